@@ -1,0 +1,1 @@
+#include "os/data_protection.h"

@@ -1,0 +1,1 @@
+#include "os/ini_file.h"

@@ -1,0 +1,1 @@
+#include "os/system_info.h"
