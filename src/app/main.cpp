@@ -1,18 +1,31 @@
 // The program's entry. Start-up and shut-down grow here as the shell is built.
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 
+#include "config/app_config.h"
+#include "os/network.h"
+
 int main() {
-  // Wait for the session to end us; SIGINT and SIGTERM end the program cleanly.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::puts("talvex: running; press Ctrl+C to stop");
+  // Block the ending signals before any thread starts, so only the wait
+  // below receives them and the program ends through its own shut-down.
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  sigaddset(&endSignals, SIGINT);
+  sigaddset(&endSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+
+  CAppConfig* config = CAppConfig::Instance();  // loads custom.ini once
+  os::InitNetworkLibrary();
+
+  std::printf("talvex: running (UI language %s, mouse type %s); Ctrl+C stops it\n",
+              config->DetectUiLanguage().c_str(), config->GetMouseType().c_str());
   std::fflush(stdout);
   int received = 0;
-  sigwait(&signals, &received);
+  sigwait(&endSignals, &received);
+
+  os::CleanupNetworkLibrary();
   std::puts("talvex: stopped");
   return 0;
 }

@@ -10,8 +10,9 @@ namespace os {
 
 // The file name (without ".desktop") for a channel: the channel itself when
 // it is a plain file name in UTF-8, else kFallbackChannelName. A name is
-// plain when it is non-empty, not "." or "..", and holds no "/", "\" or
-// control character. Later single-instance locks use the same rule.
+// plain when it is non-empty, not "." or "..", at most 200 bytes long, and
+// holds no "/", "\" or control character. Later single-instance locks use the
+// same rule.
 inline constexpr std::string_view kFallbackChannelName = "talvex";
 std::string SafeChannelFileName(std::string_view channelUtf8);
 

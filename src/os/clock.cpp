@@ -1,1 +1,63 @@
 #include "os/clock.h"
+
+#include <atomic>
+#include <thread>
+
+namespace os {
+namespace {
+
+class SystemClock final : public Clock {
+ public:
+  std::int64_t NowMs() override {
+    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<Milliseconds>(sinceStart).count();
+  }
+  std::int64_t UnixSeconds() override {
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count();
+  }
+  void Sleep(Milliseconds duration) override {
+    if (duration.count() > 0) std::this_thread::sleep_for(duration);
+  }
+};
+
+// Never destroyed: threads still running at exit may ask for the time.
+SystemClock& TheSystemClock() {
+  static SystemClock* clock = new SystemClock;
+  return *clock;
+}
+
+std::atomic<Clock*> g_installedClock{nullptr};
+
+}  // namespace
+
+Clock& GetClock() {
+  Clock* installed = g_installedClock.load(std::memory_order_acquire);
+  return installed != nullptr ? *installed : TheSystemClock();
+}
+
+void SetClock(Clock* clock) { g_installedClock.store(clock, std::memory_order_release); }
+
+ManualClock::ManualClock(std::int64_t startMs, std::int64_t startUnixSeconds)
+    : nowMs_(startMs), startMs_(startMs), unixBaseSeconds_(startUnixSeconds) {}
+
+std::int64_t ManualClock::NowMs() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return nowMs_;
+}
+
+std::int64_t ManualClock::UnixSeconds() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return unixBaseSeconds_ + (nowMs_ - startMs_) / 1000;
+}
+
+void ManualClock::Sleep(Milliseconds duration) { Advance(duration); }
+
+// Time never runs backwards: a negative step is ignored.
+void ManualClock::Advance(Milliseconds duration) {
+  if (duration.count() <= 0) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  nowMs_ += duration.count();
+}
+
+}  // namespace os

@@ -14,7 +14,9 @@
 // not touch, writes the result to a temporary file beside it, flushes it and
 // renames it over the file. A crash or a full disk leaves the old file whole.
 // A section, key or value holding CR, LF or NUL, a key holding "=" or a
-// section holding "]" is refused.
+// section holding "]" is refused, and so are names that could not be read
+// back: an empty key, a key starting with ";" or "[", a section ending in a
+// lone lead byte. A missing folder is a failure; it is not created.
 #pragma once
 
 #include <cstddef>
@@ -27,14 +29,16 @@
 namespace os {
 
 // The value of [section] key, trimmed of surrounding blanks, cut to
-// bufferChars - 1 characters (never splitting a character); def when absent.
+// bufferChars - 1 characters (never splitting a character); def when absent,
+// cut the same way. Narrow characters are bytes, wide ones UTF-16 units.
 std::string IniReadString(const std::string& path, std::string_view section, std::string_view key,
                           std::string_view def, std::size_t bufferChars);
 std::wstring IniReadString(const std::wstring& path, std::wstring_view section, std::wstring_view key,
                            std::wstring_view def, std::size_t bufferChars);
 
 // The leading decimal number of the value (an optional sign, then digits;
-// no digits give 0); def when the key is absent or its value empty.
+// no digits give 0; beyond the int range it clamps); def when the key is
+// absent or its value empty.
 int IniReadInt(const std::string& path, std::string_view section, std::string_view key, int def);
 int IniReadInt(const std::wstring& path, std::wstring_view section, std::wstring_view key, int def);
 

@@ -1,1 +1,141 @@
 #include "os/paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "os/codepage.h"
+
+namespace os {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex g_foldersMutex;                     // guards the four values below
+std::optional<fs::path> g_programFolderCache;  // set on the first ProgramFolder call
+fs::path g_programFolderOverride;
+fs::path g_userConfigOverride;
+fs::path g_machineDataOverride;
+
+std::string Utf8WithSlashes(std::wstring_view text) {
+  std::string utf8 = EncodeUtf8(text);
+  std::replace(utf8.begin(), utf8.end(), '\\', '/');  // "\" never occurs inside a UTF-8 sequence
+  return utf8;
+}
+
+// Raw code page 936 bytes: only a "\" that starts a character is a separator;
+// one that is the trail byte of a double-byte character is kept.
+std::string RawWithSlashes(std::string_view bytes) {
+  std::string out(bytes);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out[i]);
+    if (IsCp936LeadByte(byte) && i + 1 < out.size()) {
+      ++i;
+    } else if (out[i] == '\\') {
+      out[i] = '/';
+    }
+  }
+  return out;
+}
+
+bool IsValidUtf8(const std::string& bytes) { return EncodeUtf8(DecodeUtf8(bytes)) == bytes; }
+
+fs::path ExecutableFolder() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return {};
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      return fs::path(std::string(buffer.data(), static_cast<std::size_t>(length))).parent_path();
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+fs::path HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+}  // namespace
+
+fs::path PathFromAnsi(std::string_view text) {
+  if (const std::optional<std::wstring> wide = DecodeCp936(text)) return fs::path(Utf8WithSlashes(*wide));
+  return fs::path(RawWithSlashes(text));
+}
+
+fs::path PathFromWide(std::wstring_view text) { return fs::path(Utf8WithSlashes(text)); }
+
+std::string PathToAnsi(const fs::path& path) {
+  const std::string bytes = path.generic_string();
+  // A name that is not UTF-8 came in as raw bytes (see PathFromAnsi): give it back unchanged.
+  if (!IsValidUtf8(bytes)) return bytes;
+  return EncodeCp936(DecodeUtf8(bytes));
+}
+
+std::wstring PathToWide(const fs::path& path) { return DecodeUtf8(path.generic_string()); }
+
+fs::path ProgramFolder() {
+  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  if (!g_programFolderOverride.empty()) return g_programFolderOverride;
+  if (!g_programFolderCache) g_programFolderCache = ExecutableFolder();
+  return *g_programFolderCache;
+}
+
+fs::path UserConfigFolder() {
+  {
+    std::lock_guard<std::mutex> lock(g_foldersMutex);
+    if (!g_userConfigOverride.empty()) return g_userConfigOverride;
+  }
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  if (configHome != nullptr && configHome[0] == '/') return configHome;
+  const fs::path home = HomeFolder();
+  return home.empty() ? fs::path() : home / ".config";
+}
+
+fs::path MachineDataFolder() {
+  {
+    std::lock_guard<std::mutex> lock(g_foldersMutex);
+    if (!g_machineDataOverride.empty()) return g_machineDataOverride;
+  }
+  const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+  std::string_view entries = dataDirs != nullptr ? dataDirs : "";
+  while (!entries.empty()) {
+    const std::size_t colon = entries.find(':');
+    const std::string_view entry = entries.substr(0, colon);
+    if (!entry.empty() && entry.front() == '/') return fs::path(entry);
+    if (colon == std::string_view::npos) break;
+    entries.remove_prefix(colon + 1);
+  }
+  return "/usr/share";
+}
+
+void SetProgramFolderForTesting(const fs::path& folder) {
+  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  g_programFolderOverride = folder;
+}
+
+void SetUserConfigFolderForTesting(const fs::path& folder) {
+  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  g_userConfigOverride = folder;
+}
+
+void SetMachineDataFolderForTesting(const fs::path& folder) {
+  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  g_machineDataOverride = folder;
+}
+
+}  // namespace os

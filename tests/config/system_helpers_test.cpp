@@ -1,1 +1,115 @@
+#include "config/system_helpers.h"
+
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "os/codepage.h"
+#include "os/paths.h"
+#include "os/system_info.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(GetMacAddressTest, FormatsTheFirstAdapterWithHyphens) {
+  os::SetAdapterMacAddressForTesting(os::MacAddress{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
+  EXPECT_EQ(GetMacAddress(), L"00-1A-2B-3C-4D-5E");
+  os::SetAdapterMacAddressForTesting(os::MacAddress{0xFF, 0xEE, 0x0A, 0xB0, 0x01, 0x10});
+  EXPECT_EQ(GetMacAddress(), L"FF-EE-0A-B0-01-10");
+  os::ResetAdapterMacAddressForTesting();
+}
+
+TEST(GetMacAddressTest, NoAdapterGivesEmptyText) {
+  os::SetAdapterMacAddressForTesting(std::nullopt);
+  EXPECT_EQ(GetMacAddress(), L"");
+  os::ResetAdapterMacAddressForTesting();
+}
+
+TEST(FileExistsTest, FilesAndFoldersExist) {
+  testsupport::TempFolder folder;
+  const std::filesystem::path file = folder / "settings.ini";
+  testsupport::WriteFileBytes(file, "x");
+
+  EXPECT_TRUE(FileExists(folder.path().string()));
+  EXPECT_TRUE(FileExists(file.string()));
+  EXPECT_FALSE(FileExists((folder / "missing.ini").string()));
+  EXPECT_FALSE(FileExists(""));
+}
+
+TEST(FileExistsTest, PathIsCodePage936Text) {
+  testsupport::TempFolder folder;
+  const std::filesystem::path chinese = folder / "模型";  // UTF-8 on disk
+  std::filesystem::create_directory(chinese);
+
+  EXPECT_TRUE(FileExists(os::EncodeCp936(os::DecodeUtf8(chinese.string()))));
+}
+
+TEST(GetProgramDataFolderTest, CreatesTheFolderAndAnswersInUtf8) {
+  testsupport::ScopedProgramFolders folders;
+  // Korean lies outside code page 936.
+  const std::filesystem::path data = folders.machineData() / "데이터" / "앱";
+  os::SetMachineDataFolderForTesting(data);
+
+  const std::string folder = GetProgramDataFolder();
+
+  EXPECT_EQ(folder, data.string());
+  EXPECT_NE(folder.find("\xEB\x8D\xB0\xEC\x9D\xB4\xED\x84\xB0"), std::string::npos);  // 데이터 in UTF-8
+  EXPECT_TRUE(std::filesystem::is_directory(data));
+}
+
+TEST(GetProgramDataFolderTest, FolderThatCannotBeMadeRaises) {
+  testsupport::ScopedProgramFolders folders;
+  testsupport::WriteFileBytes(folders.machineData() / "file", "x");
+  os::SetMachineDataFolderForTesting(folders.machineData() / "file" / "below");
+
+  try {
+    GetProgramDataFolder();
+    FAIL() << "no error raised";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "ProgramData could not be found");
+  }
+}
+
+// A local HTTP server that answers 404 to everything; the probes here only
+// ever reach 127.0.0.1.
+class CanOpenUrlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+      unsetenv(name);
+    }
+    server_.Get(".*", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+  }
+  void TearDown() override {
+    server_.stop();
+    thread_.join();
+  }
+
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(CanOpenUrlTest, ErrorStatusStillOpens) {
+  const os::InternetSession session{std::string(kProbeAgentName), 1s, 2s};
+  EXPECT_TRUE(CanOpenUrl(session, L"http://127.0.0.1:" + std::to_wstring(port_) + L"/"));
+}
+
+TEST_F(CanOpenUrlTest, UnresolvableNameDoesNotOpen) {
+  const os::InternetSession session{std::string(kProbeAgentName), 1s, 2s};
+  EXPECT_FALSE(CanOpenUrl(session, L"http://no-such-host.invalid/"));
+}
+
+}  // namespace

@@ -1,1 +1,55 @@
+#include "os/clock.h"
+
 #include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+using os::Milliseconds;
+
+TEST(ManualClock, MovesOnlyWhenToldAndSleepReturnsAtOnce) {
+  os::ManualClock clock(5'000, 1'700'000'000);
+  EXPECT_EQ(clock.NowMs(), 5'000);
+  EXPECT_EQ(clock.UnixSeconds(), 1'700'000'000);
+
+  clock.Sleep(Milliseconds(999));
+  EXPECT_EQ(clock.NowMs(), 5'999);
+  EXPECT_EQ(clock.UnixSeconds(), 1'700'000'000);  // not yet a whole second
+
+  clock.Advance(Milliseconds(1));
+  EXPECT_EQ(clock.NowMs(), 6'000);
+  EXPECT_EQ(clock.UnixSeconds(), 1'700'000'001);
+
+  clock.Advance(Milliseconds(-500));  // time never runs backwards
+  clock.Sleep(Milliseconds(0));
+  EXPECT_EQ(clock.NowMs(), 6'000);
+
+  clock.Sleep(Milliseconds(60'000));
+  EXPECT_EQ(clock.UnixSeconds(), 1'700'000'061);
+}
+
+TEST(Clock, InstalledClockServesEveryCallerUntilRemoved) {
+  os::ManualClock manual(100);
+  os::SetClock(&manual);
+  EXPECT_EQ(&os::GetClock(), &manual);
+  os::Sleep(Milliseconds(250));  // the free function goes through the installed clock
+  EXPECT_EQ(manual.NowMs(), 350);
+  EXPECT_EQ(os::GetClock().NowMs(), 350);
+
+  os::SetClock(nullptr);
+  EXPECT_NE(&os::GetClock(), &manual);
+}
+
+TEST(Clock, SystemClockFollowsRealTime) {
+  os::SetClock(nullptr);
+  os::Clock& clock = os::GetClock();
+  EXPECT_NEAR(static_cast<double>(clock.UnixSeconds()), static_cast<double>(std::time(nullptr)), 2.0);
+  const std::int64_t before = clock.NowMs();
+  clock.Sleep(Milliseconds(20));
+  const std::int64_t slept = clock.NowMs() - before;
+  EXPECT_GE(slept, 20);
+  EXPECT_LT(slept, 2'000);
+}
+
+}  // namespace

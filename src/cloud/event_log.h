@@ -1,0 +1,8 @@
+// The usage event log of the maker's server.
+#pragma once
+
+#include <string>
+
+// Copies the values and returns at once; a background thread posts the
+// event. Texts are in code page 936.
+void PostEventLog(int eventTypeId, const std::string& eventText, const std::string& secondText);

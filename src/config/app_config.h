@@ -1,0 +1,400 @@
+// CAppConfig: the one settings and device-state object of the process.
+//
+// It knows where the INI files lie, holds the settings of custom.ini in
+// members behind getters and write-through setters, and carries the live
+// state that the device threads, the main window and the engines share.
+//
+// Locking: m_mutex guards every settings member and every string or list
+// live member (those are LockedValue<> over m_mutex); getters and setters
+// take it, so a setter's assignment and its INI write happen together.
+// Scalar live members are atomics and need no lock. No other lock is taken
+// while m_mutex is held.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config/locked_value.h"
+#include "os/window_handle.h"
+#include "uilib/dui_string.h"
+
+struct hid_device_;
+using hid_device = hid_device_;
+
+class CSmartTipsWnd;
+class CVoiceTipsWnd;
+
+// Where device audio goes.
+enum AsrBackendKind : int {
+  kAsrBackendXfEngine = 1,      // the iFlytek dictation engine
+  kAsrBackendLocalMic = 3,      // the PC microphone on the maker's service
+  kAsrBackendDeviceStream = 4,  // device audio straight to the maker's service
+};
+
+// Ids of the voice tips (keys of CAppConfig::GetTipTextTable).
+enum TipCode : int {
+  kTipStart = 1,
+  kTipNoResult = 2,
+  kTipProcessing = 3,
+  kTipLetGoTooFast = 4,
+  kTipNoElectricity = 5,
+  kTipTimeout = 6,
+  kTipServiceError = 7,
+  kTipMismatchError = 8,
+  kTipMouseClose = 9,
+  kTipNetworkError = 10,
+  kTipModeType = 11,
+  kTipModeTrans = 12,
+  kTipLetGoInvalid = 13,
+  kTipDeviceDisconnect = 14,
+  kTipDeviceConnect = 15,
+  kTipMicState = 16,
+  kTipMicInitState = 17,
+  kTipLetGoInvalidAgain = 18,
+  kTipServiceClose = 19,
+};
+
+// The channel of the branded edition whose voice-command sessions start
+// with their own tip text.
+inline constexpr const char* kVoiceCommandTipChannel = "talvex_cmd";
+
+class CAppConfig {
+ public:
+  // The one object of the process, created on the first call, never freed.
+  static CAppConfig* Instance();
+
+  CAppConfig(const CAppConfig&) = delete;
+  CAppConfig& operator=(const CAppConfig&) = delete;
+
+  // ---- [smartpen] ----------------------------------------------------------
+  std::string GetMarkMode();
+  void SetMarkMode(const std::string& value);
+  int GetMarkColorHuabi();  // ARGB colour
+  void SetMarkColorHuabi(int colorIndex);
+  int GetMarkColorShuma();  // ARGB colour
+  void SetMarkColorShuma(int colorIndex);
+  int GetMarkSizeTuchu();
+  void SetMarkSizeTuchu(int value);
+  int GetMarkSizeShuma();
+  void SetMarkSizeShuma(int value);
+  int GetMarkSizeFangdajing();
+  void SetMarkSizeFangdajing(int value);
+  int GetMarkSizeHuabi();
+  void SetMarkSizeHuabi(int value);
+  int GetMarkLight();
+  void SetMarkLight(int value);
+  // Read from the file on every call.
+  int GetPenTime();
+  void SetPenTime(int minutes);
+  bool GetDaojishi();
+  void SetDaojishi(bool on);
+  bool GetFangdajing();
+  void SetFangdajing(bool on);
+  bool GetHuabi();
+  void SetHuabi(bool on);
+  bool GetMic();
+  void SetMic(bool on);
+  bool GetShuma();
+  void SetShuma(bool on);
+  bool GetTuchu();
+  void SetTuchu(bool on);
+
+  // ---- start-up, channel, versions -----------------------------------------
+  std::string GetStartup();
+  void SetStartup(const std::string& value);
+  void SetIsFirst(int value);
+  std::string GetMainVer();
+  std::string GetChannel();
+
+  // ---- languages and engines -----------------------------------------------
+  std::string GetTranslateSwitch();
+  void SetTranslateSwitch(const std::string& value);
+  std::string GetLanguage();
+  void SetLanguage(const std::string& value);
+  std::string GetTranslateTarget();
+  void SetTranslateTarget(const std::string& value);
+  std::string GetSearchEngine();
+  void SetSearchEngine(const std::string& value);
+  std::string GetRecognitionEngine();
+  void SetRecognitionEngine(const std::string& value);
+  std::string GetTranslateEngine();
+  std::wstring GetDisplayLanguage();
+  void SetDisplayLanguage(const std::string& value);
+  std::string GetGetwordTarget();
+  void SetGetwordTarget(const std::string& value);
+  std::string GetGetwordInputLan();
+  void SetGetwordInputLan(const std::string& value);
+  std::string GetGetwordSwitch();
+  void SetGetwordSwitch(const std::string& value);
+  std::string GetAsrPtt();
+  void SetAsrPtt(const std::string& value);
+  std::string GetAsrLang();
+  void SetAsrLang(const std::string& value);
+  std::string GetTypeMode();
+  void SetTypeMode(const std::string& value);
+  std::string GetScreenTargetLan();
+  void SetScreenTargetLan(const std::string& value);
+  std::string GetScreenInputLan();
+  void SetScreenInputLan(const std::string& value);
+  std::string GetScreenSwitch();
+  void SetScreenSwitch(const std::string& value);
+  std::string GetGptContext();
+  void SetGptContext(const std::string& value);
+  std::string GetLanguagesIniPath();
+
+  // ---- [device] and [mouse_dpi] --------------------------------------------
+  std::string GetMouseDpi();
+  void SetMouseDpi(const std::string& value);
+  std::string GetMouseRate();
+  void SetMouseRate(const std::string& value);
+  std::wstring GetPid();
+  void SetPid(const std::wstring& value);
+  std::wstring GetVid();
+  void SetVid(const std::wstring& value);
+  std::wstring GetSn();
+  void SetSn(const std::wstring& value);
+  std::string GetDeviceType();
+  void SetDeviceType(const std::string& value);
+  std::string GetMicState();
+  void SetMicState(const std::string& value);
+  std::string GetTestMic();
+  std::string GetLightingEffect();
+  void SetLightingEffect(const std::string& value);
+  std::string GetMouseType();
+  void SetMouseType(const std::string& value);
+  // Stored protected; the getters return the plain value.
+  std::string GetToken();
+  void SetToken(const std::string& value);
+  std::string GetDeviceSn();
+  void SetDeviceSn(const std::string& value);
+  std::string GetAuthData();
+  void SetAuthData(const std::string& value);
+  std::string GetSaveData();
+  void SetSaveData(const std::string& value);
+  std::wstring GetFirmwareVersion();
+  void SetFirmwareVersion(const std::wstring& value);
+  // Read from the file on every call.
+  bool GetLightingEffects();
+  void SetLightingEffects(bool on);
+  bool IsGlFunctionOff();
+  void SetGlFunctionOff(bool off);
+  int GetAppDpi();
+  void SetAppDpi(int percent);
+  // Kept in memory only.
+  int GetBatteryLevel();
+  void SetBatteryLevel(int percent);
+
+  // ---- hot keys (read from the file on every call) -------------------------
+  int GetCtrlKeyLanguage(const CDuiString& name);
+  int GetKeyLanguage(const CDuiString& name);
+  void SetKeyLanguage(int modifiers, int virtualKey, const CDuiString& name);
+  CDuiString GetQuickKeyLanguage(const CDuiString& name);
+  void SetQuickKeyLanguage(const CDuiString& text, const CDuiString& name);
+  CDuiString GetWakeupHotKey();
+  void SetWakeupHotKey(const CDuiString& text);
+  int GetWakeupHotKeyVk();
+
+  // ---- [device_key_event] (only written) -----------------------------------
+  void SetVoiceSkEvent(const std::wstring& value);
+  void SetVoiceSkEventCmdValue(const std::wstring& value);
+  void SetVoiceLkEvent(const std::wstring& value);
+  void SetVoiceLkEventCmdValue(const std::wstring& value);
+  void SetSearchSkEvent(const std::wstring& value);
+  void SetSearchSkEventCmdValue(const std::wstring& value);
+  void SetSearchLkEvent(const std::wstring& value);
+  void SetSearchLkEventCmdValue(const std::wstring& value);
+  void SetTranslateSkEvent(const std::wstring& value);
+  void SetTranslateSkEventCmdValue(const std::wstring& value);
+  void SetTranslateLkEvent(const std::wstring& value);
+  void SetTranslateLkEventCmdValue(const std::wstring& value);
+  void SetMacroSkEvent(const std::wstring& value);
+  void SetMacroSkEventCmdValue(const std::wstring& value);
+  void SetMacroLkEvent(const std::wstring& value);
+  void SetMacroLkEventCmdValue(const std::wstring& value);
+  void SetAiSkEvent(const std::wstring& value);
+  void SetAiSkEventCmdValue(const std::wstring& value);
+  void SetAiLkEvent(const std::wstring& value);
+  void SetAiLkEventCmdValue(const std::wstring& value);
+  void SetRightSkEvent(const std::wstring& value);
+  void SetRightSkEventCmdValue(const std::wstring& value);
+  void SetRightLkEvent(const std::wstring& value);
+  void SetRightLkEventCmdValue(const std::wstring& value);
+  void SetLeftSkEvent(const std::wstring& value);
+  void SetLeftSkEventCmdValue(const std::wstring& value);
+  void SetLeftLkEvent(const std::wstring& value);
+  void SetLeftLkEventCmdValue(const std::wstring& value);
+  void SetCenterSkEvent(const std::wstring& value);
+  void SetCenterSkEventCmdValue(const std::wstring& value);
+  void SetCenterLkEvent(const std::wstring& value);
+  void SetCenterLkEventCmdValue(const std::wstring& value);
+  std::wstring GetLeftSkEvent();
+
+  // ---- system settings and session checks ----------------------------------
+  bool SetAutoStart();
+  bool ClearAutoStart();
+  std::string DetectUiLanguage();
+  int GetScreenDpi();
+  bool IsWindows7();
+  bool CheckPreviousSession();
+
+  // ---- literal tables (a new map on every call) ----------------------------
+  std::map<int, std::wstring> GetCommandErrorTexts();
+  std::map<int, std::wstring> GetVersionPromptTexts();
+  std::map<std::string, std::string> GetUiLocaleIds();
+  int ResetModeCycle();
+  std::map<std::wstring, int> GetActionIds();
+  std::map<int, std::string> GetRecognitionEngineNames();
+  std::map<int, std::wstring> GetTipTextTable();
+  std::map<int, std::string> GetSearchEngineNames();
+  std::map<std::string, std::string> GetAsrLanguageTable();
+  int GetAsrBackendKind();
+  int GetLanguageFamily();
+
+ private:
+  CAppConfig();
+  ~CAppConfig() = delete;  // lives until the process ends
+
+  void LoadSettings();
+  // Reads and writes of custom.ini through the path of the key's width.
+  std::string ReadNarrow(const char* section, const char* key, std::size_t bufferChars,
+                         const char* def = "");
+  std::wstring ReadWide(const wchar_t* section, const wchar_t* key, std::size_t bufferChars,
+                        const wchar_t* def = L"");
+  void WriteNarrow(const char* section, const char* key, const std::string& value);
+  void WriteWide(const wchar_t* section, const wchar_t* key, const std::wstring& value);
+  std::string ReadProtected(const char* key, std::size_t plainBufferChars);
+  void WriteProtected(const char* key, const std::string& plain);
+  // Member assignment and key write under m_mutex.
+  std::string GetLocked(const std::string& member);
+  void SetNarrowLocked(std::string& member, const char* section, const char* key, const std::string& value);
+  void SetIntLocked(int& member, const char* section, const char* key, int value);
+  void SetWideLocked(std::wstring& member, const wchar_t* section, const wchar_t* key,
+                     const std::wstring& value);
+  int ReadIntNow(const char* section, const char* key, int def);
+  void WriteIntNow(const char* section, const char* key, int value);
+  void WriteFlagNow(const char* section, const char* key, bool on);
+  void WriteKeyEvent(const wchar_t* key, const std::wstring& value);
+
+  std::mutex m_mutex;  // guards the settings members and the LockedValue live members
+
+  // Paths, built once by the constructor.
+  std::wstring m_customIniPathW;
+  std::string m_customIniPathA;
+  std::string m_languagesIniPathA;
+
+  // Settings loaded at construction (guarded by m_mutex).
+  std::string m_markMode;
+  int m_markColorHuabi = 0;
+  int m_markColorShuma = 0;
+  int m_markSizeTuchu = 0;
+  int m_markSizeShuma = 0;
+  int m_markSizeFangdajing = 0;
+  int m_markSizeHuabi = 0;
+  int m_markLight = 0;
+  std::string m_startup;
+  std::string m_translateSwitch;
+  std::string m_language;
+  std::string m_translateTarget;
+  std::string m_mainVer;
+  std::string m_channel;
+  std::string m_searchEngine;
+  std::string m_recognitionEngine;
+  std::string m_translateEngine;
+  std::wstring m_displayLanguage;
+  std::string m_getwordTarget;
+  std::string m_getwordInputLan;
+  std::string m_getwordSwitch;
+  std::string m_mouseDpi;
+  std::string m_mouseRate;
+  std::wstring m_pid;
+  std::wstring m_vid;
+  std::wstring m_sn;
+  std::string m_deviceType;
+  std::string m_micState;
+  std::string m_asrPtt;
+  std::string m_asrLang;
+  std::string m_testMic;
+  std::string m_lightingEffect;
+  std::string m_typeMode;
+  std::string m_mouseType;
+  std::string m_token;
+  std::string m_deviceSn;
+  std::string m_authData;
+  std::string m_screenTargetLan;
+  std::string m_screenInputLan;
+  std::string m_screenSwitch;
+  std::string m_gptContext;
+  std::string m_saveData;
+  // Only written to the file; kept for the run (guarded by m_mutex).
+  std::wstring m_firmwareVersion;
+  std::wstring m_leftSkEvent;
+
+ public:
+  // ---- live state -----------------------------------------------------------
+  std::atomic<int> m_voiceMode{0};
+  std::atomic<int> m_voiceIdle{0};
+  std::atomic<bool> m_sessionEnded{false};
+  std::atomic<int> m_presentationMode{0};
+  LockedValue<std::vector<int>> m_penToolList{m_mutex};
+  std::atomic<int> m_penKeyCount{0};
+  LockedValue<std::vector<int>> m_modeCycleList{m_mutex};
+  std::atomic<int> m_modeCycleIndex{0};
+  std::atomic<int> m_cycleMode{0};
+  std::atomic<int> m_voiceKeyStyleCount{0};
+  std::atomic<int> m_voiceKeyStyle{0};
+  LockedValue<std::wstring> m_detectedVid{m_mutex};
+  LockedValue<std::wstring> m_detectedPid{m_mutex};
+  LockedValue<std::wstring> m_macAddress{m_mutex};
+  std::atomic<bool> m_deviceConnected{false};
+  std::atomic<int> m_deviceFamily{5};  // DeviceFamily: 5 = disconnected
+  std::atomic<int> m_modelIndex{0};
+  std::atomic<bool> m_mouseLinked{false};
+  std::atomic<int> m_audioRateMode{0};
+  // Owned by the reader threads that open and close them.
+  std::atomic<hid_device*> m_hidReceiver{nullptr};
+  std::atomic<hid_device*> m_hidBluetooth{nullptr};
+  LockedValue<std::vector<std::uint8_t>> m_authDataBuffer{m_mutex};
+  std::atomic<int> m_syncTime{0};
+  std::atomic<int> m_batteryLevel{0};
+  std::atomic<int> m_lightColor{0};
+  std::atomic<int> m_lightSpeed{0};
+  std::atomic<int> m_lightBrightness{0};
+  std::atomic<int> m_lightMode{0};
+  LockedValue<std::string> m_otaProgressText{m_mutex};
+  std::atomic<bool> m_asrConnected{false};
+  std::atomic<bool> m_captureActive{false};
+  LockedValue<std::string> m_serverAppKey{m_mutex};
+  LockedValue<std::string> m_pLevel{m_mutex};
+  LockedValue<std::string> m_lives{m_mutex};
+  LockedValue<std::string> m_chatIeUrl{m_mutex};
+  LockedValue<std::string> m_chatChromeUrl{m_mutex};
+  std::atomic<bool> m_reportRateSupported{false};
+  LockedValue<std::vector<std::string>> m_reportRates{m_mutex};
+  std::atomic<int> m_isFirst{0};
+  std::atomic<int> m_commandEditMode{0};
+  LockedValue<CDuiString> m_commandEditName{m_mutex};
+  std::atomic<bool> m_keyResetRequested{false};
+  LockedValue<std::string> m_userTypeMode{m_mutex};
+};
+
+// The language slot (0 to 4) of the five-language message tables for a UI
+// language value: "ZH_CN" 0, "VI_VN" 1, "ZH_TW" 3, "JA_JP" 4, anything else 2.
+int GetMessageLanguageSlot(const std::wstring& uiLanguage);
+
+// The pen colour table: ARGB colour of index 0 to 129, else opaque red.
+int GetPenColor(int index);
+
+// The process-wide tip windows, created hidden on first use (parent is used
+// only then) and rebuilt when their window has gone.
+CSmartTipsWnd* GetSmartTipWnd(os::WindowHandle parent);
+CVoiceTipsWnd* GetVoiceTipWnd(os::WindowHandle parent);
+
+// Body of the usage-report thread; the argument is ignored. Returns 0.
+unsigned UsageReportThread(void* argument);
+
+// Lower-case hexadecimal digits of the value's 32-bit pattern, no prefix.
+std::string IntToStringStream(int value);

@@ -1,0 +1,34 @@
+// A value that is read and written only as a whole copy under a lock that
+// the owner names (the settings object's one mutex for its live strings and
+// lists).
+#pragma once
+
+#include <mutex>
+#include <utility>
+
+template <typename T>
+class LockedValue {
+ public:
+  explicit LockedValue(std::mutex& mutex, T initial = T()) : mutex_(mutex), value_(std::move(initial)) {}
+  LockedValue(const LockedValue&) = delete;
+  LockedValue& operator=(const LockedValue&) = delete;
+
+  T Get() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return value_;
+  }
+  void Set(T value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    value_ = std::move(value);
+  }
+  // Changes the value in place under the lock; fn must not take other locks.
+  template <typename Fn>
+  auto Update(Fn&& fn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fn(value_);
+  }
+
+ private:
+  std::mutex& mutex_;
+  T value_;  // guarded by mutex_
+};

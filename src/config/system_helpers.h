@@ -1,0 +1,38 @@
+// Helpers that ask the operating system simple questions: file existence,
+// the machine-wide data folder, the adapter's MAC address and whether the
+// Internet and the API host answer. None keeps state.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "os/network.h"
+
+// Probe targets of the reachability checks, over plain HTTP.
+inline constexpr std::wstring_view kInternetProbeUrl = L"http://www.example.com/";
+// The API host is the host of the program's HTTP API.
+inline constexpr std::wstring_view kApiHostProbeUrl = L"http://api.talvex.com/";
+// Agent name of the probes' Internet session.
+inline constexpr std::string_view kProbeAgentName = "SP_InetStatus/1.0";
+
+// True when a file or folder exists at the path (code page 936 text).
+bool FileExists(const std::string& pathCp936);
+
+// The first adapter's MAC address as "00-1A-2B-3C-4D-5E"; empty when there
+// is none.
+std::wstring GetMacAddress();
+
+// The machine-wide application-data folder in UTF-8, created when missing.
+// Throws std::runtime_error("ProgramData could not be found") when it cannot.
+std::string GetProgramDataFolder();
+
+// True when a public web portal's home page opens.
+bool IsInternetReachable();
+// True when the root page of the API host opens, whatever its HTTP status.
+bool IsApiHostReachable();
+// True when the URL opens in the session, whatever the HTTP status.
+bool CanOpenUrl(const os::InternetSession& session, const std::wstring& url);
+
+// Takes a trace text and discards it: nothing is written anywhere, so no
+// secret can reach a log.
+void DebugLog(const char* text);
