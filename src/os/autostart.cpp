@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/codepage.h"
+#include "os/file_io.h"
 #include "os/paths.h"
 
 namespace os {
@@ -85,33 +86,6 @@ std::string BuildEntry(const std::string& execValue) {
          "\nX-GNOME-Autostart-enabled=true\n";
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// Writes the file whole: a temporary file beside it (a dot name without the
-// ".desktop" ending, so no session picks it up), then a rename over it.
-bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) return false;
-  const bool written = fchmod(fd, 0644) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || rename(pattern.c_str(), target.c_str()) != 0) {
-    unlink(pattern.c_str());
-    return false;
-  }
-  return true;
-}
-
 std::filesystem::path EntryPath(std::string_view channelUtf8) {
   return AutostartFolder() / (SafeChannelFileName(channelUtf8) + ".desktop");
 }
@@ -131,7 +105,7 @@ bool SetAutostartEntry(std::string_view channelUtf8, const std::filesystem::path
   std::error_code error;
   std::filesystem::create_directories(AutostartFolder(), error);
   if (error) return false;
-  return WriteFileAtomically(EntryPath(channelUtf8), BuildEntry(*exec));
+  return ReplaceFileAtomically(EntryPath(channelUtf8), BuildEntry(*exec), 0644);
 }
 
 bool ClearAutostartEntry(std::string_view channelUtf8) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+#include "os/file_io.h"
 #include "os/paths.h"
 
 namespace os {
@@ -40,17 +41,6 @@ bool ReadAll(int fd, unsigned char* buffer, std::size_t size) {
     if (got <= 0) return false;
     buffer += got;
     size -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const unsigned char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
   }
   return true;
 }
@@ -87,7 +77,7 @@ std::optional<Key> CreateKeyFile(const std::filesystem::path& path) {
   std::string temporary = (folder / ".data.key.XXXXXX").string();
   const int fd = mkstemp(temporary.data());  // mode 0600
   if (fd < 0) return std::nullopt;
-  const bool written = WriteAll(fd, key.data(), key.size()) && fsync(fd) == 0;
+  const bool written = WriteAll(fd, std::string_view(reinterpret_cast<const char*>(key.data()), key.size())) && fsync(fd) == 0;
   const bool closed = close(fd) == 0;
   const bool linked = written && closed && link(temporary.c_str(), path.c_str()) == 0;
   const int linkError = errno;

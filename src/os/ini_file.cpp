@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "os/codepage.h"
+#include "os/file_io.h"
 #include "os/paths.h"
 
 namespace os {
@@ -258,21 +259,6 @@ struct FileContents {
   mode_t mode = 0;
 };
 
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ~ScopedFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 // Only regular files are read: a FIFO or device given as an INI path must not
 // block or stream forever.
 FileContents ReadIniFile(const fs::path& file) {
@@ -327,18 +313,6 @@ mode_t NewFileMode() {
   return 0644 & ~mask;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
 std::mutex g_hookMutex;              // guards g_commitHook
 std::function<void()> g_commitHook;  // test seam, see SetIniCommitHook
 
@@ -351,29 +325,8 @@ void RunCommitHook() {
   if (hook) hook();
 }
 
-void SyncFolder(const fs::path& folder) {
-  ScopedFd fd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) fsync(fd.get());
-}
-
-// Writes bytes to a temporary file beside `file`, flushes it and renames it
-// over `file`, so the file is always either wholly old or wholly new.
 bool ReplaceFile(const fs::path& file, std::string_view bytes, mode_t mode) {
-  std::string temporary = file.string() + ".XXXXXX";
-  const int raw = mkostemp(temporary.data(), O_CLOEXEC);
-  if (raw < 0) return false;
-  bool ok = WriteAll(raw, bytes) && fchmod(raw, mode) == 0 && fsync(raw) == 0;
-  ok = close(raw) == 0 && ok;
-  if (ok) {
-    RunCommitHook();
-    ok = rename(temporary.c_str(), file.c_str()) == 0;
-  }
-  if (!ok) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  SyncFolder(file.parent_path());
-  return true;
+  return ReplaceFileAtomically(file, bytes, mode, RunCommitHook);
 }
 
 // An exclusive flock on "<file>.lock" for the life of the object. Each holder

@@ -1,7 +1,6 @@
 #include "config/system_helpers.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "os/codepage.h"
 #include "os/paths.h"
 #include "os/system_info.h"
+#include "support/local_http_server.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -78,33 +78,17 @@ TEST(GetProgramDataFolderTest, FolderThatCannotBeMadeRaises) {
   }
 }
 
-// A local HTTP server that answers 404 to everything; the probes here only
-// ever reach 127.0.0.1.
+// The probes here only ever reach 127.0.0.1.
 class CanOpenUrlTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name :
-         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-      unsetenv(name);
-    }
-    server_.Get(".*", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
-  }
-  void TearDown() override {
-    server_.stop();
-    thread_.join();
-  }
+  CanOpenUrlTest() { testsupport::ClearProxyEnvironment(); }
 
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
+  testsupport::LocalHttpServer server_{404};
 };
 
 TEST_F(CanOpenUrlTest, ErrorStatusStillOpens) {
   const os::InternetSession session{std::string(kProbeAgentName), 1s, 2s};
-  EXPECT_TRUE(CanOpenUrl(session, L"http://127.0.0.1:" + std::to_wstring(port_) + L"/"));
+  EXPECT_TRUE(CanOpenUrl(session, L"http://127.0.0.1:" + std::to_wstring(server_.port()) + L"/"));
 }
 
 TEST_F(CanOpenUrlTest, UnresolvableNameDoesNotOpen) {

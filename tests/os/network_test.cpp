@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,35 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "support/local_http_server.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 
-// An HTTP server on 127.0.0.1 that answers every GET with the status given.
-class LocalHttpServer {
- public:
-  explicit LocalHttpServer(int status) {
-    server_.Get(".*", [status](const httplib::Request&, httplib::Response& response) {
-      response.status = status;
-      response.set_content("a body the probe never reads", "text/plain");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
-  }
-  ~LocalHttpServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string Url(const std::string& path = "/") const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-};
+using testsupport::LocalHttpServer;
 
 // A socket bound to a free port of 127.0.0.1; listening when asked. The
 // kernel completes connections to a listening socket that never accepts, so
@@ -76,12 +53,7 @@ class OpenUrlTest : public ::testing::Test {
   // The probes only ever reach 127.0.0.1 here: no proxy from the
   // environment may stand in between. Each test has its own process and no
   // threads yet.
-  void SetUp() override {
-    for (const char* name :
-         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-      unsetenv(name);
-    }
-  }
+  void SetUp() override { testsupport::ClearProxyEnvironment(); }
 
   const os::InternetSession session_{"SP_InetStatus/1.0", 1s, 2s};
 };
