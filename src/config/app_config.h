@@ -240,6 +240,7 @@ class CAppConfig {
   int GetScreenDpi();
   bool IsWindows7();
   bool CheckPreviousSession();
+  bool DetectUsbDevice();  // the USB presence scan: records the first known receiver present
 
   // ---- literal tables (a new map on every call) ----------------------------
   std::map<int, std::wstring> GetCommandErrorTexts();

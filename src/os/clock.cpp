@@ -1,7 +1,10 @@
 #include "os/clock.h"
 
 #include <atomic>
+#include <map>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace os {
 namespace {
@@ -29,14 +32,54 @@ SystemClock& TheSystemClock() {
 
 std::atomic<Clock*> g_installedClock{nullptr};
 
+struct ClockListeners {
+  std::mutex mutex;  // guards nextToken, byToken
+  int nextToken = 1;
+  std::map<int, std::shared_ptr<const std::function<void()>>> byToken;
+};
+
+// Never destroyed, like the system clock.
+ClockListeners& TheListeners() {
+  static ClockListeners* listeners = new ClockListeners;
+  return *listeners;
+}
+
+// Calls the listeners outside their lock: a listener may take locks of its own.
+void NotifyClockListeners() {
+  std::vector<std::shared_ptr<const std::function<void()>>> toCall;
+  {
+    ClockListeners& listeners = TheListeners();
+    std::lock_guard<std::mutex> lock(listeners.mutex);
+    for (const auto& entry : listeners.byToken) toCall.push_back(entry.second);
+  }
+  for (const auto& listener : toCall) (*listener)();
+}
+
 }  // namespace
+
+int AddClockListener(std::function<void()> listener) {
+  ClockListeners& listeners = TheListeners();
+  std::lock_guard<std::mutex> lock(listeners.mutex);
+  const int token = listeners.nextToken++;
+  listeners.byToken[token] = std::make_shared<const std::function<void()>>(std::move(listener));
+  return token;
+}
+
+void RemoveClockListener(int token) {
+  ClockListeners& listeners = TheListeners();
+  std::lock_guard<std::mutex> lock(listeners.mutex);
+  listeners.byToken.erase(token);
+}
 
 Clock& GetClock() {
   Clock* installed = g_installedClock.load(std::memory_order_acquire);
   return installed != nullptr ? *installed : TheSystemClock();
 }
 
-void SetClock(Clock* clock) { g_installedClock.store(clock, std::memory_order_release); }
+void SetClock(Clock* clock) {
+  g_installedClock.store(clock, std::memory_order_release);
+  NotifyClockListeners();
+}
 
 ManualClock::ManualClock(std::int64_t startMs, std::int64_t startUnixSeconds)
     : nowMs_(startMs), startMs_(startMs), unixBaseSeconds_(startUnixSeconds) {}
@@ -56,8 +99,11 @@ void ManualClock::Sleep(Milliseconds duration) { Advance(duration); }
 // Time never runs backwards: a negative step is ignored.
 void ManualClock::Advance(Milliseconds duration) {
   if (duration.count() <= 0) return;
-  std::lock_guard<std::mutex> lock(mutex_);
-  nowMs_ += duration.count();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    nowMs_ += duration.count();
+  }
+  NotifyClockListeners();
 }
 
 }  // namespace os

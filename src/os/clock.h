@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace os {
@@ -27,6 +28,13 @@ Clock& GetClock();
 void SetClock(Clock* clock);
 
 inline void Sleep(Milliseconds duration) { GetClock().Sleep(duration); }
+
+// Listeners told whenever the time in force jumps: a ManualClock moved, or
+// another clock was installed. They run on the thread that caused it, with no
+// lock of the clock held, so a loop waiting for a deadline can look again.
+// Returns a token for RemoveClockListener.
+int AddClockListener(std::function<void()> listener);
+void RemoveClockListener(int token);
 
 // A clock that moves only when told. Sleep advances it by the duration at
 // once, so code that waits finishes immediately with the right time seen.

@@ -1,0 +1,1300 @@
+#include "os/window_system.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+#include "os/clock.h"
+
+namespace os {
+namespace window_system_detail {
+
+struct ThreadQueue;
+
+// A message waiting in a thread's queue: for a window, or a thread task.
+struct PostedMessage {
+  WindowObject* window = nullptr;
+  unsigned message = WM_NULL;
+  Wparam wParam = 0;
+  Lparam lParam = 0;
+  std::function<void()> task;
+  std::function<void()> onDropped;  // runs when the message is lost undelivered
+};
+
+// A send waiting for its receiver; the sender blocks until done.
+struct SentMessage {
+  WindowObject* window = nullptr;  // null for a thread task
+  unsigned message = WM_NULL;
+  Wparam wParam = 0;
+  Lparam lParam = 0;
+  std::function<void()> task;
+  std::shared_ptr<ThreadQueue> sender;
+  bool done = false;
+  bool handled = false;  // false when the receiver went away first
+  Lresult result = 0;
+};
+
+struct Timer {
+  std::int64_t periodMs = 0;
+  std::int64_t dueMs = 0;
+  std::shared_ptr<const TimerProc> proc;  // null: WM_TIMER to the window procedure
+};
+
+using TimerKey = std::pair<WindowObject*, std::uintptr_t>;
+
+// One per thread that uses the window system. Every field is guarded by
+// State::mutex; wake is signalled whenever something arrives for the thread.
+struct ThreadQueue {
+  std::thread::id thread;
+  std::condition_variable wake;
+  std::deque<PostedMessage> posted;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::map<TimerKey, Timer> timers;
+  bool quitPending = false;
+  int quitCode = 0;
+  bool ended = false;  // the thread has exited: nothing reaches it any more
+};
+
+}  // namespace window_system_detail
+
+using window_system_detail::PostedMessage;
+using window_system_detail::SentMessage;
+using window_system_detail::ThreadQueue;
+using window_system_detail::Timer;
+using window_system_detail::TimerKey;
+
+// A window. The handle is its address; the object outlives the window as a
+// tombstone (freed only by testing::ResetWindowSystem), so a handle is never
+// reused and a stale handle is always safe to pass in.
+struct WindowObject {
+  // Fixed at creation.
+  std::wstring className;
+  std::thread::id thread;
+  std::shared_ptr<ThreadQueue> queue;
+  // The rest is guarded by State::mutex.
+  bool alive = true;        // IsWindow
+  bool destroying = false;  // DestroyWindow has begun
+  bool closed = false;      // WM_DESTROY done: no posts, sends or timers reach it any more
+  std::shared_ptr<const WindowProc> proc;
+  std::wstring title;
+  std::uint32_t style = 0;    // WS_VISIBLE is the shown state
+  std::uint32_t exStyle = 0;  // WS_EX_TOPMOST is the topmost state
+  WindowObject* parent = nullptr;
+  Rect rect;        // in the parent's client area for a child, else on the screen
+  Rect normalRect;  // restored after a maximise
+  bool minimized = false;
+  bool maximized = false;
+  bool enabled = true;
+  int opacity = 255;
+  WindowRegion region;
+  void* userData = nullptr;
+};
+
+namespace {
+
+constexpr std::int64_t kMinimumTimerPeriodMs = 10;
+constexpr int kDefaultScreenWidth = 1920;
+constexpr int kDefaultScreenHeight = 1080;
+constexpr Rect kDefaultWindowRect{0, 0, 100, 100};
+constexpr Wparam kSizeRestored = 0;
+constexpr Wparam kSizeMinimized = 1;
+constexpr Wparam kSizeMaximized = 2;
+
+struct State {
+  std::mutex mutex;  // guards every window, every thread queue, and all fields below
+  std::vector<std::unique_ptr<WindowObject>> created;  // every window, dead ones too, oldest first
+  std::unordered_set<WindowObject*> known;             // the same, for handle checks
+  std::vector<WindowObject*> zOrder;                   // live windows, front first; topmost lead
+  std::map<std::thread::id, std::shared_ptr<ThreadQueue>> queues;
+  WindowObject* focus = nullptr;
+  WindowObject* foreground = nullptr;
+  Point cursor;
+  int screenWidth = kDefaultScreenWidth;
+  int screenHeight = kDefaultScreenHeight;
+};
+
+void WakeAllThreads();
+
+// Never destroyed: threads that exit late still find it.
+State& S() {
+  static State* state = [] {
+    auto* created = new State;
+    AddClockListener(WakeAllThreads);
+    return created;
+  }();
+  return *state;
+}
+
+void WakeAllThreads() {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (auto& entry : s.queues) entry.second->wake.notify_all();
+}
+
+// What a state change releases: destroyed only after the lock is dropped,
+// since user functions may run code of their own when they go.
+struct Graveyard {
+  std::vector<std::shared_ptr<const WindowProc>> procs;
+  std::vector<std::shared_ptr<const TimerProc>> timerProcs;
+  std::vector<std::function<void()>> tasks;
+  std::deque<PostedMessage> posts;
+  std::vector<std::unique_ptr<WindowObject>> windows;
+
+  // Runs after the lock is released: lost posts tell their senders.
+  ~Graveyard() {
+    for (PostedMessage& post : posts) {
+      if (post.onDropped) post.onDropped();
+    }
+  }
+};
+
+using Lock = std::unique_lock<std::mutex>;
+
+void EndThreadQueue(const std::shared_ptr<ThreadQueue>& queue);
+
+struct QueueHolder {
+  std::shared_ptr<ThreadQueue> queue;
+  ~QueueHolder() {
+    if (queue) EndThreadQueue(queue);
+  }
+};
+thread_local QueueHolder t_queue;
+
+// The calling thread's queue, made on first use.
+std::shared_ptr<ThreadQueue> CurrentQueue() {
+  if (!t_queue.queue) {
+    auto queue = std::make_shared<ThreadQueue>();
+    queue->thread = std::this_thread::get_id();
+    State& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.queues[queue->thread] = queue;
+    t_queue.queue = queue;
+  }
+  return t_queue.queue;
+}
+
+std::shared_ptr<ThreadQueue> FindQueueLocked(std::thread::id thread) {
+  State& s = S();
+  auto it = s.queues.find(thread);
+  if (it == s.queues.end() || it->second->ended) return nullptr;
+  return it->second;
+}
+
+// ---- window lookup -------------------------------------------------------------
+
+WindowObject* FindLocked(WindowHandle handle) {
+  if (handle == nullptr || S().known.count(handle) == 0) return nullptr;
+  return handle->alive ? handle : nullptr;
+}
+
+// A window that still takes messages and timers.
+WindowObject* AcceptingLocked(WindowHandle handle) {
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr && !window->closed ? window : nullptr;
+}
+
+bool IsChildLocked(const WindowObject* window) {
+  return (window->style & WS_CHILD) != 0 && window->parent != nullptr;
+}
+
+bool IsTopmostLocked(const WindowObject* window) {
+  return !IsChildLocked(window) && (window->exStyle & WS_EX_TOPMOST) != 0;
+}
+
+WindowObject* RootLocked(WindowObject* window) {
+  while (IsChildLocked(window)) window = window->parent;
+  return window;
+}
+
+bool IsAncestorLocked(const WindowObject* ancestor, const WindowObject* window) {
+  for (const WindowObject* at = window; at != nullptr; at = at->parent) {
+    if (at == ancestor) return true;
+  }
+  return false;
+}
+
+Rect ScreenRectLocked(const WindowObject* window) {
+  Rect rect = window->rect;
+  if (IsChildLocked(window)) {
+    const Rect parent = ScreenRectLocked(window->parent);
+    rect.left += parent.left;
+    rect.right += parent.left;
+    rect.top += parent.top;
+    rect.bottom += parent.top;
+  }
+  return rect;
+}
+
+// Shown, and so is every parent of a child.
+bool VisibleLocked(const WindowObject* window) {
+  if ((window->style & WS_VISIBLE) == 0) return false;
+  return !IsChildLocked(window) || VisibleLocked(window->parent);
+}
+
+// ---- z-order ---------------------------------------------------------------------
+
+void RemoveFromZOrderLocked(WindowObject* window) {
+  auto& order = S().zOrder;
+  order.erase(std::remove(order.begin(), order.end(), window), order.end());
+}
+
+// To the front of its band: the topmost windows, or the others behind them.
+void BringToFrontLocked(WindowObject* window) {
+  RemoveFromZOrderLocked(window);
+  auto& order = S().zOrder;
+  auto at = order.begin();
+  if (!IsTopmostLocked(window)) {
+    at = std::find_if(order.begin(), order.end(), [](WindowObject* w) { return !IsTopmostLocked(w); });
+  }
+  order.insert(at, window);
+}
+
+// Directly behind another window, taking over its band.
+void PlaceBehindLocked(WindowObject* window, WindowObject* before) {
+  if (IsTopmostLocked(before)) {
+    window->exStyle |= WS_EX_TOPMOST;
+  } else {
+    window->exStyle &= ~WS_EX_TOPMOST;
+  }
+  RemoveFromZOrderLocked(window);
+  auto& order = S().zOrder;
+  order.insert(std::find(order.begin(), order.end(), before) + 1, window);
+}
+
+void ReorderLocked(WindowObject* window, WindowHandle insertAfter) {
+  if (insertAfter == HWND_TOPMOST) {
+    window->exStyle |= WS_EX_TOPMOST;
+    BringToFrontLocked(window);
+  } else if (insertAfter == HWND_NOTOPMOST) {
+    window->exStyle &= ~WS_EX_TOPMOST;
+    BringToFrontLocked(window);
+  } else if (insertAfter == HWND_TOP) {
+    BringToFrontLocked(window);
+  } else if (WindowObject* before = FindLocked(insertAfter); before != nullptr && before != window) {
+    PlaceBehindLocked(window, before);
+  }
+}
+
+// ---- ending windows and threads --------------------------------------------------
+
+void FailSendLocked(SentMessage& sent, Graveyard& graveyard) {
+  if (sent.task) graveyard.tasks.push_back(std::move(sent.task));
+  sent.done = true;
+  sent.handled = false;
+  sent.result = 0;
+  sent.sender->wake.notify_all();
+}
+
+// Past WM_DESTROY: the window leaves the screen and its queue; what was
+// posted to it is lost, its timers stop and its waiting senders get 0.
+void CloseLocked(WindowObject* window, Graveyard& graveyard) {
+  State& s = S();
+  window->closed = true;
+  RemoveFromZOrderLocked(window);
+  if (s.focus == window) s.focus = nullptr;
+  if (s.foreground == window) s.foreground = nullptr;
+  ThreadQueue& queue = *window->queue;
+  for (auto it = queue.posted.begin(); it != queue.posted.end();) {
+    if (it->window == window) {
+      graveyard.posts.push_back(std::move(*it));
+      it = queue.posted.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = queue.timers.begin(); it != queue.timers.end();) {
+    if (it->first.first == window) {
+      graveyard.timerProcs.push_back(std::move(it->second.proc));
+      it = queue.timers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = queue.sent.begin(); it != queue.sent.end();) {
+    if ((*it)->window == window) {
+      FailSendLocked(**it, graveyard);
+      it = queue.sent.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void KillLocked(WindowObject* window, Graveyard& graveyard) {
+  if (!window->closed) CloseLocked(window, graveyard);
+  window->alive = false;
+  graveyard.procs.push_back(std::move(window->proc));
+  window->title.clear();
+  window->title.shrink_to_fit();
+  window->userData = nullptr;
+}
+
+// A thread that exits takes its windows with it. They die without
+// WM_DESTROY (the thread is gone, and with it what its procedures used), and
+// every send still waiting for the thread fails.
+void EndThreadQueue(const std::shared_ptr<ThreadQueue>& queue) {
+  Graveyard graveyard;
+  State& s = S();
+  Lock lock(s.mutex);
+  queue->ended = true;
+  for (auto& window : s.created) {
+    if (window->alive && window->queue == queue) KillLocked(window.get(), graveyard);
+  }
+  for (auto& sent : queue->sent) FailSendLocked(*sent, graveyard);
+  queue->sent.clear();
+  graveyard.posts.insert(graveyard.posts.end(), std::make_move_iterator(queue->posted.begin()),
+                         std::make_move_iterator(queue->posted.end()));
+  queue->posted.clear();
+  for (auto& timer : queue->timers) graveyard.timerProcs.push_back(std::move(timer.second.proc));
+  queue->timers.clear();
+  auto it = s.queues.find(queue->thread);
+  if (it != s.queues.end() && it->second == queue) s.queues.erase(it);
+}
+
+// ---- handling one message ----------------------------------------------------------
+
+std::shared_ptr<const WindowProc> AcceptingProcLocked(WindowObject* window) {
+  WindowObject* target = AcceptingLocked(window);
+  return target != nullptr ? target->proc : nullptr;
+}
+
+Lresult CallProc(const std::shared_ptr<const WindowProc>& proc, WindowObject* window, unsigned message,
+                 Wparam wParam, Lparam lParam) {
+  return proc ? (*proc)(window, message, wParam, lParam) : 0;
+}
+
+// Each Handle...Locked runs the user code with the lock dropped.
+bool HandleSentLocked(Lock& lock, ThreadQueue& queue) {
+  if (queue.sent.empty()) return false;
+  std::shared_ptr<SentMessage> sent = std::move(queue.sent.front());
+  queue.sent.pop_front();
+  std::function<void()> task = std::move(sent->task);
+  std::shared_ptr<const WindowProc> proc =
+      sent->window != nullptr ? AcceptingProcLocked(sent->window) : nullptr;
+  const bool deliverable = task || proc;
+  lock.unlock();
+  Lresult result = 0;
+  if (task) {
+    task();
+    task = nullptr;
+  } else {
+    result = CallProc(proc, sent->window, sent->message, sent->wParam, sent->lParam);
+  }
+  proc.reset();
+  lock.lock();
+  sent->result = result;
+  sent->handled = deliverable;
+  sent->done = true;
+  sent->sender->wake.notify_all();
+  return true;
+}
+
+bool HandlePostedLocked(Lock& lock, ThreadQueue& queue) {
+  if (queue.posted.empty()) return false;
+  PostedMessage posted = std::move(queue.posted.front());
+  queue.posted.pop_front();
+  std::shared_ptr<const WindowProc> proc = posted.task ? nullptr : AcceptingProcLocked(posted.window);
+  lock.unlock();
+  if (posted.task) {
+    posted.task();
+    posted.task = nullptr;
+  } else if (proc) {
+    CallProc(proc, posted.window, posted.message, posted.wParam, posted.lParam);
+  } else if (posted.onDropped) {
+    posted.onDropped();  // its window went away before the message arrived
+  }
+  posted.onDropped = nullptr;
+  proc.reset();
+  lock.lock();
+  return true;
+}
+
+// Fires the earliest due timer not in skip. A timer that fell behind fires
+// once and keeps its cadence from the next period that is still ahead.
+bool HandleTimerLocked(Lock& lock, ThreadQueue& queue, std::set<TimerKey>* skip) {
+  const std::int64_t now = GetClock().NowMs();
+  auto due = queue.timers.end();
+  for (auto it = queue.timers.begin(); it != queue.timers.end(); ++it) {
+    if (it->second.dueMs > now || (skip != nullptr && skip->count(it->first) != 0)) continue;
+    if (due == queue.timers.end() || it->second.dueMs < due->second.dueMs) due = it;
+  }
+  if (due == queue.timers.end()) return false;
+  const TimerKey key = due->first;
+  Timer& timer = due->second;
+  timer.dueMs += timer.periodMs;
+  if (timer.dueMs <= now) timer.dueMs = now + timer.periodMs;
+  if (skip != nullptr) skip->insert(key);
+  std::shared_ptr<const TimerProc> timerProc = timer.proc;
+  std::shared_ptr<const WindowProc> proc = timerProc ? nullptr : AcceptingProcLocked(key.first);
+  lock.unlock();
+  if (timerProc) {
+    (*timerProc)(key.first, WM_TIMER, key.second, static_cast<std::uint32_t>(now));
+  } else {
+    CallProc(proc, key.first, WM_TIMER, key.second, 0);
+  }
+  timerProc.reset();
+  proc.reset();
+  lock.lock();
+  return true;
+}
+
+enum class Pumped { Message, Quit, Nothing };
+
+// Sends first, then posts, then the quit, then timers, as the system orders them.
+Pumped PumpOneLocked(Lock& lock, ThreadQueue& queue) {
+  if (HandleSentLocked(lock, queue) || HandlePostedLocked(lock, queue)) return Pumped::Message;
+  if (queue.quitPending) return Pumped::Quit;
+  if (HandleTimerLocked(lock, queue, nullptr)) return Pumped::Message;
+  return Pumped::Nothing;
+}
+
+// Sleeps until something arrives or the next timer is due. Clock listeners
+// wake it when a manual clock moves; the cap covers a clock swapped silently.
+void WaitLocked(Lock& lock, ThreadQueue& queue) {
+  std::optional<std::int64_t> nextDue;
+  for (const auto& entry : queue.timers) {
+    if (!nextDue || entry.second.dueMs < *nextDue) nextDue = entry.second.dueMs;
+  }
+  if (!nextDue) {
+    queue.wake.wait(lock);
+    return;
+  }
+  const std::int64_t waitMs = std::clamp<std::int64_t>(*nextDue - GetClock().NowMs(), 1, 1000);
+  queue.wake.wait_for(lock, std::chrono::milliseconds(waitMs));
+}
+
+// Blocks the sender until its send is done, handling the sends that reach it.
+void WaitForReplyLocked(Lock& lock, ThreadQueue& self, const SentMessage& sent) {
+  while (!sent.done) {
+    if (!HandleSentLocked(lock, self)) self.wake.wait(lock);
+  }
+}
+
+// Queues a send to another thread and waits for it.
+std::shared_ptr<SentMessage> SendAcrossLocked(Lock& lock, ThreadQueue& self, ThreadQueue& target,
+                                              std::shared_ptr<SentMessage> sent) {
+  target.sent.push_back(sent);
+  target.wake.notify_all();
+  WaitForReplyLocked(lock, self, *sent);
+  return sent;
+}
+
+// Focus and activation notices: a direct call on the owner thread, posted to
+// another thread (the system, too, changes activation across threads
+// asynchronously), so a thread that does not pump cannot stall the caller.
+void Notify(WindowObject* window, unsigned message, Wparam wParam, Lparam lParam) {
+  if (window == nullptr) return;
+  if (GetWindowThread(window) == std::this_thread::get_id()) {
+    SendMessageW(window, message, wParam, lParam);
+  } else {
+    PostMessageW(window, message, wParam, lParam);
+  }
+}
+
+Lparam PackPoint(long low, long high) {
+  return static_cast<Lparam>((static_cast<std::uint32_t>(low) & 0xFFFFu) |
+                             ((static_cast<std::uint32_t>(high) & 0xFFFFu) << 16));
+}
+
+struct GeometryChange {
+  WindowObject* window = nullptr;
+  bool shownChanged = false;
+  bool shown = false;
+  bool moved = false;
+  bool sized = false;
+  Rect rect;
+  Wparam sizeKind = kSizeRestored;
+};
+
+Wparam SizeKindLocked(const WindowObject* window) {
+  if (window->minimized) return kSizeMinimized;
+  return window->maximized ? kSizeMaximized : kSizeRestored;
+}
+
+// What the procedure hears of a change: sent, so from another thread it
+// runs on the owner thread as the system does.
+void Deliver(const GeometryChange& change) {
+  if (change.shownChanged) SendMessageW(change.window, WM_SHOWWINDOW, change.shown ? 1 : 0, 0);
+  if (change.moved) SendMessageW(change.window, WM_MOVE, 0, PackPoint(change.rect.left, change.rect.top));
+  if (change.sized) {
+    SendMessageW(change.window, WM_SIZE, change.sizeKind,
+                 PackPoint(change.rect.Width(), change.rect.Height()));
+  }
+}
+
+void SetRectLocked(WindowObject* window, const Rect& rect, GeometryChange& change) {
+  const Rect old = window->rect;
+  window->rect = rect;
+  change.moved = change.moved || old.left != rect.left || old.top != rect.top;
+  change.sized = change.sized || old.Width() != rect.Width() || old.Height() != rect.Height();
+  change.rect = rect;
+}
+
+void SetShownLocked(WindowObject* window, bool shown, GeometryChange& change) {
+  const bool was = (window->style & WS_VISIBLE) != 0;
+  if (shown) {
+    window->style |= WS_VISIBLE;
+  } else {
+    window->style &= ~WS_VISIBLE;
+  }
+  change.shownChanged = was != shown;
+  change.shown = shown;
+}
+
+bool Matches(const WindowObject* window, const wchar_t* className, const wchar_t* title) {
+  return (className == nullptr || window->className == className) &&
+         (title == nullptr || window->title == title);
+}
+
+WindowObject* DeepestChildLocked(WindowObject* window, Point point);
+
+bool HitLocked(const WindowObject* window, Point point) {
+  if (!VisibleLocked(window) || window->minimized) return false;
+  // A layered window that is transparent to the mouse lets the point through.
+  const std::uint32_t clickThrough = WS_EX_LAYERED | WS_EX_TRANSPARENT;
+  if ((window->exStyle & clickThrough) == clickThrough) return false;
+  if (IsChildLocked(window) && !window->enabled) return false;
+  return ScreenRectLocked(window).Contains(point);
+}
+
+WindowObject* DeepestChildLocked(WindowObject* window, Point point) {
+  for (WindowObject* candidate : S().zOrder) {
+    if (IsChildLocked(candidate) && candidate->parent == window && HitLocked(candidate, point)) {
+      return DeepestChildLocked(candidate, point);
+    }
+  }
+  return window;
+}
+
+}  // namespace
+
+// ---- windows -----------------------------------------------------------------
+
+WindowHandle CreateWindowW(const WindowCreateParams& params) {
+  if (!params.proc) return nullptr;
+  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
+  auto owned = std::make_unique<WindowObject>();
+  WindowObject* window = owned.get();
+  window->className = params.className;
+  window->thread = std::this_thread::get_id();
+  window->queue = queue;
+  window->proc = std::make_shared<const WindowProc>(params.proc);
+  window->title = params.title;
+  window->style = params.style & ~WS_VISIBLE;
+  window->exStyle = params.exStyle;
+  Rect rect = kDefaultWindowRect;
+  if (params.x != CW_USEDEFAULT) {
+    rect = {params.x, params.y, params.x + rect.Width(), params.y + rect.Height()};
+  }
+  if (params.width != CW_USEDEFAULT) {
+    rect.right = rect.left + std::max(params.width, 0);
+    rect.bottom = rect.top + std::max(params.height == CW_USEDEFAULT ? 0 : params.height, 0);
+  }
+  window->rect = rect;
+  window->normalRect = rect;
+  std::shared_ptr<const WindowProc> proc = window->proc;
+  {
+    State& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (params.parent != nullptr) {
+      window->parent = FindLocked(params.parent);
+      if (window->parent == nullptr) return nullptr;
+    }
+    s.known.insert(window);
+    s.created.push_back(std::move(owned));
+    BringToFrontLocked(window);
+  }
+  Lparam createParams = reinterpret_cast<Lparam>(&params);
+  if (CallProc(proc, window, WM_CREATE, 0, createParams) == -1) {
+    DestroyWindow(window);
+    return nullptr;
+  }
+  SendMessageW(window, WM_SIZE, kSizeRestored, PackPoint(rect.Width(), rect.Height()));
+  SendMessageW(window, WM_MOVE, 0, PackPoint(rect.left, rect.top));
+  if ((params.style & WS_VISIBLE) != 0) ShowWindow(window, SW_SHOW);
+  return IsWindow(window) ? window : nullptr;
+}
+
+bool DestroyWindow(WindowHandle handle) {
+  State& s = S();
+  Lock lock(s.mutex);
+  WindowObject* window = FindLocked(handle);
+  if (window == nullptr) return false;
+  if (window->thread != std::this_thread::get_id()) {
+    const std::thread::id owner = window->thread;
+    lock.unlock();
+    bool destroyed = false;
+    SendThreadTask(owner, [&destroyed, handle] { destroyed = DestroyWindow(handle); });
+    return destroyed;
+  }
+  if (window->destroying) return false;
+  window->destroying = true;
+  std::vector<WindowObject*> dependents;  // children and owned windows go first
+  for (auto& other : s.created) {
+    if (other->alive && other->parent == window) dependents.push_back(other.get());
+  }
+  std::shared_ptr<const WindowProc> proc = window->proc;
+  lock.unlock();
+
+  for (WindowObject* dependent : dependents) DestroyWindow(dependent);
+  CallProc(proc, window, WM_DESTROY, 0, 0);
+  {
+    Graveyard graveyard;
+    Lock closing(s.mutex);
+    CloseLocked(window, graveyard);
+    closing.unlock();
+  }
+  CallProc(proc, window, WM_NCDESTROY, 0, 0);
+  Graveyard graveyard;
+  Lock killing(s.mutex);
+  KillLocked(window, graveyard);
+  killing.unlock();
+  return true;
+}
+
+bool IsWindow(WindowHandle window) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return FindLocked(window) != nullptr;
+}
+
+WindowHandle FindWindowW(const wchar_t* className, const wchar_t* title) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (auto it = s.created.rbegin(); it != s.created.rend(); ++it) {
+    WindowObject* window = it->get();
+    if (window->alive && !IsChildLocked(window) && Matches(window, className, title)) return window;
+  }
+  return nullptr;
+}
+
+WindowHandle FindWindowExW(WindowHandle parent, WindowHandle childAfter, const wchar_t* className,
+                           const wchar_t* title) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  WindowObject* within = nullptr;
+  if (parent != nullptr) {
+    within = FindLocked(parent);
+    if (within == nullptr) return nullptr;
+  }
+  bool searching = childAfter == nullptr;
+  for (auto& owned : s.created) {
+    WindowObject* window = owned.get();
+    if (!window->alive) continue;
+    const bool inScope =
+        within == nullptr ? !IsChildLocked(window) : IsChildLocked(window) && window->parent == within;
+    if (!inScope) continue;
+    if (!searching) {
+      searching = window == childAfter;
+      continue;
+    }
+    if (Matches(window, className, title)) return window;
+  }
+  return nullptr;
+}
+
+std::vector<WindowHandle> EnumerateWindows() {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  std::vector<WindowHandle> windows;
+  for (auto& window : s.created) {
+    if (window->alive) windows.push_back(window.get());
+  }
+  return windows;
+}
+
+WindowHandle GetParent(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr ? FindLocked(window->parent) : nullptr;
+}
+
+bool SetParent(WindowHandle handle, WindowHandle parent) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  if (window == nullptr) return false;
+  WindowObject* newParent = nullptr;
+  if (parent != nullptr) {
+    newParent = FindLocked(parent);
+    if (newParent == nullptr || IsAncestorLocked(window, newParent)) return false;
+  }
+  window->parent = newParent;
+  return true;
+}
+
+std::wstring GetClassNameW(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr ? window->className : std::wstring();
+}
+
+std::wstring GetWindowTextW(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr ? window->title : std::wstring();
+}
+
+bool SetWindowTextW(WindowHandle handle, const std::wstring& text) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  if (window == nullptr) return false;
+  window->title = text;
+  return true;
+}
+
+// ---- window state ------------------------------------------------------------
+
+bool ShowWindow(WindowHandle handle, int command) {
+  State& s = S();
+  GeometryChange change;
+  bool wasVisible = false;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    WindowObject* window = FindLocked(handle);
+    if (window == nullptr) return false;
+    change.window = window;
+    wasVisible = (window->style & WS_VISIBLE) != 0;
+    const Wparam kindBefore = SizeKindLocked(window);
+    switch (command) {
+      case SW_HIDE:
+        SetShownLocked(window, false, change);
+        break;
+      case SW_SHOWNORMAL:
+      case SW_RESTORE:
+        SetShownLocked(window, true, change);
+        if (command == SW_RESTORE && window->minimized) {
+          window->minimized = false;  // back to what it was before
+        } else {
+          window->minimized = false;
+          if (window->maximized) SetRectLocked(window, window->normalRect, change);
+          window->maximized = false;
+        }
+        break;
+      case SW_SHOWMINIMIZED:
+      case SW_MINIMIZE:
+        SetShownLocked(window, true, change);
+        window->minimized = true;
+        break;
+      case SW_MAXIMIZE:
+        SetShownLocked(window, true, change);
+        window->minimized = false;
+        if (!window->maximized) window->normalRect = window->rect;
+        window->maximized = true;
+        SetRectLocked(window, Rect{0, 0, s.screenWidth, s.screenHeight}, change);
+        break;
+      default:  // SW_SHOW, SW_SHOWNOACTIVATE and the other plain shows
+        SetShownLocked(window, true, change);
+        break;
+    }
+    change.sizeKind = SizeKindLocked(window);
+    change.rect = window->rect;
+    if (change.sizeKind != kindBefore) change.sized = true;
+  }
+  Deliver(change);
+  return wasVisible;
+}
+
+bool IsWindowVisible(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr && VisibleLocked(window);
+}
+
+bool IsIconic(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr && window->minimized;
+}
+
+bool IsZoomed(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr && window->maximized && !window->minimized;
+}
+
+bool SetWindowPos(WindowHandle handle, WindowHandle insertAfter, int x, int y, int width, int height,
+                  unsigned flags) {
+  GeometryChange change;
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    WindowObject* window = FindLocked(handle);
+    if (window == nullptr) return false;
+    change.window = window;
+    Rect rect = window->rect;
+    if ((flags & SWP_NOMOVE) == 0) rect = {x, y, x + rect.Width(), y + rect.Height()};
+    if ((flags & SWP_NOSIZE) == 0) {
+      rect.right = rect.left + std::max(width, 0);
+      rect.bottom = rect.top + std::max(height, 0);
+    }
+    SetRectLocked(window, rect, change);
+    change.sizeKind = SizeKindLocked(window);
+    if ((flags & SWP_NOZORDER) == 0) ReorderLocked(window, insertAfter);
+    // The system sends no WM_SHOWWINDOW for these two.
+    if ((flags & SWP_SHOWWINDOW) != 0) window->style |= WS_VISIBLE;
+    if ((flags & SWP_HIDEWINDOW) != 0) window->style &= ~WS_VISIBLE;
+  }
+  Deliver(change);
+  return true;
+}
+
+bool MoveWindow(WindowHandle window, int x, int y, int width, int height) {
+  return SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+Rect GetWindowRect(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr ? ScreenRectLocked(window) : Rect{};
+}
+
+Rect GetClientRect(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr ? Rect{0, 0, window->rect.Width(), window->rect.Height()} : Rect{};
+}
+
+bool IsTopmost(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr && IsTopmostLocked(window);
+}
+
+std::uint32_t GetWindowStyle(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr ? window->style : 0;
+}
+
+std::uint32_t GetWindowExStyle(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr ? window->exStyle : 0;
+}
+
+// Like the system's style setters: recorded at once, no messages.
+void SetWindowStyle(WindowHandle handle, std::uint32_t style) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (WindowObject* window = FindLocked(handle)) window->style = style;
+}
+
+// The topmost bit changes only through SetWindowPos, as on the system.
+void SetWindowExStyle(WindowHandle handle, std::uint32_t exStyle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (WindowObject* window = FindLocked(handle)) {
+    window->exStyle = (exStyle & ~WS_EX_TOPMOST) | (window->exStyle & WS_EX_TOPMOST);
+  }
+}
+
+void SetWindowOpacity(WindowHandle handle, int alpha) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (WindowObject* window = FindLocked(handle)) window->opacity = std::clamp(alpha, 0, 255);
+}
+
+int GetWindowOpacity(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr ? window->opacity : 255;
+}
+
+void SetWindowRegion(WindowHandle handle, const WindowRegion& region) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (WindowObject* window = FindLocked(handle)) window->region = region;
+}
+
+WindowRegion GetWindowRegion(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr ? window->region : WindowRegion{};
+}
+
+void SetWindowUserData(WindowHandle handle, void* data) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (WindowObject* window = FindLocked(handle)) window->userData = data;
+}
+
+void* GetWindowUserData(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr ? window->userData : nullptr;
+}
+
+// ---- focus, foreground, screen, cursor ---------------------------------------
+
+WindowHandle SetFocus(WindowHandle handle) {
+  State& s = S();
+  WindowObject* previous = nullptr;
+  WindowObject* next = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (handle != nullptr) {
+      next = AcceptingLocked(handle);
+      if (next == nullptr) return nullptr;
+    }
+    previous = s.focus;
+    if (previous == next) return previous;
+    s.focus = next;
+  }
+  Notify(previous, WM_KILLFOCUS, reinterpret_cast<Wparam>(next), 0);
+  Notify(next, WM_SETFOCUS, reinterpret_cast<Wparam>(previous), 0);
+  return previous;
+}
+
+WindowHandle GetFocus() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().focus;
+}
+
+bool SetForegroundWindow(WindowHandle handle) {
+  State& s = S();
+  WindowObject* previousForeground = nullptr;
+  WindowObject* foreground = nullptr;
+  WindowObject* previousFocus = nullptr;
+  WindowObject* focus = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    WindowObject* window = AcceptingLocked(handle);
+    if (window == nullptr) return false;
+    foreground = RootLocked(window);
+    previousForeground = s.foreground;
+    previousFocus = s.focus;
+    s.foreground = foreground;
+    BringToFrontLocked(foreground);
+    if (s.focus == nullptr || !IsAncestorLocked(foreground, s.focus)) s.focus = window;
+    focus = s.focus;
+  }
+  if (previousForeground != foreground) {
+    Notify(previousForeground, WM_NCACTIVATE, 0, 0);
+    Notify(foreground, WM_NCACTIVATE, 1, 0);
+  }
+  if (previousFocus != focus) {
+    Notify(previousFocus, WM_KILLFOCUS, reinterpret_cast<Wparam>(focus), 0);
+    Notify(focus, WM_SETFOCUS, reinterpret_cast<Wparam>(previousFocus), 0);
+  }
+  return true;
+}
+
+WindowHandle GetForegroundWindow() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().foreground;
+}
+
+WindowHandle WindowFromPoint(Point screenPoint) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (WindowObject* window : s.zOrder) {
+    if (!IsChildLocked(window) && HitLocked(window, screenPoint)) {
+      return DeepestChildLocked(window, screenPoint);
+    }
+  }
+  return nullptr;
+}
+
+Point ClientToScreen(WindowHandle handle, Point clientPoint) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  if (window == nullptr) return clientPoint;
+  const Rect rect = ScreenRectLocked(window);
+  return {clientPoint.x + rect.left, clientPoint.y + rect.top};
+}
+
+Point ScreenToClient(WindowHandle handle, Point screenPoint) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  if (window == nullptr) return screenPoint;
+  const Rect rect = ScreenRectLocked(window);
+  return {screenPoint.x - rect.left, screenPoint.y - rect.top};
+}
+
+bool EnableWindow(WindowHandle handle, bool enable) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  if (window == nullptr) return false;
+  const bool wasDisabled = !window->enabled;
+  window->enabled = enable;
+  return wasDisabled;
+}
+
+bool IsWindowEnabled(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr && window->enabled;
+}
+
+Point GetCursorPos() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().cursor;
+}
+
+void SetCursorPos(Point screenPoint) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().cursor = screenPoint;
+}
+
+int GetScreenWidth() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().screenWidth;
+}
+
+int GetScreenHeight() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().screenHeight;
+}
+
+void SetScreenSizeForTesting(int width, int height) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().screenWidth = std::max(width, 1);
+  S().screenHeight = std::max(height, 1);
+}
+
+unsigned GetDoubleClickTime() { return 500; }
+
+// ---- messages ----------------------------------------------------------------
+
+bool PostMessageW(WindowHandle handle, unsigned message, Wparam wParam, Lparam lParam) {
+  return PostMessageW(handle, message, wParam, lParam, {});
+}
+
+bool PostMessageW(WindowHandle handle, unsigned message, Wparam wParam, Lparam lParam,
+                  std::function<void()> onDropped) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = AcceptingLocked(handle);
+  if (window == nullptr || window->queue->ended) return false;
+  ThreadQueue& queue = *window->queue;
+  if (message == WM_QUIT) {
+    queue.quitPending = true;
+    queue.quitCode = static_cast<int>(wParam);
+  } else {
+    queue.posted.push_back(PostedMessage{window, message, wParam, lParam, {}, std::move(onDropped)});
+  }
+  queue.wake.notify_all();
+  return true;
+}
+
+Lresult SendMessageW(WindowHandle handle, unsigned message, Wparam wParam, Lparam lParam) {
+  std::shared_ptr<ThreadQueue> self = CurrentQueue();
+  Lock lock(S().mutex);
+  WindowObject* window = AcceptingLocked(handle);
+  if (window == nullptr || window->queue->ended) return 0;
+  if (window->queue == self) {
+    std::shared_ptr<const WindowProc> proc = window->proc;
+    lock.unlock();
+    return CallProc(proc, window, message, wParam, lParam);
+  }
+  auto sent = std::make_shared<SentMessage>();
+  sent->window = window;
+  sent->message = message;
+  sent->wParam = wParam;
+  sent->lParam = lParam;
+  sent->sender = self;
+  return SendAcrossLocked(lock, *self, *window->queue, sent)->result;
+}
+
+Lresult DefWindowProcW(WindowHandle window, unsigned message, Wparam wParam, Lparam) {
+  if (message == WM_CLOSE) {
+    DestroyWindow(window);
+  } else if (message == WM_SYSCOMMAND) {
+    switch (wParam & 0xFFF0) {  // the low four bits are the system's own
+      case SC_MINIMIZE:
+        ShowWindow(window, SW_MINIMIZE);
+        break;
+      case SC_MAXIMIZE:
+        ShowWindow(window, SW_MAXIMIZE);
+        break;
+      case SC_RESTORE:
+        ShowWindow(window, SW_RESTORE);
+        break;
+      case SC_CLOSE:
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        break;
+      default:
+        break;
+    }
+  }
+  return 0;
+}
+
+void PostQuitMessage(int exitCode) {
+  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
+  std::lock_guard<std::mutex> lock(S().mutex);
+  queue->quitPending = true;
+  queue->quitCode = exitCode;
+  queue->wake.notify_all();
+}
+
+int RunMessageLoop() {
+  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
+  Lock lock(S().mutex);
+  for (;;) {
+    switch (PumpOneLocked(lock, *queue)) {
+      case Pumped::Message:
+        break;
+      case Pumped::Quit:
+        queue->quitPending = false;
+        return queue->quitCode;
+      case Pumped::Nothing:
+        WaitLocked(lock, *queue);
+        break;
+    }
+  }
+}
+
+bool RunModalLoop(const std::function<bool()>& done) {
+  if (done()) return true;
+  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
+  Lock lock(S().mutex);
+  for (;;) {
+    switch (PumpOneLocked(lock, *queue)) {
+      case Pumped::Message: {
+        lock.unlock();
+        const bool finished = done();
+        lock.lock();
+        if (finished) return true;
+        break;
+      }
+      case Pumped::Quit:
+        return false;  // the quit stays pending for the outer loop
+      case Pumped::Nothing:
+        WaitLocked(lock, *queue);
+        break;
+    }
+  }
+}
+
+// Each timer fires at most once per call, however far the clock jumped.
+int RunUntilIdle() {
+  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
+  std::set<TimerKey> fired;
+  int handled = 0;
+  Lock lock(S().mutex);
+  while (HandleSentLocked(lock, *queue) || HandlePostedLocked(lock, *queue) ||
+         HandleTimerLocked(lock, *queue, &fired)) {
+    ++handled;
+  }
+  return handled;
+}
+
+// ---- threads -------------------------------------------------------------------
+
+std::thread::id GetWindowThread(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr ? window->thread : std::thread::id();
+}
+
+bool PostThreadTask(std::thread::id thread, std::function<void()> task) {
+  if (!task) return false;
+  std::shared_ptr<ThreadQueue> queue;
+  if (thread == std::this_thread::get_id()) queue = CurrentQueue();
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (!queue) queue = FindQueueLocked(thread);
+  if (!queue || queue->ended) return false;
+  queue->posted.push_back(PostedMessage{nullptr, WM_NULL, 0, 0, std::move(task), {}});
+  queue->wake.notify_all();
+  return true;
+}
+
+bool SendThreadTask(std::thread::id thread, std::function<void()> task) {
+  if (!task) return false;
+  if (thread == std::this_thread::get_id()) {
+    task();
+    return true;
+  }
+  std::shared_ptr<ThreadQueue> self = CurrentQueue();
+  Lock lock(S().mutex);
+  std::shared_ptr<ThreadQueue> target = FindQueueLocked(thread);
+  if (!target) return false;
+  auto sent = std::make_shared<SentMessage>();
+  sent->task = std::move(task);
+  sent->sender = self;
+  return SendAcrossLocked(lock, *self, *target, sent)->handled;
+}
+
+void EnsureThreadQueue() { CurrentQueue(); }
+
+// ---- timers ------------------------------------------------------------------
+
+std::uintptr_t SetTimer(WindowHandle handle, std::uintptr_t id, unsigned periodMs, TimerProc proc) {
+  Graveyard graveyard;
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = AcceptingLocked(handle);
+  if (window == nullptr || window->queue->ended) return 0;
+  const std::int64_t period = std::max<std::int64_t>(periodMs, kMinimumTimerPeriodMs);
+  Timer& timer = window->queue->timers[TimerKey{window, id}];
+  graveyard.timerProcs.push_back(std::move(timer.proc));
+  timer.periodMs = period;
+  timer.dueMs = GetClock().NowMs() + period;
+  timer.proc = proc ? std::make_shared<const TimerProc>(std::move(proc)) : nullptr;
+  window->queue->wake.notify_all();
+  return id;
+}
+
+bool KillTimer(WindowHandle handle, std::uintptr_t id) {
+  Graveyard graveyard;
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  if (window == nullptr) return false;
+  auto& timers = window->queue->timers;
+  auto it = timers.find(TimerKey{window, id});
+  if (it == timers.end()) return false;
+  graveyard.timerProcs.push_back(std::move(it->second.proc));
+  timers.erase(it);
+  return true;
+}
+
+// ---- test support ------------------------------------------------------------
+
+namespace testing {
+
+// The calling thread's windows get their destroy messages; windows left on
+// other threads (tests join theirs first) go silently. Old handles become
+// unknown: their tombstones are freed here.
+void ResetWindowSystem() {
+  State& s = S();
+  std::vector<WindowHandle> mine;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (auto& window : s.created) {
+      if (window->alive && window->thread == std::this_thread::get_id() && !IsChildLocked(window.get())) {
+        mine.push_back(window.get());
+      }
+    }
+  }
+  for (WindowHandle window : mine) DestroyWindow(window);
+  Graveyard graveyard;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (auto& window : s.created) {
+    if (window->alive) KillLocked(window.get(), graveyard);
+  }
+  for (auto& entry : s.queues) {
+    ThreadQueue& queue = *entry.second;
+    for (auto& sent : queue.sent) FailSendLocked(*sent, graveyard);
+    queue.sent.clear();
+    graveyard.posts.insert(graveyard.posts.end(), std::make_move_iterator(queue.posted.begin()),
+                           std::make_move_iterator(queue.posted.end()));
+    queue.posted.clear();
+    for (auto& timer : queue.timers) graveyard.timerProcs.push_back(std::move(timer.second.proc));
+    queue.timers.clear();
+    queue.quitPending = false;
+    queue.quitCode = 0;
+  }
+  graveyard.windows = std::move(s.created);
+  s.created.clear();
+  s.known.clear();
+  s.zOrder.clear();
+  s.focus = nullptr;
+  s.foreground = nullptr;
+  s.cursor = Point{};
+  s.screenWidth = kDefaultScreenWidth;
+  s.screenHeight = kDefaultScreenHeight;
+}
+
+}  // namespace testing
+
+}  // namespace os

@@ -8,17 +8,39 @@
 // procedure; a send from another thread blocks the sender until the owner
 // has handled it, and while a thread waits in a send or a modal loop it still
 // handles the sends that reach it, so two threads sending to each other
-// cannot deadlock. Every function here may be called from any thread; calls
-// that change a window from another thread are carried out on the owner
-// thread (as a send).
+// cannot deadlock. Every function here may be called from any thread: a
+// change of window state is recorded at once, and the messages it causes are
+// sent, so they run on the owner thread; DestroyWindow from another thread is
+// carried out on the owner thread (as a send).
+//
+// A send whose window is destroyed, or whose thread exits, before it is
+// handled returns 0. A thread that exits takes its windows with it: they die
+// without WM_DESTROY (what their procedures used is gone with the thread).
+// No lock of the window system is held while a window or timer procedure
+// runs, so procedures may call back in from any thread.
+//
+// Order on a thread: sent messages first, then posted ones (and thread tasks)
+// in FIFO order, then WM_QUIT, then due timers.
 //
 // Time: timers run on the clock of os/clock.h. With a ManualClock, tests
-// advance time and call RunUntilIdle on each thread that owns windows.
+// advance time and call RunUntilIdle on each thread that owns windows; a
+// loop waiting for a timer wakes when the clock is advanced. A timer that
+// fell behind (a big advance) fires once, not once per missed period.
+//
+// Focus: one focus window for the process (the focus of the foreground
+// thread). SetForegroundWindow activates a window, brings it to the front and
+// moves the focus into it. Focus and activation notices (WM_SETFOCUS,
+// WM_KILLFOCUS, WM_NCACTIVATE) are direct calls on the owner thread and posted
+// to another thread. Showing a window does not activate it.
+//
+// Handles stay valid to pass in after their window is gone (IsWindow false,
+// every call a no-op); ResetWindowSystem forgets them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/window_handle.h"
@@ -42,13 +64,17 @@ inline constexpr unsigned WM_PAINT = 0x000F;
 inline constexpr unsigned WM_CLOSE = 0x0010;
 inline constexpr unsigned WM_QUIT = 0x0012;
 inline constexpr unsigned WM_SHOWWINDOW = 0x0018;
+inline constexpr unsigned WM_SETCURSOR = 0x0020;
+inline constexpr unsigned WM_WINDOWPOSCHANGED = 0x0047;
 inline constexpr unsigned WM_NCDESTROY = 0x0082;
 inline constexpr unsigned WM_NCACTIVATE = 0x0086;
+inline constexpr unsigned WM_NCLBUTTONDOWN = 0x00A1;
 inline constexpr unsigned WM_KEYDOWN = 0x0100;
 inline constexpr unsigned WM_KEYUP = 0x0101;
 inline constexpr unsigned WM_CHAR = 0x0102;
 inline constexpr unsigned WM_SYSKEYDOWN = 0x0104;
 inline constexpr unsigned WM_SYSKEYUP = 0x0105;
+inline constexpr unsigned WM_SYSCOMMAND = 0x0112;
 inline constexpr unsigned WM_TIMER = 0x0113;
 inline constexpr unsigned WM_MOUSEMOVE = 0x0200;
 inline constexpr unsigned WM_LBUTTONDOWN = 0x0201;
@@ -73,6 +99,12 @@ inline constexpr int SW_SHOWNOACTIVATE = 4;
 inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_MINIMIZE = 6;
 inline constexpr int SW_RESTORE = 9;
+
+// WM_SYSCOMMAND commands (wParam).
+inline constexpr Wparam SC_MINIMIZE = 0xF020;
+inline constexpr Wparam SC_MAXIMIZE = 0xF030;
+inline constexpr Wparam SC_CLOSE = 0xF060;
+inline constexpr Wparam SC_RESTORE = 0xF120;
 
 // Style bits the program tests.
 inline constexpr std::uint32_t WS_POPUP = 0x80000000;
@@ -113,9 +145,11 @@ struct Rect {
 };
 
 // The window procedure: every message of the window goes through it.
-using WindowProc = std::function<Lresult(WindowHandle window, unsigned message, Wparam wParam, Lparam lParam)>;
+using WindowProc =
+    std::function<Lresult(WindowHandle window, unsigned message, Wparam wParam, Lparam lParam)>;
 // A timer procedure: runs on the window's thread instead of WM_TIMER.
-using TimerProc = std::function<void(WindowHandle window, unsigned message, std::uintptr_t id, std::uint32_t time)>;
+using TimerProc =
+    std::function<void(WindowHandle window, unsigned message, std::uintptr_t id, std::uint32_t time)>;
 
 struct WindowCreateParams {
   std::wstring className;
@@ -132,11 +166,18 @@ struct WindowCreateParams {
 
 // ---- windows -----------------------------------------------------------------
 
-// Creates a window owned by the calling thread; WM_CREATE reaches its
-// procedure before this returns. A window created with WS_VISIBLE is shown.
+// Creates a window owned by the calling thread; WM_CREATE (lParam: the
+// address of params), then WM_SIZE and WM_MOVE, reach its procedure before this
+// returns; WM_CREATE returning -1 fails the creation. A window created with
+// WS_VISIBLE is shown (WM_SHOWWINDOW). A child (WS_CHILD with a parent) takes
+// its position in the parent's client area; CW_USEDEFAULT gives 0, 0, 100, 100.
+// Null when proc is empty or parent is not a window.
 WindowHandle CreateWindowW(const WindowCreateParams& params);
-// Destroys the window and its children: WM_DESTROY, then WM_NCDESTROY, are
-// delivered synchronously (on the owner thread). False when it is not a window.
+// Destroys the window after its children and owned windows: WM_DESTROY,
+// then WM_NCDESTROY, are delivered synchronously (on the owner thread; from
+// another thread this waits for it). After WM_DESTROY posts, sends and timers
+// no longer reach it and its pending posts are dropped; IsWindow turns false
+// after WM_NCDESTROY. False when it is not a window (or is being destroyed).
 bool DestroyWindow(WindowHandle window);
 // True while the handle names a live window. Handles are never reused.
 bool IsWindow(WindowHandle window);
@@ -145,7 +186,7 @@ bool IsWindow(WindowHandle window);
 // created match. Null when none.
 WindowHandle FindWindowW(const wchar_t* className, const wchar_t* title);
 // A child of parent (or any top-level window when parent is null) after
-// childAfter, by class and title (either may be null).
+// childAfter, by class and title (either may be null); oldest first.
 WindowHandle FindWindowExW(WindowHandle parent, WindowHandle childAfter, const wchar_t* className,
                            const wchar_t* title);
 std::vector<WindowHandle> EnumerateWindows();  // live windows, oldest first
@@ -159,17 +200,28 @@ bool SetWindowTextW(WindowHandle window, const std::wstring& text);
 
 // ---- window state ------------------------------------------------------------
 
-bool ShowWindow(WindowHandle window, int command);  // true when it was visible before
+// True when it was visible before. WM_SHOWWINDOW on a change of visibility,
+// WM_SIZE on a change of size or of the minimised/maximised state. Maximised
+// fills the screen; restore brings back the rectangle from before.
+bool ShowWindow(WindowHandle window, int command);
 bool IsWindowVisible(WindowHandle window);
 bool IsIconic(WindowHandle window);  // minimised
 bool IsZoomed(WindowHandle window);  // maximised
 
+// Moves, sizes (WM_MOVE, WM_SIZE when changed) and reorders: HWND_TOPMOST and
+// HWND_NOTOPMOST set and clear topmost and bring it to the front of its band,
+// HWND_TOP to the front of its band, a window handle places it behind that
+// window. SWP_SHOWWINDOW / SWP_HIDEWINDOW change visibility without messages.
+// Coordinates of a child are in its parent's client area.
 bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, int width, int height,
                   unsigned flags);
 bool MoveWindow(WindowHandle window, int x, int y, int width, int height);
-Rect GetWindowRect(WindowHandle window);
+Rect GetWindowRect(WindowHandle window);  // on the screen
+Rect GetClientRect(WindowHandle window);  // (0, 0, width, height): no frame is drawn
 bool IsTopmost(WindowHandle window);
 
+// Style setters record without messages; WS_VISIBLE is the shown state, and
+// WS_EX_TOPMOST changes only through SetWindowPos.
 std::uint32_t GetWindowStyle(WindowHandle window);
 std::uint32_t GetWindowExStyle(WindowHandle window);
 void SetWindowStyle(WindowHandle window, std::uint32_t style);
@@ -196,9 +248,15 @@ WindowHandle SetFocus(WindowHandle window);  // returns the previous focus
 WindowHandle GetFocus();
 bool SetForegroundWindow(WindowHandle window);
 WindowHandle GetForegroundWindow();
-// The topmost visible window whose rectangle holds the point (children first).
+// The topmost visible, not minimised window whose rectangle holds the point,
+// then its deepest child there (disabled children are skipped). A layered
+// window with WS_EX_TRANSPARENT lets the point through.
 WindowHandle WindowFromPoint(Point screenPoint);
 Point ClientToScreen(WindowHandle window, Point clientPoint);
+Point ScreenToClient(WindowHandle window, Point screenPoint);
+// Enabled state (recorded; windows are created enabled).
+bool EnableWindow(WindowHandle window, bool enable);  // true when it was disabled before
+bool IsWindowEnabled(WindowHandle window);
 
 Point GetCursorPos();
 void SetCursorPos(Point screenPoint);
@@ -212,9 +270,19 @@ unsigned GetDoubleClickTime();  // milliseconds
 
 // Queues the message to the window's thread; false when it is not a window.
 bool PostMessageW(WindowHandle window, unsigned message, Wparam wParam, Lparam lParam);
+// The same; when the message is lost undelivered after a successful post
+// (its window is destroyed or its thread ends first), onDropped runs once, on
+// whichever thread drops it and with no window-system lock held, so the
+// sender's parameter block is still freed.
+bool PostMessageW(WindowHandle window, unsigned message, Wparam wParam, Lparam lParam,
+                  std::function<void()> onDropped);
 // Handles the message in the window's procedure and returns its result
 // (0 when it is not a window); see the threading rules at the top.
 Lresult SendMessageW(WindowHandle window, unsigned message, Wparam wParam, Lparam lParam);
+// Default handling of what a procedure leaves unhandled: WM_CLOSE destroys
+// the window; WM_SYSCOMMAND's SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE and SC_CLOSE
+// show or close it. Everything else: 0.
+Lresult DefWindowProcW(WindowHandle window, unsigned message, Wparam wParam, Lparam lParam);
 // Queues WM_QUIT with the exit code to the calling thread.
 void PostQuitMessage(int exitCode);
 
@@ -228,12 +296,33 @@ bool RunModalLoop(const std::function<bool()>& done);
 // returns how many it handled. Never blocks. WM_QUIT is kept for the loop.
 int RunUntilIdle();
 
+// ---- threads -----------------------------------------------------------------
+
+// The thread that owns the window; a default id when it is not a window.
+std::thread::id GetWindowThread(WindowHandle window);
+// Queues task to run on thread's message loop, in FIFO order with that
+// thread's posted messages (the way to run a hook callback on the thread that
+// installed it). False when the thread has ended or has no queue yet and is
+// not the calling thread (a thread gets its queue when it creates a window or
+// first pumps messages).
+bool PostThreadTask(std::thread::id thread, std::function<void()> task);
+// Runs task on thread with the semantics of SendMessageW: directly when thread
+// is the calling thread, otherwise it blocks until that thread has run it,
+// handling the sends that reach the caller meanwhile. False when the thread
+// has ended (or ends before running it) or has no queue.
+bool SendThreadTask(std::thread::id thread, std::function<void()> task);
+// Creates the calling thread's message queue now, so PostThreadTask and
+// SendThreadTask can reach it before it owns a window.
+void EnsureThreadQueue();
+
 // ---- timers ------------------------------------------------------------------
 
-// Sets (or restarts, with the new period) timer id of the window. Each tick
-// runs proc, or posts WM_TIMER (wParam = id) when proc is empty, on the
-// window's thread. Periods below 10 ms are raised to 10 ms. Returns id, or 0
-// when the window does not exist.
+// Sets (or restarts, with the new period and proc) timer id of the window.
+// Ids are per window. The first tick comes one period after the start; each
+// tick runs proc, or delivers WM_TIMER (wParam = id) to the window procedure
+// when proc is empty, on the window's thread while it pumps messages. Periods
+// below 10 ms are raised to 10 ms. Returns id, or 0 when the window does not
+// exist.
 std::uintptr_t SetTimer(WindowHandle window, std::uintptr_t id, unsigned periodMs, TimerProc proc = {});
 // Stops the timer; a timer that is not running is no error (false).
 bool KillTimer(WindowHandle window, std::uintptr_t id);

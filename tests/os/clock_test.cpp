@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,22 @@ TEST(Clock, InstalledClockServesEveryCallerUntilRemoved) {
 
   os::SetClock(nullptr);
   EXPECT_NE(&os::GetClock(), &manual);
+}
+
+// Waits on the clock's time look again whenever it jumps; the listener sees
+// the new time, and may read the clock (no clock lock is held).
+TEST(Clock, ListenersHearEveryJumpUntilRemoved) {
+  os::ManualClock manual(0);
+  std::vector<std::int64_t> seen;
+  const int token = os::AddClockListener([&] { seen.push_back(manual.NowMs()); });
+  os::SetClock(&manual);
+  manual.Advance(Milliseconds(100));
+  os::Sleep(Milliseconds(50));
+  manual.Advance(Milliseconds(0));  // no move, no notice
+  os::RemoveClockListener(token);
+  manual.Advance(Milliseconds(10));
+  os::SetClock(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 100, 150}));
 }
 
 TEST(Clock, SystemClockFollowsRealTime) {

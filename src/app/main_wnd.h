@@ -1,0 +1,120 @@
+// CMainWnd: the program's one main window, hidden for the whole run. It is
+// the target of the program's window messages (class "Talvex", title
+// "TalvexMain"): other threads and windows post it their notices and its
+// HandleCustomMessage dispatches them on the UI thread. It owns the speech
+// and translation engines, the tray icon, the hidden settings window's
+// creation, the two device reader threads, the word-capture glue and the
+// global hot keys' registration.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "os/input.h"
+#include "translate/translate_engine.h"
+#include "uilib/menu_wnd.h"
+#include "uilib/tray_icon.h"
+#include "uilib/window_impl_base.h"
+#include "voice/speech_engine.h"
+
+class CSetWnd;
+
+class CMainWnd : public WindowImplBase, public ISpeechRecognizerEngineCallBack, public ITranslateEngineCallBack {
+ public:
+  // Chooses the speech engine by the settings and makes the translation
+  // engine; neither is initialised here.
+  CMainWnd();
+  ~CMainWnd() override;
+
+  // The current speech engine (may be null), taken under the engine lock; a
+  // holder keeps a replaced engine alive until it lets go.
+  std::shared_ptr<ISpeechRecognizerEngine> GetRecognizer();
+
+  // Tip 3 of the voice tip: hide true starts its hide timer with ms; always true.
+  virtual bool OnTipState(int tipCode, bool hide, int ms);
+
+  void Notify(TNotifyUI& msg) override;
+  // The test controls of the main layout.
+  void OnMenuButton(CControlUI* control);
+
+  // A new tray menu at (x, y), brought to the foreground.
+  void ShowTrayMenu(HWND parent, int x, int y);
+  void CheckForUpdate(bool manual);
+
+  // Word capture: loads the library and turns highlight reports on; off again.
+  void StartWordCapture();
+  void DisableWordCapture();
+  // A highlight report of the capture library (UI thread).
+  int OnWordCaptured(std::uint32_t packedPoint, std::uint32_t value);
+
+  CTrayIcon& GetTrayIcon() { return m_trayIcon; }
+
+  // ISpeechRecognizerEngineCallBack.
+  bool OnStatus(int tipCode, bool startHideTimer, int elapseMs) override;
+  bool OnTranslateText(std::string utf8Text) override;
+  bool OnResultText(std::string utf8Text, int status) override;
+  bool OnResultJson(std::string resultJson, bool isLast) override;
+  bool OnTimeLimit(int reserved, char code, int reserved2) override;
+  // ITranslateEngineCallBack.
+  bool OnTranslateResult(std::string utf8Text) override;
+  int GetCallbackKind() override { return 0; }
+
+ protected:
+  const wchar_t* GetWindowClassName() const override { return L"Talvex"; }
+  UINT GetClassStyle() const override { return CS_DBLCLKS; }
+  CDuiString GetSkinFile() override { return L"XML_MAIN"; }
+  void InitWindow() override;
+  LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  // The message hub.
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+
+ private:
+  void ResetLiveState();
+  void LoadUiLanguage();
+  void CreateTrayIcon();
+  void RegisterStartupHotKeys();
+  void OnTrayIcon(LPARAM mouseMessage);
+  void OpenContextMenu();
+
+  std::int64_t m_sessionStartTime = 0;
+  int m_otaBlockIndex = 0;
+  int m_otaByteCount = 0;
+  int m_otaByteSum = 0;
+  CMenuWnd* m_contextMenu = nullptr;  // owned; the menu of the "menubtn" control
+  CStdStringPtrMap m_menuCheckInfo;   // check states of that menu's items
+  CTrayIcon m_trayIcon;
+  std::wstring m_typedText;      // already typed into the foreground application
+  std::wstring m_streamingText;  // the merged streaming result
+  int m_replaceCount = 0;
+  std::string m_lastMergeText;
+  bool m_wordCaptureLoaded = false;
+  std::mutex m_engineMutex;  // guards m_engine
+  std::shared_ptr<ISpeechRecognizerEngine> m_engine;
+  std::unique_ptr<ITranslateEngine> m_translateEngine;
+  std::wstring m_sessionText;
+  std::string m_mergedText;
+  os::HookHandle m_keyboardHook = nullptr;
+  os::HookHandle m_mouseHook = nullptr;
+  std::string m_sessionTextUtf8;
+  std::string m_finalText;
+  std::deque<RecognitionResultPtr> m_resultQueue;  // waiting for the typing timer
+};
+
+// The settings window, created once (hidden, centred) when no window of its
+// class exists; null only when it could not be created.
+CSetWnd* GetSettingsWindow(HWND parent);
+// Brings the settings window up: creates and shows it when there is none;
+// otherwise shows it, brings it to the front, refreshes its pages and, when
+// tabName is not empty, selects that tab.
+void ShowSettingsWindow(HWND parent, const CDuiString& tabName);
+
+// The capture library's highlight-ready callback; ignored once the main
+// window is gone. Returns 0.
+int WordCaptureCallback(std::uint32_t packedPoint, std::uint32_t value);
+// Thread body: fetches the server's common commands. Returns 0.
+unsigned FetchCommonCommandsThread(void* parameter);
+// True exactly when [device] mouse_type is "209".
+bool IsMouseModel209();

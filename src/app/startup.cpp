@@ -1,0 +1,77 @@
+#include "app/startup.h"
+
+#include <spawn.h>
+#include <sys/types.h>
+
+#include <fstream>
+
+#include "cloud/event_log.h"
+#include "config/app_config.h"
+#include "config/text_helpers.h"
+#include "os/autostart.h"
+
+extern char** environ;
+
+namespace {
+
+struct FirstRunRow {
+  const char* language;      // the detected code, compared exactly
+  const char* translateTo;   // translation target
+  const char* searchEngine;  // web search engine
+};
+
+constexpr FirstRunRow kFirstRunRows[] = {
+    {"ZH_CN", "EN_US", "baidu"},  {"EN_US", "ZH_CN", "google"}, {"JA_JP", "ZH_CN", "google"},
+    {"VI_VN", "ZH_CN", "google"}, {"RU_RU", "ZH_CN", "yandex"}, {"KO_KR", "ZH_CN", "google"},
+    {"ID_ID", "ZH_CN", "google"},
+};
+
+// Opened when the program loads, shared with other writers, closed at exit.
+std::ofstream g_xfTrace("xf.json", std::ios::app);
+
+}  // namespace
+
+void ApplyFirstRunDefaults(CAppConfig& config, const std::string& languageCode) {
+  const FirstRunRow* row = nullptr;
+  for (const FirstRunRow& candidate : kFirstRunRows) {
+    if (languageCode == candidate.language) row = &candidate;
+  }
+  config.SetDisplayLanguage(languageCode);
+  config.SetLanguage(languageCode);
+  config.SetTranslateTarget(row != nullptr ? row->translateTo : "ZH_CN");
+  config.SetSearchEngine(row != nullptr ? row->searchEngine : "google");
+  config.SetScreenTargetLan(languageCode);
+  config.SetScreenInputLan(row != nullptr ? languageCode : "EN_US");
+  config.SetGetwordTarget(languageCode);
+}
+
+unsigned StartupReportThread(void*) {
+  CAppConfig* config = CAppConfig::Instance();
+  const int isFirst = config->m_isFirst;
+  const std::string startup = config->GetStartup();
+  if (isFirst == 0) {
+    config->SetAutoStart();
+    config->SetIsFirst(1);
+    PostEventLog(4, WideToAnsi(L"新装用户"), "");
+  } else if (startup == "on") {
+    PostEventLog(3, WideToAnsi(L"启动软件"), "");
+  }
+  return 0;
+}
+
+unsigned UsbScanThread(void*) {
+  CAppConfig* config = CAppConfig::Instance();
+  config->m_deviceConnected = config->DetectUsbDevice();
+  return 0;
+}
+
+std::ostream& XfTraceStream() { return g_xfTrace; }
+
+bool RelaunchProgram() {
+  const std::string executable = os::ExecutablePath().string();
+  if (executable.empty()) return false;
+  // The program's own argument form: the executable followed by "-reboot".
+  char* const argv[] = {const_cast<char*>(executable.c_str()), const_cast<char*>("-reboot"), nullptr};
+  pid_t child = 0;
+  return posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, environ) == 0;
+}

@@ -1,0 +1,6 @@
+#include "app/tray_menu.h"
+
+void CTrayMenu::OnFinalMessage(HWND hWnd) {
+  WindowImplBase::OnFinalMessage(hWnd);
+  delete this;
+}

@@ -1,0 +1,125 @@
+// CWindowManager: the one owner of the feature windows. It creates each of
+// them once, hidden, while the main window starts, and is the way every
+// other part reaches them. It also keeps the main-window handle that other
+// threads post to, the global hot-key identifiers, the relaunch flag, the
+// text confirmed in the command editor, the trigger state shared by the
+// input hooks and the double-press timer, and the installed-application
+// table.
+//
+// Threads: the window operations are called from the UI thread and from
+// worker threads and rely on the window system's cross-thread handling; the
+// scalar state read across threads is atomic, and the application table has
+// its own lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "os/window_handle.h"
+#include "uilib/dui_string.h"
+
+class CChatCefWnd;
+class CIconWnd;
+class CSearchWnd;
+class CTransWnd;
+class CScrTransWnd;
+class CPenWnd;
+class CLPWnd;
+class CHuabiWnd;
+class CImageWnd;
+class CTuchuWnd;
+class CDesktop;
+class TalvexTipMsgWnd;
+class GeneralMsg;
+
+// One program of the installed-application table, as the application scan
+// fills it: display name, a second text, program path, each a zero-ended
+// UTF-16 text.
+struct InstalledApp {
+  char16_t name[260] = {};
+  char16_t second[260] = {};
+  char16_t path[260] = {};
+};
+
+class CWindowManager {
+ public:
+  // The one instance, constructed on the first call; never freed.
+  static CWindowManager* GetInstance();
+
+  CWindowManager(const CWindowManager&) = delete;
+  CWindowManager& operator=(const CWindowManager&) = delete;
+
+  // ---- life cycle and shared state ----
+  // Stores the main-window handle and creates every feature window, hidden.
+  void CreateAllWindows(os::WindowHandle mainWindow);
+  void SetMainWindow(os::WindowHandle mainWindow);
+  os::WindowHandle GetMainWindow() const { return m_hwndMain; }
+  // Asks every feature window to close (the main window's destroy).
+  void CloseAllWindows();
+  // The program starts itself again after shut-down once this is set; it
+  // stays set until the process ends.
+  void SetRelaunch() { m_relaunch = true; }
+  bool IsRelaunchSet() const { return m_relaunch; }
+  CDuiString GetDialogText() const;
+  std::vector<InstalledApp> GetInstalledAppList() const;
+
+  // ---- global hot keys and the dialog hook ----
+  // (Re)registers the named hot key ("scrtrans", "input", "trans", "search")
+  // on the main window.
+  void RegisterHotKey(const CDuiString& name);
+  // The names asked for so far, in order, while hot keys are not yet bound to
+  // the input system.
+  std::vector<CDuiString> GetRequestedHotKeys() const;
+  // Installs the dialog hook and starts the installed-application scan.
+  void InstallDialogHook();
+
+  // ---- feature windows ----
+  // The search icon beside the selection, giving the focus back to focusWindow.
+  void ShowSearchIcon(os::WindowHandle focusWindow, int x, int y, const CDuiString& text);
+  void ShowTransSource(os::WindowHandle zOrder, int x, int y, const CDuiString& text);
+  void ShowScrTransResult(os::WindowHandle window, int x, int y, const CDuiString& text);
+  void ShowSearchWnd(os::WindowHandle zOrder, int x, int y, const CDuiString& text);
+
+  // ---- state shared with the input hooks and the double-press timer ----
+  // Identifiers of the global hot keys, 0 until first computed.
+  std::atomic<std::uint16_t> m_hotKeyScrTrans{0};
+  std::atomic<std::uint16_t> m_hotKeyInput{0};
+  std::atomic<std::uint16_t> m_hotKeySearch{0};
+  std::atomic<std::uint16_t> m_hotKeyTrans{0};
+  // Set to 1 once a trigger was released before the double-press timer fired.
+  std::atomic<std::int32_t> m_shortPressSeen{0};
+  // A trigger press is waiting for the double-press timer.
+  std::atomic<bool> m_triggerPending{false};
+  // Source of the last trigger: 0 middle, 1 left, 2 right button, 100 keyboard.
+  std::atomic<std::int32_t> m_triggerSource{0};
+
+ private:
+  CWindowManager() = default;
+  ~CWindowManager() = delete;  // lives until the process ends
+
+  std::atomic<os::WindowHandle> m_hwndMain{nullptr};
+  CChatCefWnd* m_chatCefWnd = nullptr;
+  CIconWnd* m_iconWnd = nullptr;
+  CSearchWnd* m_searchWnd = nullptr;
+  CTransWnd* m_transWnd = nullptr;
+  CScrTransWnd* m_scrTransWnd = nullptr;
+  CPenWnd* m_penWnd = nullptr;
+  CLPWnd* m_lpWnd = nullptr;
+  CHuabiWnd* m_huabiWnd = nullptr;
+  CImageWnd* m_imageWnd = nullptr;
+  CTuchuWnd* m_tuchuWnd = nullptr;
+  CDesktop* m_desktopWnd = nullptr;
+  TalvexTipMsgWnd* m_tipMsgWnd = nullptr;
+  GeneralMsg* m_generalMsgWnd = nullptr;
+  std::atomic<bool> m_relaunch{false};
+  // Assigned by the command editor and read on the UI thread.
+  CDuiString m_dialogText;
+
+  mutable std::mutex m_installedAppsMutex;  // guards m_installedApps
+  std::vector<InstalledApp> m_installedApps;
+
+  mutable std::mutex m_hotKeyNamesMutex;  // guards m_requestedHotKeys
+  std::vector<CDuiString> m_requestedHotKeys;
+};

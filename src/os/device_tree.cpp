@@ -1,0 +1,113 @@
+#include "os/device_tree.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
+namespace os {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Attribute files are one short line; anything longer is not an id.
+constexpr std::size_t kMaxAttributeBytes = 256;
+// The system caps the serial part of an instance id.
+constexpr std::size_t kMaxSerialChars = 128;
+
+// guards rootOverride, devicesOverride
+std::mutex seamMutex;
+fs::path rootOverride;
+std::optional<std::vector<PresentDevice>> devicesOverride;
+
+// The first line of a sysfs attribute file with trailing blanks cut;
+// nullopt when it cannot be read.
+std::optional<std::string> ReadAttribute(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text(kMaxAttributeBytes, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return std::nullopt;
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  const std::size_t lineEnd = text.find('\n');
+  if (lineEnd != std::string::npos) text.resize(lineEnd);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text;
+}
+
+bool IsFourHexDigits(const std::string& text) {
+  const auto isHexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  return text.size() == 4 && std::all_of(text.begin(), text.end(), isHexDigit);
+}
+
+// A serial can stand in the id only when it cannot break the id's form.
+bool IsUsableSerial(const std::string& serial) {
+  if (serial.empty() || serial.size() > kMaxSerialChars) return false;
+  return std::all_of(serial.begin(), serial.end(), [](char c) { return c > ' ' && c <= '~' && c != '\\'; });
+}
+
+std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+PresentDevice ReadNode(const fs::path& folder) {
+  const std::optional<std::string> vendor = ReadAttribute(folder / "idVendor");
+  const std::optional<std::string> product = ReadAttribute(folder / "idProduct");
+  if (!vendor || !product || !IsFourHexDigits(*vendor) || !IsFourHexDigits(*product)) return {};
+  const std::optional<std::string> serial = ReadAttribute(folder / "serial");
+  const std::string rest = serial && IsUsableSerial(*serial) ? *serial : folder.filename().string();
+  return {Widen("USB\\VID_" + *vendor + "&PID_" + *product + "\\" + rest)};
+}
+
+bool IsDeviceNode(const fs::path& folder) {
+  std::error_code error;
+  return fs::is_directory(folder, error) && fs::exists(folder / "idVendor", error) &&
+         fs::exists(folder / "idProduct", error);
+}
+
+// The entry folders of the root, sorted by name; nullopt when the root
+// cannot be listed.
+std::optional<std::vector<fs::path>> ListEntryFolders(const fs::path& root) {
+  std::error_code error;
+  fs::directory_iterator it(root, error);
+  if (error) return std::nullopt;
+  std::vector<fs::path> entries;
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) return std::nullopt;
+    entries.push_back(it->path());
+  }
+  if (error) return std::nullopt;
+  std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
+    return a.filename().string() < b.filename().string();
+  });
+  return entries;
+}
+
+}  // namespace
+
+std::optional<std::vector<PresentDevice>> ListPresentDevices() {
+  fs::path root(kUsbDeviceFolder);
+  {
+    std::lock_guard<std::mutex> lock(seamMutex);
+    if (devicesOverride) return devicesOverride;
+    if (!rootOverride.empty()) root = rootOverride;
+  }
+  const std::optional<std::vector<fs::path>> entries = ListEntryFolders(root);
+  if (!entries) return std::nullopt;
+  std::vector<PresentDevice> devices;
+  for (const fs::path& entry : *entries) {
+    if (IsDeviceNode(entry)) devices.push_back(ReadNode(entry));
+  }
+  return devices;
+}
+
+void SetDeviceTreeRootForTesting(const std::filesystem::path& folder) {
+  std::lock_guard<std::mutex> lock(seamMutex);
+  rootOverride = folder;
+}
+
+void SetPresentDevicesForTesting(std::optional<std::vector<PresentDevice>> devices) {
+  std::lock_guard<std::mutex> lock(seamMutex);
+  devicesOverride = std::move(devices);
+}
+
+}  // namespace os

@@ -1,0 +1,41 @@
+// The present-device list of the operating-system stand-in: the set of
+// device nodes that are plugged in now, each with the device instance id the
+// system gives it.
+//
+// On Linux the nodes are the present USB devices of /sys/bus/usb/devices:
+// every entry folder holding idVendor and idProduct files is one node, in
+// the sorted order of the folder names. Its instance id takes the system's
+// form "USB\VID_xxxx&PID_yyyy\<rest>", where <rest> is the device's serial
+// number when it has a usable one, else the folder name (the bus path). The
+// ids keep the case the files give, which on Linux is lower case; callers
+// normalise it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace os {
+
+struct PresentDevice {
+  // nullopt when the node's id cannot be read (an id file that cannot be
+  // read or does not hold four hexadecimal digits).
+  std::optional<std::wstring> instanceId;
+};
+
+// The present device nodes; nullopt when the set cannot be obtained (the
+// device folder cannot be read).
+std::optional<std::vector<PresentDevice>> ListPresentDevices();
+
+// Where the Linux walk starts.
+inline constexpr const char* kUsbDeviceFolder = "/sys/bus/usb/devices";
+
+// Test seams. SetDeviceTreeRootForTesting walks another folder (empty path:
+// the real one). SetPresentDevicesForTesting answers ListPresentDevices with
+// these nodes verbatim, so ids no real tree gives can be fed in; nullopt
+// restores the walk.
+void SetDeviceTreeRootForTesting(const std::filesystem::path& folder);
+void SetPresentDevicesForTesting(std::optional<std::vector<PresentDevice>> devices);
+
+}  // namespace os

@@ -1,0 +1,40 @@
+// The drop-down list: its items are its children, shown in a drop-down (not
+// laid out inside the combo). Its text is the current item's text.
+#pragma once
+
+#include "uilib/container_ui.h"
+#include "uilib/list_ui.h"
+
+class CComboUI : public CContainerUI, public IListOwnerUI {
+ public:
+  const wchar_t* GetClass() const override { return L"ComboUI"; }
+  void* GetInterface(const wchar_t* pstrName) override;
+  unsigned GetControlFlags() const override { return UIFLAG_TABSTOP | UIFLAG_SETCURSOR; }
+
+  CDuiString GetText() const override;
+  bool AddAt(CControlUI* pControl, int iIndex) override;
+  bool RemoveAt(int iIndex, bool bDoNotDestroy = false) override;
+  void RemoveAll() override;
+  bool SetItemIndex(CControlUI* pControl, int iIndex) override;
+
+  int GetCurSel() const override { return m_iCurSel; }
+  bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) override;
+  // Selection with a choice of notification: false is a silent selection.
+  bool SelectItemEx(int iIndex, bool bTriggerEvent) { return SelectItem(iIndex, false, bTriggerEvent); }
+
+  // The user opening the drop-down: sends "predropdown".
+  bool Activate() override;
+  bool IsDropped() const { return m_bDropped; }
+  // Closes the drop-down (recorded state).
+  void CloseDropDown() { m_bDropped = false; }
+  void DoEvent(TEventUI& event) override;
+  void SetPos(CDuiRect rc, bool bNeedInvalidate = true) override;
+  CControlUI* FindControl(const FindControlProc& proc, unsigned uFlags) override;
+  void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
+
+ private:
+  void Reindex();
+
+  int m_iCurSel = -1;
+  bool m_bDropped = false;
+};

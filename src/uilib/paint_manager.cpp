@@ -1,0 +1,691 @@
+#include "uilib/paint_manager.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+
+#include "os/clock.h"
+#include "os/codepage.h"
+#include "os/paths.h"
+#include "os/window_system.h"
+#include "uilib/label_ui.h"
+#include "uilib/skin_archive.h"
+
+namespace {
+
+// Window timer ids of control timers start here, away from the ids windows
+// use for their own timers.
+constexpr std::uintptr_t kControlTimerBase = 0x7FFF0000;
+
+struct SharedState {
+  std::mutex mutex;  // guards every field below
+  void* instance = nullptr;
+  void* resourceDll = nullptr;
+  CDuiString resourcePath;
+  int resourceType = UILIB_FILE;
+  std::unique_ptr<SkinArchive> zip;
+  int allDpi = 0;  // 0: not set
+  std::vector<CPaintManagerUI*> managers;
+  std::map<CDuiString, TImageInfo> images;
+  std::map<CDuiString, CDuiString> styles;
+  std::map<CDuiString, CDuiString> defaults;
+  std::map<int, TFontInfo> fonts;
+};
+
+SharedState& Shared() {
+  static SharedState state;
+  return state;
+}
+
+CDuiString WithTrailingSlash(CDuiString path) {
+  if (!path.IsEmpty() && path.Right(1) != L"/" && path.Right(1) != L"\\") path += L"/";
+  return path;
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec || size > SkinArchive::kMaxEntrySize) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+CDuiPoint PointFromLparam(LPARAM lParam) {
+  return CDuiPoint(static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF));
+}
+
+bool Contains(const CDuiRect& rc, const CDuiPoint& pt) {
+  return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
+}
+
+template <typename T>
+bool AddUnique(std::vector<T*>& list, T* item) {
+  if (item == nullptr || std::find(list.begin(), list.end(), item) != list.end()) return false;
+  list.push_back(item);
+  return true;
+}
+
+template <typename T>
+bool RemoveItem(std::vector<T*>& list, T* item) {
+  const auto it = std::find(list.begin(), list.end(), item);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
+}  // namespace
+
+// ---- process-wide settings ---------------------------------------------------
+
+void CPaintManagerUI::SetInstance(void* hInst) {
+  std::lock_guard lock(Shared().mutex);
+  Shared().instance = hInst;
+}
+
+void* CPaintManagerUI::GetInstance() {
+  std::lock_guard lock(Shared().mutex);
+  return Shared().instance;
+}
+
+CDuiString CPaintManagerUI::GetInstancePath() { return WithTrailingSlash(os::PathToWide(os::ProgramFolder())); }
+
+void CPaintManagerUI::SetResourceDll(void* hInst) {
+  std::lock_guard lock(Shared().mutex);
+  Shared().resourceDll = hInst;
+}
+
+void* CPaintManagerUI::GetResourceDll() {
+  std::lock_guard lock(Shared().mutex);
+  return Shared().resourceDll != nullptr ? Shared().resourceDll : Shared().instance;
+}
+
+void CPaintManagerUI::SetResourcePath(const wchar_t* pStrPath) {
+  std::lock_guard lock(Shared().mutex);
+  Shared().resourcePath = WithTrailingSlash(CDuiString(pStrPath));
+}
+
+CDuiString CPaintManagerUI::GetResourcePath() {
+  std::lock_guard lock(Shared().mutex);
+  return Shared().resourcePath;
+}
+
+void CPaintManagerUI::SetResourceType(int nType) {
+  std::lock_guard lock(Shared().mutex);
+  Shared().resourceType = nType;
+}
+
+int CPaintManagerUI::GetResourceType() {
+  std::lock_guard lock(Shared().mutex);
+  return Shared().resourceType;
+}
+
+bool CPaintManagerUI::SetResourceZip(const wchar_t* pstrZip, bool, const char* password) {
+  if (pstrZip == nullptr || *pstrZip == L'\0') return false;
+  std::filesystem::path file = os::PathFromWide(pstrZip);
+  if (file.is_relative()) file = os::PathFromWide(GetResourcePath().str()) / file;
+  std::unique_ptr<SkinArchive> zip = SkinArchive::OpenFile(file, password);
+  std::lock_guard lock(Shared().mutex);
+  Shared().zip = std::move(zip);
+  return Shared().zip != nullptr;
+}
+
+bool CPaintManagerUI::SetResourceZip(const void* pVoid, unsigned len, const char* password) {
+  std::unique_ptr<SkinArchive> zip;
+  if (pVoid != nullptr && len > 0) {
+    zip = SkinArchive::OpenMemory(std::string(static_cast<const char*>(pVoid), len), password);
+  }
+  std::lock_guard lock(Shared().mutex);
+  Shared().zip = std::move(zip);
+  return Shared().zip != nullptr;
+}
+
+bool CPaintManagerUI::IsResourceZipOpen() {
+  std::lock_guard lock(Shared().mutex);
+  return Shared().zip != nullptr;
+}
+
+std::optional<std::string> CPaintManagerUI::LoadSkinFile(const CDuiString& name) {
+  if (name.IsEmpty()) return std::nullopt;
+  const std::filesystem::path direct = os::PathFromWide(name.str());
+  if (direct.is_absolute()) return ReadWholeFile(direct);
+  std::lock_guard lock(Shared().mutex);
+  if (Shared().zip != nullptr) return Shared().zip->Read(os::EncodeUtf8(name.str()));
+  if (Shared().resourcePath.IsEmpty()) return std::nullopt;
+  return ReadWholeFile(os::PathFromWide(Shared().resourcePath.str()) / direct);
+}
+
+int CPaintManagerUI::MessageLoop() { return os::RunMessageLoop(); }
+
+void CPaintManagerUI::Term() {
+  std::lock_guard lock(Shared().mutex);
+  Shared().zip.reset();
+  Shared().images.clear();
+  Shared().styles.clear();
+  Shared().defaults.clear();
+  Shared().fonts.clear();
+}
+
+void CPaintManagerUI::SetAllDPI(int iDPI) {
+  std::vector<CPaintManagerUI*> managers;
+  {
+    std::lock_guard lock(Shared().mutex);
+    Shared().allDpi = iDPI;
+    managers = Shared().managers;
+  }
+  for (CPaintManagerUI* manager : managers) manager->ApplyNewDpi(iDPI);
+}
+
+void CPaintManagerUI::ForEachPaintManager(const std::function<void(CPaintManagerUI&)>& fn) {
+  std::vector<CPaintManagerUI*> managers;
+  {
+    std::lock_guard lock(Shared().mutex);
+    managers = Shared().managers;
+  }
+  for (CPaintManagerUI* manager : managers) fn(*manager);
+}
+
+// ---- the window ----------------------------------------------------------------
+
+CPaintManagerUI::CPaintManagerUI() : m_nextTimerId(kControlTimerBase) {
+  std::lock_guard lock(Shared().mutex);
+  if (Shared().allDpi > 0) m_dpi.SetDPI(Shared().allDpi);
+  Shared().managers.push_back(this);
+}
+
+CPaintManagerUI::~CPaintManagerUI() {
+  {
+    std::lock_guard lock(Shared().mutex);
+    RemoveItem(Shared().managers, this);
+  }
+  RemoveAllTimers();
+  delete m_pRoot;
+  m_pRoot = nullptr;
+}
+
+void CPaintManagerUI::Init(HWND hWnd, const wchar_t* pstrName) {
+  m_hWndPaint = hWnd;
+  m_sName = pstrName;
+}
+
+void CPaintManagerUI::SetDPI(int iDPI) { ApplyNewDpi(iDPI); }
+
+void CPaintManagerUI::ApplyNewDpi(int iDPI) {
+  if (!m_bNeedDPI) return;
+  m_dpi.SetDPI(iDPI);
+  NeedUpdate();
+  Invalidate();
+}
+
+void CPaintManagerUI::SetOpacity(std::uint8_t nOpacity) {
+  m_nOpacity = nOpacity;
+  if (m_hWndPaint != nullptr) os::SetWindowOpacity(m_hWndPaint, nOpacity);
+}
+
+void CPaintManagerUI::SetLayeredOpacity(std::uint8_t nOpacity) {
+  m_nLayeredOpacity = nOpacity;
+  Invalidate();
+}
+
+void CPaintManagerUI::SetInitSize(int cx, int cy) {
+  m_szInitWindowSize = CDuiSize(cx, cy);
+  if (m_hWndPaint != nullptr && os::IsWindow(m_hWndPaint)) {
+    os::SetWindowPos(m_hWndPaint, nullptr, 0, 0, ScaleValue(cx), ScaleValue(cy),
+                     os::SWP_NOMOVE | os::SWP_NOZORDER | os::SWP_NOACTIVATE);
+  }
+  NeedUpdate();
+}
+
+void CPaintManagerUI::SetWindowAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+  if (pstrName == nullptr) return;
+  m_windowAttributes[CDuiString(pstrName)] = CDuiString(pstrValue);
+}
+
+const wchar_t* CPaintManagerUI::GetWindowAttribute(const wchar_t* pstrName) const {
+  const auto it = m_windowAttributes.find(CDuiString(pstrName));
+  return it == m_windowAttributes.end() ? nullptr : it->second.GetData();
+}
+
+// ---- the control tree ----------------------------------------------------------
+
+bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
+  if (pControl == m_pRoot) return pControl != nullptr;
+  CControlUI* old = m_pRoot;
+  m_pRoot = nullptr;
+  delete old;
+  m_pFocus = m_pEventHover = m_pEventClick = nullptr;
+  if (pControl == nullptr) return false;
+  m_pRoot = pControl;
+  m_bUpdateNeeded = true;
+  m_bFirstLayout = true;
+  return InitControls(pControl, nullptr);
+}
+
+bool CPaintManagerUI::InitControls(CControlUI* pControl, CControlUI* pParent) {
+  if (pControl == nullptr) return false;
+  pControl->SetManager(this, pParent != nullptr ? pParent : pControl->GetParent(), false);
+  RegisterTree(pControl);
+  return true;
+}
+
+void CPaintManagerUI::RegisterTree(CControlUI* pControl) {
+  pControl->FindControl(
+      [this](CControlUI* control) -> CControlUI* {
+        const CDuiString name = control->GetName();
+        if (!name.IsEmpty()) AddUnique(m_names[name], control);
+        if (auto* option = static_cast<COptionUI*>(control->GetInterface(L"Option"))) {
+          if (!option->GetGroup().IsEmpty()) AddOptionGroup(option->GetGroup().GetData(), control);
+        }
+        return nullptr;
+      },
+      UIFIND_ALL);
+}
+
+void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
+  if (pControl == nullptr) return;
+  pControl->FindControl(
+      [this](CControlUI* control) -> CControlUI* {
+        for (auto it = m_names.begin(); it != m_names.end();) {
+          RemoveItem(it->second, control);
+          it = it->second.empty() ? m_names.erase(it) : std::next(it);
+        }
+        for (auto it = m_optionGroups.begin(); it != m_optionGroups.end();) {
+          RemoveItem(it->second, control);
+          it = it->second.empty() ? m_optionGroups.erase(it) : std::next(it);
+        }
+        KillTimer(control);
+        if (m_pFocus == control) m_pFocus = nullptr;
+        if (m_pEventHover == control) m_pEventHover = nullptr;
+        if (m_pEventClick == control) m_pEventClick = nullptr;
+        if (m_pRoot == control) m_pRoot = nullptr;
+        return nullptr;
+      },
+      UIFIND_ALL);
+}
+
+void CPaintManagerUI::RenameControl(CControlUI* pControl, const CDuiString& oldName, const CDuiString& newName) {
+  const auto it = m_names.find(oldName);
+  if (it == m_names.end() || !RemoveItem(it->second, pControl)) return;  // not registered yet
+  if (it->second.empty()) m_names.erase(it);
+  if (!newName.IsEmpty()) AddUnique(m_names[newName], pControl);
+}
+
+CControlUI* CPaintManagerUI::FindControl(const wchar_t* pstrName) const {
+  const auto it = m_names.find(CDuiString(pstrName));
+  return it == m_names.end() || it->second.empty() ? nullptr : it->second.front();
+}
+
+CControlUI* CPaintManagerUI::FindControl(CDuiPoint pt) {
+  if (m_pRoot == nullptr) return nullptr;
+  if (m_bUpdateNeeded) UpdateLayout();
+  return m_pRoot->FindControl(
+      [pt](CControlUI* control) { return Contains(control->GetPos(), pt) ? control : nullptr; },
+      UIFIND_VISIBLE | UIFIND_HITTEST | UIFIND_TOP_FIRST);
+}
+
+CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* pParent, const wchar_t* pstrName) const {
+  if (pParent == nullptr) pParent = m_pRoot;
+  if (pParent == nullptr) return nullptr;
+  const CDuiString name(pstrName);
+  return pParent->FindControl([&name](CControlUI* c) { return c->GetName() == name ? c : nullptr; }, UIFIND_ALL);
+}
+
+void CPaintManagerUI::UpdateLayout() {
+  if (m_pRoot == nullptr) return;
+  CDuiRect client(0, 0, ScaleValue(static_cast<int>(m_szInitWindowSize.cx)),
+                  ScaleValue(static_cast<int>(m_szInitWindowSize.cy)));
+  if (m_hWndPaint != nullptr && os::IsWindow(m_hWndPaint)) {
+    const os::Rect rc = os::GetClientRect(m_hWndPaint);
+    if (rc.Width() > 0 && rc.Height() > 0) client = CDuiRect(rc.left, rc.top, rc.right, rc.bottom);
+  }
+  m_bUpdateNeeded = false;
+  m_pRoot->SetPos(client, false);
+  Invalidate();
+  if (m_bFirstLayout) {
+    m_bFirstLayout = false;
+    SendNotify(m_pRoot, DUI_MSGTYPE_WINDOWINIT);
+  }
+}
+
+void CPaintManagerUI::Invalidate() {
+  if (m_pRoot != nullptr) Invalidate(m_pRoot->GetPos());
+}
+
+void CPaintManagerUI::Invalidate(const CDuiRect& rcItem) {
+  if (rcItem.GetWidth() <= 0 || rcItem.GetHeight() <= 0) return;
+  if (m_rcInvalid.GetWidth() <= 0 || m_rcInvalid.GetHeight() <= 0) {
+    m_rcInvalid = rcItem;
+  } else {
+    m_rcInvalid.Join(rcItem);
+  }
+}
+
+void CPaintManagerUI::Paint(HDC hDC) {
+  if (hDC == nullptr || m_pRoot == nullptr) return;
+  if (m_bUpdateNeeded) UpdateLayout();
+  m_pRoot->DoPaint(hDC, CDuiRect(0, 0, hDC->GetWidth(), hDC->GetHeight()));
+  m_rcInvalid.Empty();
+}
+
+// ---- focus and events ----------------------------------------------------------
+
+void CPaintManagerUI::SetFocus(CControlUI* pControl) {
+  if (pControl == m_pFocus) return;
+  CControlUI* old = m_pFocus;
+  m_pFocus = pControl;
+  if (old != nullptr) {
+    SendEvent(old, UIEVENT_KILLFOCUS, m_ptLastMousePos);
+    SendNotify(old, DUI_MSGTYPE_KILLFOCUS);
+  }
+  if (pControl != nullptr && pControl == m_pFocus) {
+    SendEvent(pControl, UIEVENT_SETFOCUS, m_ptLastMousePos);
+    SendNotify(pControl, DUI_MSGTYPE_SETFOCUS);
+  }
+}
+
+void CPaintManagerUI::SendEvent(CControlUI* pControl, int type, CDuiPoint pt, WPARAM wParam, LPARAM lParam) {
+  if (pControl == nullptr) return;
+  TEventUI event;
+  event.Type = type;
+  event.pSender = pControl;
+  event.ptMouse = pt;
+  event.wParam = wParam;
+  event.lParam = lParam;
+  event.dwTimestamp = static_cast<std::uint32_t>(os::GetClock().NowMs());
+  if (type == UIEVENT_KEYDOWN || type == UIEVENT_KEYUP || type == UIEVENT_CHAR) {
+    event.chKey = static_cast<wchar_t>(wParam);
+  }
+  pControl->Event(event);
+}
+
+bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+  const std::vector<IMessageFilterUI*> filters = m_preMessageFilters;
+  for (IMessageFilterUI* filter : filters) {
+    bool handled = false;
+    const LRESULT result = filter->MessageHandler(uMsg, wParam, lParam, handled);
+    if (handled) {
+      lRes = result;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+  const std::vector<IMessageFilterUI*> filters = m_messageFilters;
+  for (IMessageFilterUI* filter : filters) {
+    bool handled = false;
+    const LRESULT result = filter->MessageHandler(uMsg, wParam, lParam, handled);
+    if (handled) {
+      lRes = result;
+      return true;
+    }
+  }
+  switch (uMsg) {
+    case os::WM_SIZE:
+      NeedUpdate();
+      UpdateLayout();
+      return false;
+    case os::WM_LBUTTONDOWN:
+    case os::WM_LBUTTONDBLCLK: {
+      m_ptLastMousePos = PointFromLparam(lParam);
+      CControlUI* control = FindControl(m_ptLastMousePos);
+      if (control == nullptr || !control->IsEnabled()) return false;
+      m_pEventClick = control;
+      if ((control->GetControlFlags() & UIFLAG_TABSTOP) != 0) SetFocus(control);
+      SendEvent(control, uMsg == os::WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : UIEVENT_DBLCLICK, m_ptLastMousePos,
+                wParam, lParam);
+      return false;
+    }
+    case os::WM_LBUTTONUP: {
+      m_ptLastMousePos = PointFromLparam(lParam);
+      CControlUI* control = m_pEventClick;
+      m_pEventClick = nullptr;
+      SendEvent(control, UIEVENT_BUTTONUP, m_ptLastMousePos, wParam, lParam);
+      return false;
+    }
+    case os::WM_RBUTTONDOWN:
+    case os::WM_RBUTTONUP: {
+      m_ptLastMousePos = PointFromLparam(lParam);
+      CControlUI* control = FindControl(m_ptLastMousePos);
+      if (control == nullptr || !control->IsEnabled()) return false;
+      SendEvent(control, uMsg == os::WM_RBUTTONDOWN ? UIEVENT_RBUTTONDOWN : UIEVENT_RBUTTONUP, m_ptLastMousePos,
+                wParam, lParam);
+      return false;
+    }
+    case os::WM_MOUSEMOVE: {
+      m_ptLastMousePos = PointFromLparam(lParam);
+      CControlUI* control = FindControl(m_ptLastMousePos);
+      if (control != m_pEventHover) {
+        CControlUI* left = m_pEventHover;
+        m_pEventHover = control;
+        SendEvent(left, UIEVENT_MOUSELEAVE, m_ptLastMousePos);
+        SendEvent(m_pEventHover, UIEVENT_MOUSEENTER, m_ptLastMousePos);
+      }
+      SendEvent(m_pEventClick != nullptr ? m_pEventClick : m_pEventHover, UIEVENT_MOUSEMOVE, m_ptLastMousePos,
+                wParam, lParam);
+      return false;
+    }
+    case os::WM_MOUSEWHEEL: {
+      const os::Point client = m_hWndPaint != nullptr
+                                   ? os::ScreenToClient(m_hWndPaint, os::Point{PointFromLparam(lParam).x,
+                                                                               PointFromLparam(lParam).y})
+                                   : os::Point{PointFromLparam(lParam).x, PointFromLparam(lParam).y};
+      CControlUI* control = FindControl(CDuiPoint(client.x, client.y));
+      SendEvent(control, UIEVENT_SCROLLWHEEL, CDuiPoint(client.x, client.y), wParam, lParam);
+      return false;
+    }
+    case os::WM_KEYDOWN:
+    case os::WM_KEYUP:
+    case os::WM_CHAR:
+      if (m_pFocus == nullptr) return false;
+      SendEvent(m_pFocus,
+                uMsg == os::WM_KEYDOWN ? UIEVENT_KEYDOWN : (uMsg == os::WM_KEYUP ? UIEVENT_KEYUP : UIEVENT_CHAR),
+                m_ptLastMousePos, wParam, lParam);
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* pFilter) { return AddUnique(m_preMessageFilters, pFilter); }
+bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* pFilter) {
+  return RemoveItem(m_preMessageFilters, pFilter);
+}
+bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* pFilter) { return AddUnique(m_messageFilters, pFilter); }
+bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* pFilter) { return RemoveItem(m_messageFilters, pFilter); }
+
+// ---- notifications -------------------------------------------------------------
+
+bool CPaintManagerUI::AddNotifier(INotifyUI* pControl) { return AddUnique(m_notifiers, pControl); }
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* pControl) { return RemoveItem(m_notifiers, pControl); }
+
+void CPaintManagerUI::SendNotify(TNotifyUI& Msg) {
+  Msg.ptMouse = m_ptLastMousePos;
+  Msg.dwTimestamp = static_cast<std::uint32_t>(os::GetClock().NowMs());
+  // A notifier may add or remove notifiers while it runs.
+  const std::vector<INotifyUI*> notifiers = m_notifiers;
+  for (INotifyUI* notifier : notifiers) {
+    if (std::find(m_notifiers.begin(), m_notifiers.end(), notifier) != m_notifiers.end()) notifier->Notify(Msg);
+  }
+}
+
+void CPaintManagerUI::SendNotify(CControlUI* pControl, const wchar_t* pstrMessage, WPARAM wParam, LPARAM lParam) {
+  TNotifyUI msg;
+  msg.sType = pstrMessage;
+  msg.pSender = pControl;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  SendNotify(msg);
+}
+
+// ---- option groups ---------------------------------------------------------------
+
+bool CPaintManagerUI::AddOptionGroup(const wchar_t* pStrGroupName, CControlUI* pControl) {
+  if (pStrGroupName == nullptr || *pStrGroupName == L'\0' || pControl == nullptr) return false;
+  return AddUnique(m_optionGroups[CDuiString(pStrGroupName)], pControl);
+}
+
+const std::vector<CControlUI*>* CPaintManagerUI::GetOptionGroup(const wchar_t* pStrGroupName) const {
+  const auto it = m_optionGroups.find(CDuiString(pStrGroupName));
+  return it == m_optionGroups.end() ? nullptr : &it->second;
+}
+
+void CPaintManagerUI::RemoveOptionGroup(const wchar_t* pStrGroupName, CControlUI* pControl) {
+  const auto it = m_optionGroups.find(CDuiString(pStrGroupName));
+  if (it == m_optionGroups.end()) return;
+  RemoveItem(it->second, pControl);
+  if (it->second.empty()) m_optionGroups.erase(it);
+}
+
+void CPaintManagerUI::RemoveAllOptionGroups() { m_optionGroups.clear(); }
+
+// ---- control timers --------------------------------------------------------------
+
+bool CPaintManagerUI::SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse) {
+  if (pControl == nullptr || m_hWndPaint == nullptr) return false;
+  auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                         [&](const TimerInfo& t) { return t.control == pControl && t.localId == nTimerID; });
+  std::uintptr_t windowId = it != m_timers.end() ? it->windowId : m_nextTimerId++;
+  const std::uintptr_t set = os::SetTimer(m_hWndPaint, windowId, uElapse,
+                                          [this](HWND, unsigned, std::uintptr_t id, std::uint32_t) { OnTimerTick(id); });
+  if (set == 0) return false;
+  if (it == m_timers.end()) m_timers.push_back(TimerInfo{pControl, nTimerID, windowId});
+  return true;
+}
+
+void CPaintManagerUI::OnTimerTick(std::uintptr_t windowId) {
+  const auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                               [&](const TimerInfo& t) { return t.windowId == windowId; });
+  if (it == m_timers.end()) return;
+  SendEvent(it->control, UIEVENT_TIMER, m_ptLastMousePos, it->localId, 0);
+}
+
+bool CPaintManagerUI::KillTimer(CControlUI* pControl, UINT nTimerID) {
+  const auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                               [&](const TimerInfo& t) { return t.control == pControl && t.localId == nTimerID; });
+  if (it == m_timers.end()) return false;
+  if (m_hWndPaint != nullptr) os::KillTimer(m_hWndPaint, it->windowId);
+  m_timers.erase(it);
+  return true;
+}
+
+void CPaintManagerUI::KillTimer(CControlUI* pControl) {
+  for (auto it = m_timers.begin(); it != m_timers.end();) {
+    if (it->control != pControl) {
+      ++it;
+      continue;
+    }
+    if (m_hWndPaint != nullptr) os::KillTimer(m_hWndPaint, it->windowId);
+    it = m_timers.erase(it);
+  }
+}
+
+void CPaintManagerUI::RemoveAllTimers() {
+  if (m_hWndPaint != nullptr) {
+    for (const TimerInfo& timer : m_timers) os::KillTimer(m_hWndPaint, timer.windowId);
+  }
+  m_timers.clear();
+}
+
+// ---- fonts, images, styles, default attributes ---------------------------------
+
+int CPaintManagerUI::AddFont(int id, const wchar_t* pStrFontName, int nSize, bool bBold, bool bUnderline,
+                             bool bItalic, bool bShared) {
+  TFontInfo font{CDuiString(pStrFontName), nSize, bBold, bUnderline, bItalic};
+  if (bShared) {
+    std::lock_guard lock(Shared().mutex);
+    Shared().fonts[id] = font;
+  } else {
+    m_fonts[id] = font;
+  }
+  return id;
+}
+
+const TFontInfo* CPaintManagerUI::GetFontInfo(int id) const {
+  const auto it = m_fonts.find(id);
+  if (it != m_fonts.end()) return &it->second;
+  std::lock_guard lock(Shared().mutex);
+  const auto shared = Shared().fonts.find(id);
+  return shared == Shared().fonts.end() ? nullptr : &shared->second;
+}
+
+void CPaintManagerUI::SetDefaultFont(const wchar_t* pStrFontName, int nSize, bool bBold, bool bUnderline,
+                                     bool bItalic) {
+  m_defaultFont = TFontInfo{CDuiString(pStrFontName), nSize, bBold, bUnderline, bItalic};
+}
+
+const TImageInfo* CPaintManagerUI::GetImage(const wchar_t* bitmap) const {
+  const CDuiString name(bitmap);
+  const auto it = m_images.find(name);
+  if (it != m_images.end()) return &it->second;
+  std::lock_guard lock(Shared().mutex);
+  const auto shared = Shared().images.find(name);
+  return shared == Shared().images.end() ? nullptr : &shared->second;
+}
+
+const TImageInfo* CPaintManagerUI::AddImage(const wchar_t* bitmap, std::shared_ptr<CArgbBitmap> hBitmap, int iWidth,
+                                            int iHeight, bool bAlpha, bool bShared) {
+  if (bitmap == nullptr || *bitmap == L'\0' || !hBitmap) return nullptr;
+  TImageInfo info{std::move(hBitmap), iWidth, iHeight, bAlpha, bShared};
+  if (bShared) {
+    std::lock_guard lock(Shared().mutex);
+    TImageInfo& stored = Shared().images[CDuiString(bitmap)];
+    stored = std::move(info);
+    return &stored;
+  }
+  TImageInfo& stored = m_images[CDuiString(bitmap)];
+  stored = std::move(info);
+  Invalidate();
+  return &stored;
+}
+
+bool CPaintManagerUI::RemoveImage(const wchar_t* bitmap, bool bShared) {
+  if (bShared) {
+    std::lock_guard lock(Shared().mutex);
+    return Shared().images.erase(CDuiString(bitmap)) > 0;
+  }
+  return m_images.erase(CDuiString(bitmap)) > 0;
+}
+
+void CPaintManagerUI::AddDefaultAttributeList(const wchar_t* pStrControlName, const wchar_t* pStrControlAttrList,
+                                              bool bShared) {
+  if (pStrControlName == nullptr) return;
+  if (bShared) {
+    std::lock_guard lock(Shared().mutex);
+    Shared().defaults[CDuiString(pStrControlName)] = CDuiString(pStrControlAttrList);
+  } else {
+    m_defaultAttributes[CDuiString(pStrControlName)] = CDuiString(pStrControlAttrList);
+  }
+}
+
+const wchar_t* CPaintManagerUI::GetDefaultAttributeList(const wchar_t* pStrControlName) const {
+  const auto it = m_defaultAttributes.find(CDuiString(pStrControlName));
+  if (it != m_defaultAttributes.end()) return it->second.GetData();
+  std::lock_guard lock(Shared().mutex);
+  const auto shared = Shared().defaults.find(CDuiString(pStrControlName));
+  return shared == Shared().defaults.end() ? nullptr : shared->second.GetData();
+}
+
+void CPaintManagerUI::AddStyle(const wchar_t* pName, const wchar_t* pStyle, bool bShared) {
+  if (pName == nullptr) return;
+  if (bShared) {
+    std::lock_guard lock(Shared().mutex);
+    Shared().styles[CDuiString(pName)] = CDuiString(pStyle);
+  } else {
+    m_styles[CDuiString(pName)] = CDuiString(pStyle);
+  }
+}
+
+const wchar_t* CPaintManagerUI::GetStyle(const wchar_t* pName) const {
+  const auto it = m_styles.find(CDuiString(pName));
+  if (it != m_styles.end()) return it->second.GetData();
+  std::lock_guard lock(Shared().mutex);
+  const auto shared = Shared().styles.find(CDuiString(pName));
+  return shared == Shared().styles.end() ? nullptr : shared->second.GetData();
+}

@@ -1,0 +1,156 @@
+#include "uilib/render_engine.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+std::uint32_t Channel(std::uint32_t argb, int shift) { return (argb >> shift) & 0xFFu; }
+
+// Whether the pen is down at step i of a line or outline.
+bool PenDown(int style, int size, long i) {
+  const long unit = std::max(1, size);
+  switch (style) {
+    case PS_DASH:
+      return i % (4 * unit) < 3 * unit;
+    case PS_DOT:
+      return i % (2 * unit) < unit;
+    default:
+      return true;
+  }
+}
+
+// A square dab of the pen, centred on the point.
+void Dab(HDC hDC, long x, long y, int size, std::uint32_t color) {
+  const int before = (size - 1) / 2;
+  for (int dy = 0; dy < size; ++dy) {
+    for (int dx = 0; dx < size; ++dx) {
+      hDC->BlendPixel(static_cast<int>(x - before + dx), static_cast<int>(y - before + dy), color);
+    }
+  }
+}
+
+CDuiRect ClipTo(const CArgbBitmap& bitmap, CDuiRect rc) {
+  rc.left = std::max(rc.left, 0L);
+  rc.top = std::max(rc.top, 0L);
+  rc.right = std::min(rc.right, static_cast<long>(bitmap.GetWidth()));
+  rc.bottom = std::min(rc.bottom, static_cast<long>(bitmap.GetHeight()));
+  return rc;
+}
+
+}  // namespace
+
+CArgbBitmap::CArgbBitmap(int width, int height)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u) {}
+
+std::uint32_t CArgbBitmap::GetPixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  return pixels_[static_cast<std::size_t>(y) * width_ + x];
+}
+
+void CArgbBitmap::SetPixel(int x, int y, std::uint32_t argb) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  pixels_[static_cast<std::size_t>(y) * width_ + x] = argb;
+}
+
+void CArgbBitmap::BlendPixel(int x, int y, std::uint32_t argb, std::uint8_t fade) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  const std::uint32_t srcA = Channel(argb, 24) * fade / 255;
+  if (srcA == 0) return;
+  std::uint32_t& dst = pixels_[static_cast<std::size_t>(y) * width_ + x];
+  if (srcA == 255) {
+    dst = argb | 0xFF000000u;
+    return;
+  }
+  const std::uint32_t dstA = Channel(dst, 24);
+  const std::uint32_t outA = srcA + dstA * (255 - srcA) / 255;
+  auto mix = [&](int shift) {
+    const std::uint32_t s = Channel(argb, shift);
+    const std::uint32_t d = Channel(dst, shift);
+    return (s * srcA + d * dstA * (255 - srcA) / 255) / outA;
+  };
+  dst = (outA << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
+}
+
+void CArgbBitmap::Fill(std::uint32_t argb) { std::fill(pixels_.begin(), pixels_.end(), argb); }
+
+std::shared_ptr<CArgbBitmap> CRenderEngine::CreateARGB32Bitmap(int cx, int cy) {
+  if (cx < 1 || cy < 1 || cx > kMaxBitmapSide || cy > kMaxBitmapSide) return nullptr;
+  return std::make_shared<CArgbBitmap>(cx, cy);
+}
+
+void CRenderEngine::DrawLine(HDC hDC, const CDuiRect& rc, int nSize, std::uint32_t dwPenColor, int nStyle) {
+  if (hDC == nullptr || nSize < 1) return;
+  // Bresenham from (left, top) to (right, bottom), both ends drawn.
+  long x = rc.left;
+  long y = rc.top;
+  const long dx = std::labs(rc.right - rc.left);
+  const long dy = -std::labs(rc.bottom - rc.top);
+  const long sx = rc.left < rc.right ? 1 : -1;
+  const long sy = rc.top < rc.bottom ? 1 : -1;
+  long err = dx + dy;
+  for (long step = 0;; ++step) {
+    if (PenDown(nStyle, nSize, step)) Dab(hDC, x, y, nSize, dwPenColor);
+    if (x == rc.right && y == rc.bottom) break;
+    const long e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+void CRenderEngine::DrawRect(HDC hDC, const CDuiRect& rc, int nSize, std::uint32_t dwPenColor, int nStyle) {
+  if (hDC == nullptr || nSize < 1 || rc.right <= rc.left || rc.bottom <= rc.top) return;
+  long step = 0;
+  for (long y = rc.top; y < rc.bottom; ++y) {
+    for (long x = rc.left; x < rc.right; ++x) {
+      const bool edge = x < rc.left + nSize || x >= rc.right - nSize || y < rc.top + nSize ||
+                        y >= rc.bottom - nSize;
+      if (!edge) continue;
+      if (PenDown(nStyle, nSize, step++)) {
+        hDC->BlendPixel(static_cast<int>(x), static_cast<int>(y), dwPenColor);
+      }
+    }
+  }
+}
+
+void CRenderEngine::DrawColor(HDC hDC, const CDuiRect& rc, std::uint32_t color) {
+  if (hDC == nullptr) return;
+  const CDuiRect clip = ClipTo(*hDC, rc);
+  for (long y = clip.top; y < clip.bottom; ++y) {
+    for (long x = clip.left; x < clip.right; ++x) hDC->BlendPixel(static_cast<int>(x), static_cast<int>(y), color);
+  }
+}
+
+void CRenderEngine::FillRect(HDC hDC, const CDuiRect& rc, std::uint32_t color) {
+  if (hDC == nullptr) return;
+  const CDuiRect clip = ClipTo(*hDC, rc);
+  for (long y = clip.top; y < clip.bottom; ++y) {
+    for (long x = clip.left; x < clip.right; ++x) hDC->SetPixel(static_cast<int>(x), static_cast<int>(y), color);
+  }
+}
+
+bool CRenderEngine::DrawBitmap(HDC hDC, const CArgbBitmap& image, const CDuiRect& dest, const CDuiRect& source,
+                               std::uint8_t fade) {
+  CDuiRect src = source.IsNull() ? CDuiRect(0, 0, image.GetWidth(), image.GetHeight()) : source;
+  src = ClipTo(image, src);
+  if (hDC == nullptr || src.GetWidth() <= 0 || src.GetHeight() <= 0) return false;
+  if (dest.GetWidth() <= 0 || dest.GetHeight() <= 0) return false;
+  const CDuiRect clip = ClipTo(*hDC, dest);
+  for (long y = clip.top; y < clip.bottom; ++y) {
+    const long sy = src.top + (y - dest.top) * src.GetHeight() / dest.GetHeight();
+    for (long x = clip.left; x < clip.right; ++x) {
+      const long sx = src.left + (x - dest.left) * src.GetWidth() / dest.GetWidth();
+      hDC->BlendPixel(static_cast<int>(x), static_cast<int>(y),
+                      image.GetPixel(static_cast<int>(sx), static_cast<int>(sy)), fade);
+    }
+  }
+  return true;
+}

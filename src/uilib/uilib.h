@@ -1,0 +1,22 @@
+// The whole UI library.
+#pragma once
+
+#include "uilib/combo_ui.h"
+#include "uilib/container_ui.h"
+#include "uilib/dialog_builder.h"
+#include "uilib/dpi.h"
+#include "uilib/draw_info.h"
+#include "uilib/dui_string.h"
+#include "uilib/dui_types.h"
+#include "uilib/edit_ui.h"
+#include "uilib/label_ui.h"
+#include "uilib/list_ui.h"
+#include "uilib/menu_wnd.h"
+#include "uilib/paint_manager.h"
+#include "uilib/render_engine.h"
+#include "uilib/resource_manager.h"
+#include "uilib/slider_ui.h"
+#include "uilib/tray_icon.h"
+#include "uilib/ui_defs.h"
+#include "uilib/window_impl_base.h"
+#include "uilib/window_wnd.h"

@@ -1,0 +1,20 @@
+// The speech engine over the iFlytek streaming-dictation service.
+#pragma once
+
+#include "voice/speech_engine.h"
+
+class XFEngine : public ISpeechRecognizerEngine {
+ public:
+  XFEngine() = default;
+  bool Init(ISpeechRecognizerEngineCallBack* callback, bool narrowband) override;
+  bool UnInit() override;
+  bool Reserved3() override { return true; }
+  bool Start() override;
+  bool WriteAudio(const std::uint8_t* data, int length, bool isLast) override;
+  bool Stop() override;
+  bool Cancel() override;
+  bool SwitchLanguage(bool narrowband) override;
+  bool UpdateUserWords() override { return true; }
+  bool Reserved10() override { return true; }
+  int GetEngineKind() override { return 1; }
+};

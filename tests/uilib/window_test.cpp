@@ -1,0 +1,287 @@
+// Windows of the library on the window system: creation from the layout,
+// custom messages, modal results, the final message, tray icon and menus.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "os/clock.h"
+#include "os/window_system.h"
+#include "skin_fixture.h"
+#include "uilib/container_ui.h"
+#include "uilib/menu_wnd.h"
+#include "uilib/tray_icon.h"
+#include "uilib/window_impl_base.h"
+
+namespace {
+
+constexpr UINT kTestMessage = os::WM_USER + 5;
+
+LPARAM At(long x, long y) { return static_cast<LPARAM>((y << 16) | (x & 0xFFFF)); }
+
+struct CustomMessage {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool handledOnEntry;
+};
+
+class TestWnd : public WindowImplBase {
+ public:
+  explicit TestWnd(const wchar_t* skin = L"test_window.xml", bool* finalFlag = nullptr)
+      : skin_(skin), finalFlag_(finalFlag) {}
+
+  const MessageMap* GetMessageMap() const override {
+    static const MessageMap map{WindowImplBase::GetMessageMap(),
+                                {MapEntry<TestWnd>(DUI_MSGTYPE_CLICK, L"ok_btn", &TestWnd::OnOk),
+                                 MapEntry<TestWnd>(DUI_MSGTYPE_CLICK, L"cancel_btn", &TestWnd::OnCancel)}};
+    return &map;
+  }
+
+  void InitWindow() override {
+    initSawLayout = m_pm.GetRoot() != nullptr && m_pm.FindControl(L"ok_btn") != nullptr;
+    initSawWindow = os::IsWindow(m_hWnd);
+  }
+  void OnClick(TNotifyUI& msg) override { clicks.push_back(msg.pSender->GetName().str()); }
+  void OnOk(TNotifyUI&) { Close(IDOK); }
+  void OnCancel(TNotifyUI&) { Close(IDCANCEL); }
+
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
+    if (uMsg >= os::WM_USER) {
+      custom.push_back({uMsg, wParam, lParam, bHandled});
+      bHandled = true;
+      return 42;
+    }
+    return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+  }
+
+  void OnFinalMessage(HWND hWnd) override {
+    WindowImplBase::OnFinalMessage(hWnd);
+    finalMessages++;
+    if (finalFlag_ != nullptr) {
+      *finalFlag_ = true;
+      delete this;  // the self-deleting kind
+    }
+  }
+
+  bool initSawLayout = false;
+  bool initSawWindow = false;
+  int finalMessages = 0;
+  std::vector<std::wstring> clicks;
+  std::vector<CustomMessage> custom;
+
+ protected:
+  const wchar_t* GetWindowClassName() const override { return L"TalvexTestWnd"; }
+  CDuiString GetSkinFile() override { return skin_; }
+
+ private:
+  CDuiString skin_;
+  bool* finalFlag_;
+};
+
+class WindowTest : public uitest::SkinTest {
+ protected:
+  void SetUp() override {
+    SkinTest::SetUp();
+    os::SetClock(&clock_);
+    os::SetScreenSizeForTesting(1000, 800);
+    ASSERT_TRUE(OpenSkinZip());
+  }
+  void TearDown() override {
+    os::testing::ResetWindowSystem();
+    os::SetClock(nullptr);
+    SkinTest::TearDown();
+  }
+
+  os::ManualClock clock_{0};
+};
+
+TEST_F(WindowTest, CreateBuildsTheLayoutBeforeInitWindow) {
+  TestWnd wnd;
+  const HWND hwnd = wnd.Create(nullptr, L"testwnd", os::WS_POPUP, 0, 0, 0, 0, 0);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(wnd.GetHWND(), hwnd);
+  EXPECT_TRUE(wnd.initSawLayout);
+  EXPECT_TRUE(wnd.initSawWindow);
+  EXPECT_EQ(os::FindWindowW(L"TalvexTestWnd", L"testwnd"), hwnd);
+  // The layout's size and opacity reach the window.
+  EXPECT_EQ(os::GetClientRect(hwnd).Width(), 400);
+  EXPECT_EQ(os::GetClientRect(hwnd).Height(), 300);
+  EXPECT_EQ(os::GetWindowOpacity(hwnd), 230);
+  wnd.GetPaintManager().SetOpacity(128);
+  EXPECT_EQ(os::GetWindowOpacity(hwnd), 128);
+  EXPECT_EQ(wnd.GetPaintManager().GetOpacity(), 128);
+
+  wnd.CenterWindow();
+  EXPECT_EQ(os::GetWindowRect(hwnd), (os::Rect{300, 250, 700, 550}));
+  wnd.ShowWindow(true, false);
+  EXPECT_TRUE(os::IsWindowVisible(hwnd));
+  wnd.ShowWindow(false);
+  EXPECT_FALSE(os::IsWindowVisible(hwnd));
+}
+
+TEST_F(WindowTest, AMissingLayoutFailsTheCreation) {
+  TestWnd wnd(L"missing.xml");
+  EXPECT_EQ(wnd.Create(nullptr, L"broken", os::WS_POPUP, 0), nullptr);
+  EXPECT_EQ(os::FindWindowW(L"TalvexTestWnd", nullptr), nullptr);
+  EXPECT_EQ(wnd.GetHWND(), nullptr);
+}
+
+TEST_F(WindowTest, HandleCustomMessageSeesPostedMessagesWithTheFlagClear) {
+  TestWnd wnd;
+  ASSERT_NE(wnd.Create(nullptr, L"testwnd", os::WS_POPUP, 0), nullptr);
+  ASSERT_TRUE(wnd.PostMessage(kTestMessage, 7, 9));
+  os::RunUntilIdle();
+  ASSERT_EQ(wnd.custom.size(), 1u);
+  EXPECT_EQ(wnd.custom[0].message, kTestMessage);
+  EXPECT_EQ(wnd.custom[0].wParam, 7u);
+  EXPECT_EQ(wnd.custom[0].lParam, 9);
+  EXPECT_FALSE(wnd.custom[0].handledOnEntry);
+  EXPECT_EQ(wnd.SendMessage(kTestMessage + 1, 0, 0), 42);
+}
+
+TEST_F(WindowTest, ShowModalReturnsTheResultGivenToClose) {
+  struct Case {
+    long x;  // where the user clicks, 0 for a direct Close
+    UINT result;
+  };
+  const Case cases[] = {{250, IDOK}, {350, IDCANCEL}, {0, 7}};
+  for (const Case& c : cases) {
+    TestWnd wnd;
+    ASSERT_NE(wnd.Create(nullptr, L"modal", os::WS_POPUP, 0), nullptr);
+    const HWND hwnd = wnd.GetHWND();
+    if (c.x != 0) {
+      os::PostMessageW(hwnd, os::WM_LBUTTONDOWN, 0, At(c.x, 280));
+      os::PostMessageW(hwnd, os::WM_LBUTTONUP, 0, At(c.x, 280));
+    } else {
+      wnd.Close(c.result);
+    }
+    EXPECT_EQ(wnd.ShowModal(), c.result);
+    EXPECT_FALSE(os::IsWindow(hwnd));
+    EXPECT_EQ(wnd.finalMessages, 1);
+    EXPECT_EQ(wnd.GetHWND(), nullptr);
+    // The base map's click entry still reaches OnClick for other controls only.
+    EXPECT_TRUE(wnd.clicks.empty());
+  }
+}
+
+TEST_F(WindowTest, ModalOwnerIsDisabledMeanwhileAndEnabledAfter) {
+  TestWnd owner;
+  ASSERT_NE(owner.Create(nullptr, L"owner", os::WS_POPUP, 0), nullptr);
+  TestWnd dialog;
+  ASSERT_NE(dialog.Create(owner.GetHWND(), L"dialog", os::WS_POPUP, 0), nullptr);
+  bool ownerEnabledDuring = true;
+  os::PostThreadTask(std::this_thread::get_id(), [&] {
+    ownerEnabledDuring = os::IsWindowEnabled(owner.GetHWND());
+    dialog.Close(3);
+  });
+  EXPECT_EQ(dialog.ShowModal(), 3u);
+  EXPECT_FALSE(ownerEnabledDuring);
+  EXPECT_TRUE(os::IsWindowEnabled(owner.GetHWND()));
+}
+
+TEST_F(WindowTest, ASelfDeletingWindowGoesAfterItsFinalMessage) {
+  bool finalRan = false;
+  auto* wnd = new TestWnd(L"test_window.xml", &finalRan);
+  ASSERT_NE(wnd->Create(nullptr, L"self", os::WS_POPUP, 0), nullptr);
+  // A click on a control reaches the window through the base "click" entry.
+  const HWND hwnd = wnd->GetHWND();
+  os::PostMessageW(hwnd, os::WM_LBUTTONDOWN, 0, At(385, 10));
+  os::PostMessageW(hwnd, os::WM_LBUTTONUP, 0, At(385, 10));
+  os::RunUntilIdle();
+  EXPECT_EQ(wnd->clicks, (std::vector<std::wstring>{L"closebtn"}));
+  wnd->Close();
+  os::RunUntilIdle();
+  EXPECT_TRUE(finalRan);  // and the object is gone: ASan reports a leak or a late use
+  EXPECT_FALSE(os::IsWindow(hwnd));
+}
+
+TEST_F(WindowTest, ControlTimersTickOnTheWindowsClock) {
+  struct TickingControl : CControlUI {
+    void DoEvent(TEventUI& event) override {
+      if (event.Type == UIEVENT_TIMER) ticks.push_back(event.wParam);
+    }
+    std::vector<WPARAM> ticks;
+  };
+  TestWnd wnd;
+  ASSERT_NE(wnd.Create(nullptr, L"timers", os::WS_POPUP, 0), nullptr);
+  auto* ticking = new TickingControl;
+  static_cast<CContainerUI*>(wnd.GetPaintManager().FindControl(L"button_bar")->GetInterface(L"Container"))
+      ->Add(ticking);
+  CPaintManagerUI& pm = wnd.GetPaintManager();
+  ASSERT_TRUE(pm.SetTimer(ticking, 3, 100));
+  for (int i = 0; i < 2; ++i) {
+    clock_.Advance(std::chrono::milliseconds(100));
+    os::RunUntilIdle();
+  }
+  EXPECT_EQ(ticking->ticks, (std::vector<WPARAM>{3, 3}));
+  EXPECT_TRUE(pm.KillTimer(ticking, 3));
+  EXPECT_FALSE(pm.KillTimer(ticking, 3));
+  ASSERT_TRUE(pm.SetTimer(ticking, 4, 100));
+  // A control that goes takes its timers with it.
+  static_cast<CContainerUI*>(pm.FindControl(L"button_bar")->GetInterface(L"Container"))->Remove(ticking);
+  clock_.Advance(std::chrono::milliseconds(250));
+  os::RunUntilIdle();
+}
+
+TEST_F(WindowTest, TrayIconClicksArriveAsTheCallbackMessage) {
+  TestWnd wnd;
+  ASSERT_NE(wnd.Create(nullptr, L"tray", os::WS_POPUP, 0), nullptr);
+  CTrayIcon tray;
+  tray.CreateTrayIcon(wnd.GetHWND(), 102, L"device disconnect");
+  EXPECT_FALSE(tray.IsVisible());
+  EXPECT_FALSE(tray.SimulateClick(os::WM_LBUTTONUP));  // not shown yet
+  tray.SetShowIcon();
+  ASSERT_TRUE(tray.SetIcon(101));
+  ASSERT_TRUE(tray.SetTooltipText(L"channel 7"));
+  EXPECT_EQ(tray.GetIconId(), 101u);
+  EXPECT_EQ(tray.GetTooltipText().str(), L"channel 7");
+  EXPECT_TRUE(tray.SimulateClick(os::WM_LBUTTONUP));
+  EXPECT_TRUE(tray.SimulateClick(os::WM_RBUTTONUP));
+  os::RunUntilIdle();
+  ASSERT_EQ(wnd.custom.size(), 2u);
+  EXPECT_EQ(wnd.custom[0].message, UIMSG_TRAYICON);
+  EXPECT_EQ(wnd.custom[0].wParam, 0u);
+  EXPECT_EQ(wnd.custom[0].lParam, static_cast<LPARAM>(os::WM_LBUTTONUP));
+  EXPECT_EQ(wnd.custom[1].lParam, static_cast<LPARAM>(os::WM_RBUTTONUP));
+  tray.DeleteTrayIcon();
+  EXPECT_FALSE(tray.SetTooltipText(L"gone"));
+  EXPECT_FALSE(tray.SimulateClick(os::WM_LBUTTONUP));
+}
+
+TEST_F(WindowTest, AMenuStaysOnScreenAndReportsTheChosenItem) {
+  TestWnd owner;
+  ASSERT_NE(owner.Create(nullptr, L"owner", os::WS_POPUP, 0), nullptr);
+  struct Recorder : INotifyUI {
+    void Notify(TNotifyUI& msg) override {
+      if (msg.sType == DUI_MSGTYPE_MENU) chosen.push_back(msg.pSender->GetName().str());
+    }
+    std::vector<std::wstring> chosen;
+  } recorder;
+  owner.GetPaintManager().AddNotifier(&recorder);
+  CStdStringPtrMap checks;
+  CMenuWnd::GetGlobalContextMenuObserver().SetMenuCheckInfo(&checks);
+
+  auto menu = std::make_unique<CMenuWnd>();
+  ASSERT_TRUE(menu->Init(nullptr, L"test_menu.xml", CDuiPoint(990, 100), &owner.GetPaintManager()));
+  const HWND menuWindow = menu->GetHWND();
+  EXPECT_EQ(os::GetWindowRect(menuWindow), (os::Rect{880, 100, 1000, 160}));  // pushed back onto the screen
+  EXPECT_EQ(CMenuWnd::GetGlobalContextMenuObserver().GetMenuCheckInfo(), &checks);
+  os::PostMessageW(menuWindow, os::WM_LBUTTONDOWN, 0, At(10, 40));
+  os::PostMessageW(menuWindow, os::WM_LBUTTONUP, 0, At(10, 40));
+  os::RunUntilIdle();
+  EXPECT_EQ(recorder.chosen, (std::vector<std::wstring>{L"menu_exit"}));
+  EXPECT_FALSE(os::IsWindow(menuWindow));
+
+  // DestroyMenu closes what is open; the owner still deletes its object.
+  auto second = std::make_unique<CMenuWnd>();
+  ASSERT_TRUE(second->Init(nullptr, L"test_menu.xml", CDuiPoint(10, 10), &owner.GetPaintManager(), nullptr,
+                           eMenuAlignment_Left | eMenuAlignment_Top));
+  const HWND secondWindow = second->GetHWND();
+  CMenuWnd::DestroyMenu();
+  EXPECT_FALSE(os::IsWindow(secondWindow));
+  CMenuWnd::GetGlobalContextMenuObserver().SetMenuCheckInfo(nullptr);
+}
+
+}  // namespace
