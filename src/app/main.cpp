@@ -1,31 +1,27 @@
-// The program's entry. Start-up and shut-down grow here as the shell is built.
+// The program's entry on this system: the ending signals become a shut-down
+// request on the UI thread, then the program's own entry runs.
 #include <pthread.h>
 
 #include <csignal>
-#include <cstdio>
+#include <thread>
 
-#include "config/app_config.h"
-#include "os/network.h"
+#include "app/program.h"
 
-int main() {
-  // Block the ending signals before any thread starts, so only the wait
-  // below receives them and the program ends through its own shut-down.
+int main(int argc, char** argv) {
+  // Block the ending signals before any thread starts, so every thread
+  // inherits the mask and only the waiter below receives them: no work is
+  // ever done inside a signal handler.
   sigset_t endSignals;
   sigemptyset(&endSignals);
   sigaddset(&endSignals, SIGINT);
   sigaddset(&endSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+  std::thread([endSignals] {
+    for (;;) {
+      int received = 0;
+      if (sigwait(&endSignals, &received) == 0) RequestShutdown();
+    }
+  }).detach();
 
-  CAppConfig* config = CAppConfig::Instance();  // loads custom.ini once
-  os::InitNetworkLibrary();
-
-  std::printf("talvex: running (UI language %s, mouse type %s); Ctrl+C stops it\n",
-              config->DetectUiLanguage().c_str(), config->GetMouseType().c_str());
-  std::fflush(stdout);
-  int received = 0;
-  sigwait(&endSignals, &received);
-
-  os::CleanupNetworkLibrary();
-  std::puts("talvex: stopped");
-  return 0;
+  return wWinMain(argc, argv);
 }

@@ -22,7 +22,9 @@
 
 class CSetWnd;
 
-class CMainWnd : public WindowImplBase, public ISpeechRecognizerEngineCallBack, public ITranslateEngineCallBack {
+class CMainWnd : public WindowImplBase,
+                 public ISpeechRecognizerEngineCallBack,
+                 public ITranslateEngineCallBack {
  public:
   // Chooses the speech engine by the settings and makes the translation
   // engine; neither is initialised here.

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <fstream>
+#include <mutex>
 
 #include "cloud/event_log.h"
 #include "config/app_config.h"
@@ -25,6 +26,9 @@ constexpr FirstRunRow kFirstRunRows[] = {
     {"VI_VN", "ZH_CN", "google"}, {"RU_RU", "ZH_CN", "yandex"}, {"KO_KR", "ZH_CN", "google"},
     {"ID_ID", "ZH_CN", "google"},
 };
+
+std::mutex g_relaunchMutex;  // guards g_relaunchExecutable
+std::string g_relaunchExecutable;
 
 // Opened when the program loads, shared with other writers, closed at exit.
 std::ofstream g_xfTrace("xf.json", std::ios::app);
@@ -67,8 +71,20 @@ unsigned UsbScanThread(void*) {
 
 std::ostream& XfTraceStream() { return g_xfTrace; }
 
+namespace startup_testing {
+void SetRelaunchExecutable(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_relaunchMutex);
+  g_relaunchExecutable = path;
+}
+}  // namespace startup_testing
+
 bool RelaunchProgram() {
-  const std::string executable = os::ExecutablePath().string();
+  std::string executable;
+  {
+    std::lock_guard<std::mutex> lock(g_relaunchMutex);
+    executable = g_relaunchExecutable;
+  }
+  if (executable.empty()) executable = os::ExecutablePath().string();
   if (executable.empty()) return false;
   // The program's own argument form: the executable followed by "-reboot".
   char* const argv[] = {const_cast<char*>(executable.c_str()), const_cast<char*>("-reboot"), nullptr};

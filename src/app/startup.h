@@ -24,3 +24,8 @@ std::ostream& XfTraceStream();
 // Starts the executable again with " -reboot"; the new process is not waited
 // for. False when it could not be started.
 bool RelaunchProgram();
+
+namespace startup_testing {
+// The executable the relaunch starts; empty restores the running one.
+void SetRelaunchExecutable(const std::string& path);
+}  // namespace startup_testing

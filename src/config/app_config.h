@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "config/locked_value.h"
+#include "device/hid_handle.h"
 #include "os/window_handle.h"
 #include "uilib/dui_string.h"
 
-struct hid_device_;
-using hid_device = hid_device_;
+struct DeviceDpiLevel;
 
 class CSmartTipsWnd;
 class CVoiceTipsWnd;
@@ -242,6 +242,39 @@ class CAppConfig {
   bool CheckPreviousSession();
   bool DetectUsbDevice();  // the USB presence scan: records the first known receiver present
 
+  // ---- device command senders (device/command_frames.cpp) ------------------
+  // Each writes one frame in the style of the current device family on the
+  // handle that family uses, only when that handle is open; write failures
+  // are ignored. Integer arguments send their low byte.
+  void SendHeartbeat();
+  void SetKeyMapping(int key, int pressKind, int code);
+  void SetMouseReportRate(const std::string& rate);  // also stores the text as [device] mouse_rate
+  void SendKeyChord(int modifier, int usage);         // HID keyboard modifier byte and usage id
+  void QueryMouseInfo();                              // family-2 request on the receiver handle
+  void QueryMouseInfoTeLink();
+  void SetMicrophone(bool open);
+  void SendDeviceToggleFG();
+  // Sends the level; SetMouseDpi (string) above stores the setting instead.
+  void SetMouseDpi(const DeviceDpiLevel& level);
+  void SendLinkCheck();  // the link monitor's request
+  void SendTeLinkCmd71();
+  void SendTimeSync();  // also stores the time sent in m_syncTime
+  void QueryLightingMode();
+  void SetLightingMode(int value);
+  void QueryLightingBrightness();
+  void SetLightingBrightness(int value);
+  void QueryLightingSpeed();
+  void SetLightingSpeed(int value);
+  void QueryLightingColor();
+  void SetLightingColor(int value);
+  void SendRgbOn();
+  void SendRgbOff();
+  void SendPresentationMode(int mode);
+  void SetMouseMode(bool enter);
+  // The write result: bytes written, or -1 (also when nothing could be sent).
+  int StartMouseOta();
+  int StartReceiverOta();
+
   // ---- literal tables (a new map on every call) ----------------------------
   std::map<int, std::wstring> GetCommandErrorTexts();
   std::map<int, std::wstring> GetVersionPromptTexts();
@@ -355,9 +388,10 @@ class CAppConfig {
   std::atomic<int> m_modelIndex{0};
   std::atomic<bool> m_mouseLinked{false};
   std::atomic<int> m_audioRateMode{0};
-  // Owned by the reader threads that open and close them.
-  std::atomic<hid_device*> m_hidReceiver{nullptr};
-  std::atomic<hid_device*> m_hidBluetooth{nullptr};
+  // Opened and dropped by the reader threads; senders take a share for one
+  // write, so a dropped device is closed only after its last write.
+  HidHandleSlot m_hidReceiver;
+  HidHandleSlot m_hidBluetooth;
   LockedValue<std::vector<std::uint8_t>> m_authDataBuffer{m_mutex};
   std::atomic<int> m_syncTime{0};
   std::atomic<int> m_batteryLevel{0};

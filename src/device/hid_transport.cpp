@@ -134,8 +134,8 @@ hid_device* hid_open_ext(unsigned short vendor_id, unsigned short product_id, in
   hid_device_info* devices = hid_enumerate(vendor_id, product_id);
   hid_device* opened = nullptr;
   for (hid_device_info* info = devices; info; info = info->next) {
-    if (Matches(*info, vendor_id, product_id, release_number, interface_number, collection_number,
-                usage_page, usage)) {
+    if (Matches(*info, vendor_id, product_id, release_number, interface_number, collection_number, usage_page,
+                usage)) {
       opened = hid_open_path(info->path);
       break;
     }

@@ -62,10 +62,25 @@ class HidapiConnection final : public HidConnection {
       : device_(device), path_(std::move(path)), outputReportLength_(ReadOutputReportLength(path_)) {}
   ~HidapiConnection() override { hidapi_c::hid_close(device_); }
 
+  // hidapi keeps one error text per device and replaces it on every read and
+  // write, so its calls on one device are serialised here; a waiting read
+  // gives writers a turn at least every kReadSliceMs.
   int Read(std::uint8_t* data, std::size_t length, int timeoutMs) override {
-    return hidapi_c::hid_read_timeout(device_, data, length, timeoutMs);
+    int remaining = timeoutMs;
+    for (;;) {
+      const int slice = remaining < 0 ? kReadSliceMs : std::min(remaining, kReadSliceMs);
+      int result;
+      {
+        std::lock_guard<std::mutex> lock(callMutex_);
+        result = hidapi_c::hid_read_timeout(device_, data, length, slice);
+      }
+      if (result != 0 || remaining == 0) return result;
+      if (remaining > 0) remaining = std::max(0, remaining - slice);
+      if (remaining == 0) return 0;
+    }
   }
   int Write(const std::uint8_t* data, std::size_t length) override {
+    std::lock_guard<std::mutex> lock(callMutex_);
     return hidapi_c::hid_write(device_, data, length);
   }
   int SendOutputReport(const std::uint8_t* data, std::size_t length) override {
@@ -79,6 +94,9 @@ class HidapiConnection final : public HidConnection {
   std::size_t OutputReportLength() const override { return outputReportLength_; }
 
  private:
+  static constexpr int kReadSliceMs = 10;
+
+  std::mutex callMutex_;  // guards the hidapi calls on device_
   hidapi_c::hid_device* device_;
   std::string path_;
   std::size_t outputReportLength_;

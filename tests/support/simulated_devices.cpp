@@ -1,0 +1,826 @@
+#include "support/simulated_devices.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "device/hid_backend.h"
+#include "os/input.h"
+
+namespace testsupport {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kM = 'M';
+constexpr std::uint8_t kL = 'L';
+
+std::size_t InputReportLength(SimulatedKind kind) {
+  switch (kind) {
+    case SimulatedKind::TeLinkReceiver:
+      return 128;
+    case SimulatedKind::TeLinkBluetoothMouse:
+      return 256;
+    default:
+      return 64;
+  }
+}
+
+bool SpeaksTeLink(SimulatedKind kind) {
+  return kind == SimulatedKind::TeLinkReceiver || kind == SimulatedKind::TeLinkBluetoothMouse;
+}
+
+std::string HexId(std::uint16_t id) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", id);
+  return text;
+}
+
+std::string CollectionPath(std::uint16_t vendorId, std::uint16_t productId, const SimulatedCollection& c,
+                           int instance) {
+  // Windows-style interface path in lower case, as the platform reports it.
+  char text[96];
+  std::snprintf(text, sizeof text, "sim#vid_%04x&pid_%04x&mi_%02x", vendorId, productId, c.interfaceNumber);
+  std::string path = text;
+  if (c.collectionNumber >= 0) {
+    std::snprintf(text, sizeof text, "&col%02x", c.collectionNumber);
+    path += text;
+  }
+  return path + "#" + std::to_string(instance);
+}
+
+void PutText(Bytes& report, std::size_t at, const std::string& text, std::size_t width) {
+  for (std::size_t i = 0; i < width && i < text.size() && at + i < report.size(); ++i)
+    report[at + i] = static_cast<std::uint8_t>(text[i]);
+}
+
+std::uint8_t Byte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+// ---- replies, as the devices build them ------------------------------------------
+
+Bytes Family2Frame(std::uint8_t code) {
+  Bytes report(64, 0);
+  report[0] = 0x0D;
+  report[1] = 0x5A;
+  report[2] = kM;
+  report[3] = code;
+  return report;
+}
+
+Bytes Family2InfoReply(const SimulatedDeviceState& s, bool pid20AB) {
+  Bytes report = Family2Frame(0x61);
+  PutText(report, 5, s.serial, 30);
+  if (pid20AB) {
+    report[35] = Byte(s.mouseType);
+    PutText(report, 36, s.firmware, 6);
+    return report;
+  }
+  PutText(report, 12, s.pidText, 4);
+  PutText(report, 16, s.vidText, 4);
+  report[40] = s.microphoneOn ? 1 : 0;
+  report[41] = Byte(s.modelCode);
+  report[42] = Byte(s.dpi);
+  report[43] = Byte(s.mouseType);
+  report[44] = Byte(s.battery);
+  PutText(report, 46, s.firmware, 5);
+  return report;
+}
+
+Bytes Family2LinkReply(bool linked) {
+  Bytes report = Family2Frame(0x69);
+  report[4] = linked ? 0 : 1;
+  return report;
+}
+
+Bytes Family2LightingReply(std::uint8_t command, int value) {
+  Bytes report = Family2Frame(command);
+  report[5] = Byte(value);
+  return report;
+}
+
+Bytes TeLinkFrame(std::uint8_t command, std::initializer_list<std::uint8_t> payload) {
+  Bytes report(64, 0);
+  report[0] = 0x0C;
+  report[1] = kM;
+  report[2] = Byte(4 + static_cast<int>(payload.size()));
+  report[3] = command;
+  std::size_t at = 4;
+  for (std::uint8_t byte : payload) report[at++] = byte;
+  report[at] = kL;
+  return report;
+}
+
+Bytes TeLinkInfoReply(const SimulatedDeviceState& s) {
+  Bytes report = TeLinkFrame(0x61, {});
+  report[2] = 4 + 17;
+  PutText(report, 4, s.serial, 2);
+  std::copy(s.serialBytes.begin(), s.serialBytes.end(), report.begin() + 6);
+  report[14] = Byte(s.audioFormat);
+  report[15] = Byte(s.modelCode);
+  report[16] = Byte(s.dpi);
+  report[17] = Byte(s.mouseType);
+  report[18] = Byte(s.battery);
+  report[19] = Byte(s.firmwareByte);
+  report[20] = Byte(s.extendedTypeHigh);
+  report[21] = kL;
+  return report;
+}
+
+std::uint8_t RateCode(int index) { return index >= 0 && index <= 3 ? Byte(8 >> index) : 0; }
+
+Bytes TeLinkStateReply(const SimulatedDeviceState& s) {
+  return TeLinkFrame(0x69, {Byte(s.mouseLinked ? 0 : 1), Byte(s.battery), RateCode(s.reportRateIndex),
+                            Byte(s.lightingEffects ? 1 : 0), Byte(s.lightFunctionOn ? 1 : 0)});
+}
+
+Bytes TeLinkMouseNotLinked() {
+  Bytes report(64, 0);
+  report[0] = 0x0C;
+  report[1] = kM;
+  return report;
+}
+
+Bytes SpeechChipFrame(std::uint8_t step, const std::string& data) {
+  Bytes report(64, 0);
+  report[0] = 0x0C;
+  report[1] = 'N';
+  report[2] = step;
+  const std::size_t count = std::min<std::size_t>(data.size(), report.size() - 4);
+  report[3] = Byte(static_cast<int>(count));
+  PutText(report, 4, data, count);
+  return report;
+}
+
+}  // namespace
+
+std::vector<unsigned> ChordVirtualKeys(std::uint8_t modifier, std::uint8_t usage) {
+  static constexpr unsigned kModifierKeys[8] = {os::VK_LCONTROL, os::VK_LSHIFT, os::VK_LMENU, os::VK_LWIN,
+                                                os::VK_RCONTROL, os::VK_RSHIFT, os::VK_RMENU, os::VK_RWIN};
+  unsigned key = 0;
+  if (usage >= 0x04 && usage <= 0x1D)
+    key = 'A' + (usage - 0x04);
+  else if (usage >= 0x1E && usage <= 0x26)
+    key = '1' + (usage - 0x1E);
+  else if (usage == 0x27)
+    key = '0';
+  else if (usage >= 0x3A && usage <= 0x45)
+    key = os::VK_F1 + (usage - 0x3A);
+  else {
+    switch (usage) {
+      case 0x28:
+        key = os::VK_RETURN;
+        break;
+      case 0x29:
+        key = os::VK_ESCAPE;
+        break;
+      case 0x2A:
+        key = os::VK_BACK;
+        break;
+      case 0x2B:
+        key = os::VK_TAB;
+        break;
+      case 0x2C:
+        key = os::VK_SPACE;
+        break;
+      case 0x49:
+        key = os::VK_INSERT;
+        break;
+      case 0x4A:
+        key = os::VK_HOME;
+        break;
+      case 0x4B:
+        key = os::VK_PRIOR;
+        break;
+      case 0x4C:
+        key = os::VK_DELETE;
+        break;
+      case 0x4D:
+        key = os::VK_END;
+        break;
+      case 0x4E:
+        key = os::VK_NEXT;
+        break;
+      case 0x4F:
+        key = os::VK_RIGHT;
+        break;
+      case 0x50:
+        key = os::VK_LEFT;
+        break;
+      case 0x51:
+        key = os::VK_DOWN;
+        break;
+      case 0x52:
+        key = os::VK_UP;
+        break;
+      default:
+        return {};
+    }
+  }
+  std::vector<unsigned> keys;
+  for (int bit = 0; bit < 8; ++bit) {
+    if (modifier & (1u << bit)) keys.push_back(kModifierKeys[bit]);
+  }
+  keys.push_back(key);
+  return keys;
+}
+
+// ---- the device --------------------------------------------------------------------
+
+struct SimulatedDevice::Core {
+  Core(SimulatedKind k, std::uint16_t vendor, std::uint16_t product, std::uint16_t rel,
+       std::vector<SimulatedCollection> list, int instance)
+      : kind(k), vendorId(vendor), productId(product), release(rel), collections(std::move(list)) {
+    for (const SimulatedCollection& c : collections)
+      paths.push_back(CollectionPath(vendorId, productId, c, instance));
+  }
+  ~Core() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    if (typist.joinable()) typist.join();
+  }
+
+  int ProtocolIndex() const {
+    for (std::size_t i = 0; i < collections.size(); ++i) {
+      if (collections[i].protocol) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  // ---- under mutex ----
+  void QueueLocked(Bytes report) {
+    if (!present) return;
+    report.resize(std::max(report.size(), InputReportLength(kind)), 0);
+    reports.push_back(std::move(report));
+    changed.notify_all();
+  }
+
+  void QueueInfoReplyLocked() {
+    if (kind == SimulatedKind::Family2Receiver) QueueLocked(Family2InfoReply(state, productId == 0x20AB));
+    if (SpeaksTeLink(kind)) QueueLocked(TeLinkInfoReply(state));
+  }
+
+  void QueueLinkReplyLocked() {
+    if (kind == SimulatedKind::Family2Receiver) QueueLocked(Family2LinkReply(state.mouseLinked));
+    if (SpeaksTeLink(kind)) QueueLocked(state.mouseLinked ? TeLinkStateReply(state) : TeLinkMouseNotLinked());
+  }
+
+  void TypeLocked(std::uint8_t modifier, std::uint8_t usage) {
+    std::vector<unsigned> keys = ChordVirtualKeys(modifier, usage);
+    if (keys.empty()) return;
+    chords.push_back(std::move(keys));
+    if (!typist.joinable()) typist = std::thread([this] { TypeChords(); });
+    changed.notify_all();
+  }
+
+  void TypeChords() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return stopping || !chords.empty(); });
+      if (stopping) return;
+      std::vector<unsigned> keys = std::move(chords.front());
+      chords.pop_front();
+      typing = true;
+      lock.unlock();
+      os::HardwareKeyChord(keys);
+      lock.lock();
+      typing = false;
+      changed.notify_all();
+    }
+  }
+
+  void HandleReceiverCommand(std::uint8_t command, const Bytes& frame) {
+    const std::uint8_t value = frame.size() > 5 ? frame[5] : 0;
+    const std::uint8_t usage = frame.size() > 6 ? frame[6] : 0;
+    if (command == 0x10) ++heartbeats;
+    if (command == 0x20) TypeLocked(value, usage);
+    if (kind != SimulatedKind::Family2Receiver) return;  // the 8373 receiver answers nothing
+    switch (command) {
+      case 0x61:
+        QueueInfoReplyLocked();
+        break;
+      case 0x69:
+        QueueLinkReplyLocked();
+        break;
+      case 0x62:
+        state.microphoneOn = true;
+        break;
+      case 0x63:
+        state.microphoneOn = false;
+        break;
+      case 0x68:
+        state.dpi = value;
+        break;
+      case 0x83:
+        QueueLocked(Family2LightingReply(command, state.lightMode));
+        break;
+      case 0x84:
+        state.lightMode = value;
+        break;
+      case 0x85:
+        QueueLocked(Family2LightingReply(command, state.lightBrightness));
+        break;
+      case 0x86:
+        state.lightBrightness = value;
+        break;
+      case 0x87:
+        QueueLocked(Family2LightingReply(command, state.lightSpeed));
+        break;
+      case 0x88:
+        state.lightSpeed = value;
+        break;
+      case 0x89:
+        QueueLocked(Family2LightingReply(command, state.lightColor));
+        break;
+      case 0x8A:
+        state.lightColor = value;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void HandleTeLinkCommand(std::uint8_t command, const Bytes& frame) {
+    const std::uint8_t value = frame.size() > 4 ? frame[4] : 0;
+    const std::uint8_t usage = frame.size() > 5 ? frame[5] : 0;
+    switch (command) {
+      case 0x10:
+        ++heartbeats;
+        break;
+      case 0x13:
+        state.reportRateIndex = value;
+        break;
+      case 0x20:
+        TypeLocked(value, usage);
+        break;
+      case 0x61:
+        QueueInfoReplyLocked();
+        break;
+      case 0x62:
+        state.microphoneOn = true;
+        break;
+      case 0x63:
+        state.microphoneOn = false;
+        break;
+      case 0x68:
+        state.dpi = value;
+        break;
+      case 0x69:
+        QueueLinkReplyLocked();
+        break;
+      case 0x71:
+        QueueLocked(SpeechChipFrame(1, "\x01"));
+        QueueLocked(SpeechChipFrame(2, "\x02"));
+        QueueLocked(SpeechChipFrame(3, state.chipSerial));
+        QueueLocked(SpeechChipFrame(4, state.authDataFirst));
+        QueueLocked(SpeechChipFrame(5, state.authDataSecond));
+        break;
+      case 0x72:
+        if (frame.size() > 6)
+          lastSync = std::int64_t{frame[2]} | std::int64_t{frame[4]} << 8 | std::int64_t{frame[5]} << 16 |
+                     std::int64_t{frame[6]} << 24;
+        break;
+      case 0x83:
+        state.lightingEffects = true;
+        break;
+      case 0x84:
+        state.lightingEffects = false;
+        break;
+      default:
+        break;
+    }
+  }
+
+  // What the device makes of a write on its protocol collection. Frames in
+  // the other style are recorded and otherwise ignored, as the firmware
+  // ignores them.
+  void HandleWriteLocked(const Bytes& frame) {
+    const bool receiverStyle = frame.size() >= 5 && frame[0] == 0x0D && frame[1] == 0xA5 && frame[2] == kM;
+    const bool teLinkStyle = frame.size() >= 4 && frame[0] == 0x0C && frame[1] == kM;
+    if (SpeaksTeLink(kind)) {
+      if (teLinkStyle) HandleTeLinkCommand(frame[3], frame);
+    } else if (receiverStyle) {
+      HandleReceiverCommand(frame[4], frame);
+    }
+  }
+
+  bool Dead(int connectionGeneration) const { return !present || connectionGeneration != generation; }
+
+  const SimulatedKind kind;
+  const std::uint16_t vendorId;
+  const std::uint16_t productId;
+  const std::uint16_t release;
+  const std::vector<SimulatedCollection> collections;
+  std::vector<std::string> paths;  // one per collection, fixed at construction
+
+  mutable std::mutex mutex;  // guards everything below
+  std::condition_variable changed;
+  SimulatedDeviceState configured;  // what ComeBack restores
+  SimulatedDeviceState state;
+  std::deque<Bytes> reports;
+  std::vector<DeviceWrite> writes;
+  int heartbeats = 0;
+  std::int64_t lastSync = -1;
+  std::size_t outputReportLength = 64;
+  bool refuseOutputReports = false;
+  bool present = true;
+  int generation = 0;  // a come-back starts a new one; older handles stay dead
+  int openConnections = 0;
+  std::deque<std::vector<unsigned>> chords;
+  bool typing = false;
+  bool stopping = false;
+  std::thread typist;
+};
+
+namespace {
+
+class SimulatedConnection final : public HidConnection {
+ public:
+  SimulatedConnection(std::shared_ptr<SimulatedDevice::Core> core, std::size_t collection, int generation)
+      : core_(std::move(core)), collection_(collection), generation_(generation) {}
+  ~SimulatedConnection() override {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    --core_->openConnections;
+  }
+
+  int Read(std::uint8_t* data, std::size_t length, int timeoutMs) override {
+    std::unique_lock<std::mutex> lock(core_->mutex);
+    const bool protocol = core_->collections[collection_].protocol;
+    auto ready = [&] { return core_->Dead(generation_) || (protocol && !core_->reports.empty()); };
+    if (timeoutMs < 0)
+      core_->changed.wait(lock, ready);
+    else if (timeoutMs > 0)
+      core_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    if (core_->Dead(generation_)) return -1;
+    if (!protocol || core_->reports.empty()) return 0;
+    Bytes report = std::move(core_->reports.front());
+    core_->reports.pop_front();
+    const std::size_t n = std::min(length, report.size());
+    std::copy_n(report.begin(), n, data);
+    return static_cast<int>(n);
+  }
+
+  int Write(const std::uint8_t* data, std::size_t length) override {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (core_->Dead(generation_)) return -1;
+    Bytes frame(data, data + length);
+    core_->writes.push_back({DeviceWrite::Via::Write, core_->paths[collection_], frame});
+    if (core_->collections[collection_].protocol) core_->HandleWriteLocked(frame);
+    core_->changed.notify_all();
+    return static_cast<int>(length);
+  }
+
+  int SendOutputReport(const std::uint8_t* data, std::size_t length) override {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (core_->Dead(generation_) || core_->refuseOutputReports) return -1;
+    core_->writes.push_back(
+        {DeviceWrite::Via::OutputReport, core_->paths[collection_], Bytes(data, data + length)});
+    core_->changed.notify_all();
+    return static_cast<int>(length);
+  }
+
+  std::size_t OutputReportLength() const override {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    return core_->outputReportLength;
+  }
+
+ private:
+  std::shared_ptr<SimulatedDevice::Core> core_;
+  std::size_t collection_;
+  int generation_;
+};
+
+}  // namespace
+
+SimulatedDevice::SimulatedDevice(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+SimulatedDevice::~SimulatedDevice() = default;
+
+SimulatedKind SimulatedDevice::Kind() const { return core_->kind; }
+std::uint16_t SimulatedDevice::VendorId() const { return core_->vendorId; }
+std::uint16_t SimulatedDevice::ProductId() const { return core_->productId; }
+
+std::string SimulatedDevice::ProtocolPath() const {
+  const int index = core_->ProtocolIndex();
+  return index < 0 ? std::string() : core_->paths[static_cast<std::size_t>(index)];
+}
+
+void SimulatedDevice::Configure(const std::function<void(SimulatedDeviceState&)>& change) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  change(core_->configured);
+  change(core_->state);
+}
+
+SimulatedDeviceState SimulatedDevice::State() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->state;
+}
+
+void SimulatedDevice::SetOutputReportLength(std::size_t length) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->outputReportLength = length;
+}
+
+void SimulatedDevice::RefuseOutputReports(bool refuse) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->refuseOutputReports = refuse;
+}
+
+void SimulatedDevice::PressKey(std::uint8_t code) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  switch (core_->kind) {
+    case SimulatedKind::Family2Receiver:
+      core_->QueueLocked(Family2Frame(code));
+      break;
+    case SimulatedKind::Receiver8373:
+      core_->QueueLocked(Bytes{0x0D, 0x00, code});
+      break;
+    default:
+      core_->QueueLocked(TeLinkFrame(code, {}));
+      break;
+  }
+}
+
+void SimulatedDevice::SendKeyEvent(std::uint8_t key, std::uint8_t pressEvent, std::uint8_t sequence) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->QueueLocked(TeLinkFrame(0x11, {key, pressEvent, sequence}));
+}
+
+void SimulatedDevice::StreamAudio(const std::vector<std::uint8_t>& bytes) {
+  // Where the audio sits in this device's report, after its fixed start.
+  struct AudioLayout {
+    Bytes start;
+    std::size_t offset;
+    std::size_t payload;
+  };
+  AudioLayout layout;
+  switch (core_->kind) {
+    case SimulatedKind::Family2Receiver:
+      layout = {{0x0D, 0x5A, 0x3F, 0x02}, 6, 50};
+      break;
+    case SimulatedKind::TeLinkReceiver:
+      layout = {{0x1B}, 1, 32};
+      break;
+    case SimulatedKind::TeLinkBluetoothMouse:
+      layout = {{0x1B}, 1, 100};
+      break;
+    case SimulatedKind::Receiver8373:
+      return;  // sends key codes only
+  }
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  for (std::size_t at = 0; at < bytes.size(); at += layout.payload) {
+    Bytes report(InputReportLength(core_->kind), 0);
+    std::copy(layout.start.begin(), layout.start.end(), report.begin());
+    const std::size_t n = std::min(layout.payload, bytes.size() - at);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n,
+                report.begin() + static_cast<std::ptrdiff_t>(layout.offset));
+    core_->QueueLocked(std::move(report));
+  }
+}
+
+void SimulatedDevice::EndAudio() {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  if (core_->kind == SimulatedKind::Family2Receiver) core_->QueueLocked(Family2Frame(0x00));
+}
+
+void SimulatedDevice::ReportMouseLost() {
+  if (core_->kind == SimulatedKind::TeLinkBluetoothMouse) {
+    Vanish();  // no receiver to tell: the mouse is simply out of range
+    return;
+  }
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->state.mouseLinked = false;
+  if (core_->kind == SimulatedKind::Family2Receiver) core_->QueueLocked(Family2LinkReply(false));
+  if (core_->kind == SimulatedKind::TeLinkReceiver) core_->QueueLocked(TeLinkMouseNotLinked());
+}
+
+void SimulatedDevice::ReportMouseLinked() {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->state.mouseLinked = true;
+  if (core_->kind == SimulatedKind::Family2Receiver) core_->QueueLocked(Family2LinkReply(true));
+  if (SpeaksTeLink(core_->kind)) core_->QueueLocked(TeLinkFrame(0x70, {}));
+}
+
+void SimulatedDevice::SendInfoReply() {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->QueueInfoReplyLocked();
+}
+
+void SimulatedDevice::SendLinkReply() {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->QueueLinkReplyLocked();
+}
+
+void SimulatedDevice::QueueReport(std::vector<std::uint8_t> report) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  if (!core_->present) return;
+  core_->reports.push_back(std::move(report));
+  core_->changed.notify_all();
+}
+
+void SimulatedDevice::Vanish() {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->present = false;
+  core_->reports.clear();
+  core_->changed.notify_all();
+}
+
+void SimulatedDevice::ComeBack() {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  if (core_->present) return;
+  core_->present = true;
+  ++core_->generation;
+  core_->state = core_->configured;
+  core_->changed.notify_all();
+}
+
+bool SimulatedDevice::Present() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->present;
+}
+
+std::vector<DeviceWrite> SimulatedDevice::Writes() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->writes;
+}
+
+std::vector<std::vector<std::uint8_t>> SimulatedDevice::Frames() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  std::vector<Bytes> frames;
+  for (const DeviceWrite& write : core_->writes) {
+    if (write.via == DeviceWrite::Via::Write) frames.push_back(write.bytes);
+  }
+  return frames;
+}
+
+void SimulatedDevice::ClearWrites() {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->writes.clear();
+}
+
+int SimulatedDevice::HeartbeatCount() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->heartbeats;
+}
+
+std::int64_t SimulatedDevice::LastSyncTime() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->lastSync;
+}
+
+std::size_t SimulatedDevice::PendingReports() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->reports.size();
+}
+
+int SimulatedDevice::OpenConnections() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->openConnections;
+}
+
+bool SimulatedDevice::WaitForWrites(std::size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(core_->mutex);
+  return core_->changed.wait_for(lock, timeout, [&] { return core_->writes.size() >= count; });
+}
+
+void SimulatedDevice::WaitUntilTyped() {
+  std::unique_lock<std::mutex> lock(core_->mutex);
+  core_->changed.wait(lock, [&] { return core_->chords.empty() && !core_->typing; });
+}
+
+// ---- the bus -----------------------------------------------------------------------
+
+class SimulatedHidBus::Backend final : public HidBackend {
+ public:
+  std::vector<HidBackendRecord> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override {
+    std::vector<HidBackendRecord> records;
+    for (const std::shared_ptr<SimulatedDevice::Core>& core : Cores()) {
+      std::lock_guard<std::mutex> lock(core->mutex);
+      if (!core->present) continue;
+      const bool listAll = vendorId == 0 && productId == 0;
+      if (!listAll && (core->vendorId != vendorId || core->productId != productId)) continue;
+      for (std::size_t i = 0; i < core->collections.size(); ++i) {
+        HidBackendRecord record;
+        record.path = core->paths[i];
+        record.vendorId = core->vendorId;
+        record.productId = core->productId;
+        record.serialNumber = std::nullopt;
+        record.releaseNumber = core->release;
+        record.manufacturer = L"Simulated";
+        record.product = L"Simulated device";
+        record.usagePage = core->collections[i].usagePage;
+        record.usage = core->collections[i].usage;
+        record.interfaceNumber = core->collections[i].interfaceNumber;
+        records.push_back(std::move(record));
+      }
+    }
+    return records;
+  }
+
+  std::unique_ptr<HidConnection> OpenPath(const std::string& path) override {
+    for (const std::shared_ptr<SimulatedDevice::Core>& core : Cores()) {
+      std::lock_guard<std::mutex> lock(core->mutex);
+      for (std::size_t i = 0; i < core->paths.size(); ++i) {
+        if (core->paths[i] != path) continue;
+        if (!core->present) return nullptr;
+        ++core->openConnections;
+        return std::make_unique<SimulatedConnection>(core, i, core->generation);
+      }
+    }
+    return nullptr;
+  }
+
+  SimulatedDevice& Add(std::shared_ptr<SimulatedDevice::Core> core) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cores_.push_back(core);
+    devices_.push_back(std::make_unique<SimulatedDevice>(std::move(core)));
+    return *devices_.back();
+  }
+
+  int NextInstance() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(cores_.size()) + 1;
+  }
+
+ private:
+  std::vector<std::shared_ptr<SimulatedDevice::Core>> Cores() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cores_;
+  }
+
+  std::mutex mutex_;  // guards cores_ and devices_
+  std::vector<std::shared_ptr<SimulatedDevice::Core>> cores_;
+  std::vector<std::unique_ptr<SimulatedDevice>> devices_;
+};
+
+SimulatedHidBus::SimulatedHidBus() : backend_(std::make_unique<Backend>()) { SetHidBackend(backend_.get()); }
+
+SimulatedHidBus::~SimulatedHidBus() {
+  if (&GetHidBackend() == backend_.get()) SetHidBackend(nullptr);
+}
+
+SimulatedDevice& SimulatedHidBus::AddDevice(SimulatedKind kind, std::uint16_t vendorId,
+                                            std::uint16_t productId,
+                                            std::vector<SimulatedCollection> collections,
+                                            std::uint16_t release) {
+  auto core = std::make_shared<SimulatedDevice::Core>(kind, vendorId, productId, release,
+                                                      std::move(collections), backend_->NextInstance());
+  return backend_->Add(std::move(core));
+}
+
+SimulatedDevice& SimulatedHidBus::AddFamily2Receiver(std::uint16_t vendorId, std::uint16_t productId) {
+  SimulatedDevice& device = AddDevice(SimulatedKind::Family2Receiver, vendorId, productId,
+                                      {{0x0001, 0x0002, 0, -1, false}, {0xFF05, 0x0000, 2, -1, true}});
+  device.Configure([&](SimulatedDeviceState& s) {
+    s.vidText = HexId(vendorId);
+    s.pidText = HexId(productId);
+    // Characters 8-15 of the serial field are where the receiver puts its ids.
+    s.serial = "SIMRCV2" + s.pidText + s.vidText + "000000000000001";
+    s.mouseType = 50;
+    s.modelCode = 1;
+    s.firmware = productId == 0x20AB ? "V1.0.2" : "V1.02";
+  });
+  return device;
+}
+
+SimulatedDevice& SimulatedHidBus::AddTeLinkReceiver() {
+  SimulatedDevice& device = AddDevice(SimulatedKind::TeLinkReceiver, 0x248A, 0x60AB,
+                                      {{0x0001, 0x0002, 0, -1, false}, {0xFF91, 0x0000, 1, -1, true}});
+  device.Configure([](SimulatedDeviceState& s) {
+    s.serial = "TL";
+    s.serialBytes = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
+    s.mouseType = 5;
+    s.firmwareByte = 0x22;
+    s.chipSerial = "CHIP0001";
+    s.authDataFirst = "AUTH-PART-ONE;";
+    s.authDataSecond = "AUTH-PART-TWO";
+  });
+  return device;
+}
+
+SimulatedDevice& SimulatedHidBus::Add8373Receiver() {
+  return AddDevice(SimulatedKind::Receiver8373, 0x248A, 0x8373,
+                   {{0x0001, 0x0002, 0, -1, false}, {0x0001, 0x003A, 1, -1, true}});
+}
+
+SimulatedDevice& SimulatedHidBus::AddTeLinkBluetoothMouse() {
+  SimulatedDevice& device = AddDevice(SimulatedKind::TeLinkBluetoothMouse, 0x248A, 0x61AB,
+                                      {{0x0001, 0x0002, 0, 1, false}, {0xFF91, 0x0000, 0, 2, true}});
+  device.Configure([](SimulatedDeviceState& s) {
+    s.serial = "BT";
+    s.serialBytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    s.mouseType = 113;
+    s.firmwareByte = 0x23;
+    s.chipSerial = "CHIP0002";
+    s.authDataFirst = "BT-AUTH-ONE;";
+    s.authDataSecond = "BT-AUTH-TWO";
+  });
+  return device;
+}
+
+}  // namespace testsupport
