@@ -215,81 +215,62 @@ CControlUI* CContainerUI::FindSubControl(const wchar_t* pstrSubControlName) {
   return FindControl([&name](CControlUI* c) { return c->GetName() == name ? c : nullptr; }, UIFIND_ALL);
 }
 
-void* CVerticalLayoutUI::GetInterface(const wchar_t* pstrName) {
-  if (pstrName != nullptr && std::wcscmp(pstrName, L"VerticalLayout") == 0) return this;
-  return CContainerUI::GetInterface(pstrName);
-}
-
-void CVerticalLayoutUI::SetPos(CDuiRect rc, bool bNeedInvalidate) {
+void CContainerUI::LayOutInLine(const CDuiRect& rc, bool bNeedInvalidate, bool vertical) {
   CControlUI::SetPos(rc, bNeedInvalidate);
   const CDuiRect inner = InnerRect(m_rcItem);
+  const CDuiSize available(inner.GetWidth(), inner.GetHeight());
+  // Lengths along the line (main) and across it (cross).
+  const auto main = [vertical](const CDuiSize& size) { return vertical ? size.cy : size.cx; };
+  const auto padBefore = [vertical](const CDuiRect& pad) { return vertical ? pad.top : pad.left; };
+  const auto padAfter = [vertical](const CDuiRect& pad) { return vertical ? pad.bottom : pad.right; };
   const std::vector<CControlUI*> items = LaidOutItems();
+
+  // Items with a fixed length take it; the others share what is left.
   long fixedTotal = 0;
   int flexible = 0;
   for (CControlUI* item : items) {
     const CDuiRect pad = item->GetPadding();
-    const long height = item->EstimateSize(CDuiSize(inner.GetWidth(), inner.GetHeight())).cy;
-    fixedTotal += pad.top + pad.bottom + (height > 0 ? height : 0);
-    if (height <= 0) ++flexible;
+    const long length = main(item->EstimateSize(available));
+    fixedTotal += padBefore(pad) + padAfter(pad) + (length > 0 ? length : 0);
+    if (length <= 0) ++flexible;
   }
   if (!items.empty()) fixedTotal += Scale(m_iChildPadding) * static_cast<long>(items.size() - 1);
-  const long space = inner.GetHeight() - fixedTotal;
-  long y = inner.top;
+  const long space = main(available) - fixedTotal;
+
+  long position = vertical ? inner.top : inner.left;
   int flexIndex = 0;
   for (CControlUI* item : items) {
     const CDuiRect pad = item->GetPadding();
-    const CDuiSize size = item->EstimateSize(CDuiSize(inner.GetWidth(), inner.GetHeight()));
-    long height = size.cy > 0 ? size.cy : ShareOf(space, flexible, flexIndex++);
-    height = Clamp(height, item->GetMinHeight(), item->GetMaxHeight());
+    const CDuiSize size = item->EstimateSize(available);
     long width = size.cx > 0 ? size.cx : inner.GetWidth() - pad.left - pad.right;
+    long height = size.cy > 0 ? size.cy : inner.GetHeight() - pad.top - pad.bottom;
+    if (main(size) <= 0) (vertical ? height : width) = ShareOf(space, flexible, flexIndex++);
     width = Clamp(width, item->GetMinWidth(), item->GetMaxWidth());
-    y += pad.top;
-    const long x = inner.left + pad.left;
+    height = Clamp(height, item->GetMinHeight(), item->GetMaxHeight());
+    position += padBefore(pad);
+    const long x = vertical ? inner.left + pad.left : position;
+    const long y = vertical ? position : inner.top + pad.top;
     item->SetPos(CDuiRect(x, y, x + width, y + height), false);
-    y += height + pad.bottom + Scale(m_iChildPadding);
+    position += (vertical ? height : width) + padAfter(pad) + Scale(m_iChildPadding);
   }
   for (CControlUI* item : m_items) {
     if (item->IsOwnVisible() && item->IsFloat()) SetFloatPos(item, m_rcItem);
   }
 }
+
+void* CVerticalLayoutUI::GetInterface(const wchar_t* pstrName) {
+  if (pstrName != nullptr && std::wcscmp(pstrName, L"VerticalLayout") == 0) return this;
+  return CContainerUI::GetInterface(pstrName);
+}
+
+void CVerticalLayoutUI::SetPos(CDuiRect rc, bool bNeedInvalidate) { LayOutInLine(rc, bNeedInvalidate, true); }
 
 void* CHorizontalLayoutUI::GetInterface(const wchar_t* pstrName) {
   if (pstrName != nullptr && std::wcscmp(pstrName, L"HorizontalLayout") == 0) return this;
   return CContainerUI::GetInterface(pstrName);
 }
 
-void CHorizontalLayoutUI::SetPos(CDuiRect rc, bool bNeedInvalidate) {
-  CControlUI::SetPos(rc, bNeedInvalidate);
-  const CDuiRect inner = InnerRect(m_rcItem);
-  const std::vector<CControlUI*> items = LaidOutItems();
-  long fixedTotal = 0;
-  int flexible = 0;
-  for (CControlUI* item : items) {
-    const CDuiRect pad = item->GetPadding();
-    const long width = item->EstimateSize(CDuiSize(inner.GetWidth(), inner.GetHeight())).cx;
-    fixedTotal += pad.left + pad.right + (width > 0 ? width : 0);
-    if (width <= 0) ++flexible;
-  }
-  if (!items.empty()) fixedTotal += Scale(m_iChildPadding) * static_cast<long>(items.size() - 1);
-  const long space = inner.GetWidth() - fixedTotal;
-  long x = inner.left;
-  int flexIndex = 0;
-  for (CControlUI* item : items) {
-    const CDuiRect pad = item->GetPadding();
-    const CDuiSize size = item->EstimateSize(CDuiSize(inner.GetWidth(), inner.GetHeight()));
-    long width = size.cx > 0 ? size.cx : ShareOf(space, flexible, flexIndex++);
-    width = Clamp(width, item->GetMinWidth(), item->GetMaxWidth());
-    long height = size.cy > 0 ? size.cy : inner.GetHeight() - pad.top - pad.bottom;
-    height = Clamp(height, item->GetMinHeight(), item->GetMaxHeight());
-    x += pad.left;
-    const long y = inner.top + pad.top;
-    item->SetPos(CDuiRect(x, y, x + width, y + height), false);
-    x += width + pad.right + Scale(m_iChildPadding);
-  }
-  for (CControlUI* item : m_items) {
-    if (item->IsOwnVisible() && item->IsFloat()) SetFloatPos(item, m_rcItem);
-  }
-}
+void CHorizontalLayoutUI::SetPos(CDuiRect rc, bool bNeedInvalidate) { LayOutInLine(rc, bNeedInvalidate, false); }
 
 void* CTabLayoutUI::GetInterface(const wchar_t* pstrName) {
   if (pstrName != nullptr && std::wcscmp(pstrName, L"TabLayout") == 0) return this;

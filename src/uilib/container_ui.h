@@ -69,6 +69,8 @@ class CContainerUI : public CControlUI, public IContainerUI {
   void SetFloatPos(CControlUI* pControl, const CDuiRect& rc);
   // Children that take part in the layout (visible and not float).
   std::vector<CControlUI*> LaidOutItems() const;
+  // Lays the items out one after another, top to bottom or left to right.
+  void LayOutInLine(const CDuiRect& rc, bool bNeedInvalidate, bool vertical);
 
   std::vector<CControlUI*> m_items;
   bool m_bAutoDestroy = true;

@@ -9,6 +9,7 @@
 #include "os/clock.h"
 #include "os/input.h"
 #include "os/window_system.h"
+#include "support/desktop_fixture.h"
 
 namespace {
 
@@ -16,16 +17,7 @@ using namespace std::chrono_literals;
 using os::testing::DialogAnswer;
 using os::testing::DialogKind;
 
-class DialogsTest : public ::testing::Test {
- protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    os::testing::ResetWindowSystem();
-    os::testing::ResetInput();
-    os::testing::ResetDialogs();
-  }
-};
+class DialogsTest : public testsupport::DesktopTest {};
 
 // Waits (real time) until a dialog with the caption exists with all its
 // buttons (the last one is "Cancel" or the only one).

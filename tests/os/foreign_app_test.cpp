@@ -9,6 +9,7 @@
 #include "os/codepage.h"
 #include "os/input.h"
 #include "os/window_system.h"
+#include "support/desktop_fixture.h"
 
 namespace {
 
@@ -31,16 +32,7 @@ void PostChar(wchar_t character) {
   ASSERT_TRUE(os::PostMessageW(info.hwndFocus, os::WM_CHAR, static_cast<os::Wparam>(character), 0));
 }
 
-class ForeignTextFieldTest : public ::testing::Test {
- protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    os::testing::ResetWindowSystem();
-    os::testing::ResetInput();
-    os::testing::ResetClipboard();
-  }
-};
+class ForeignTextFieldTest : public testsupport::DesktopTest {};
 
 // What the user sees after the program mixed injected keys, posted
 // characters and a paste: one stream, in the order sent.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os/window_system.h"
+#include "support/desktop_fixture.h"
 
 namespace {
 
@@ -94,15 +95,7 @@ void Tap(unsigned vk) {
   os::KeybdEvent(vk, 0, os::KEYEVENTF_KEYUP);
 }
 
-class InputTest : public ::testing::Test {
- protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    os::testing::ResetWindowSystem();
-    os::testing::ResetInput();
-  }
-};
+class InputTest : public testsupport::DesktopTest {};
 
 TEST_F(InputTest, AtomsAreStablePerNameAndInTheGlobalRange) {
   EXPECT_EQ(os::GlobalFindAtomW(L"TalvexHotKey_never_added"), 0);
