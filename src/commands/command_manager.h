@@ -1,6 +1,24 @@
 // The voice-command manager, as the rest of the program calls it.
 #pragma once
 
+#include <string>
+#include <vector>
+
+// One command, phrase or server command. In the user's commands customCmd is
+// the spoken word and customName the target; in the server's commands the
+// two swap roles; a phrase keeps its text in customCmd.
+struct CustomCommand {
+  int id = 0;
+  std::wstring customName;
+  std::wstring customCmd;
+  std::wstring cmdType;  // "file", "folder", "website", "shortcuts", "text" or "phrase"
+  std::wstring isShow;
+  std::wstring isSys;
+  std::wstring executePar;
+
+  bool operator==(const CustomCommand&) const = default;
+};
+
 class CCommandManager {
  public:
   // The one manager of the process, created on the first call, never freed.
@@ -14,6 +32,18 @@ class CCommandManager {
   // main list stays empty: 1 s apart, three in the life of the process).
   // Failures leave the lists empty and are not reported.
   void FetchCommonCommands();
+
+  // Replaces the phrase list (also with an empty list).
+  void SetPhrases(std::vector<CustomCommand> phrases);
+  // Reads the current device's customCmds.json into the user's command list
+  // unless that list already holds records.
+  void LoadCustomCommands();
+  // A copy of the user's command list.
+  std::vector<CustomCommand> GetCustomCommands() const;
+  // The model loader's seed: writes the records as the current device's
+  // customCmds.json when no such file can be opened for reading; an existing
+  // file is never overwritten.
+  void SeedCustomCommands(const std::vector<CustomCommand>& seed);
 
  private:
   CCommandManager() = default;

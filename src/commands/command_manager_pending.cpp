@@ -1,5 +1,6 @@
 // Not yet built: the voice-command manager. Until it comes, the common
-// commands are never fetched and the lists stay empty.
+// commands are never fetched, the lists stay empty, phrases handed over are
+// dropped and no customCmds.json is read or seeded.
 #include "commands/command_manager.h"
 
 CCommandManager* CCommandManager::Instance() {
@@ -9,3 +10,11 @@ CCommandManager* CCommandManager::Instance() {
 }
 
 void CCommandManager::FetchCommonCommands() {}
+
+void CCommandManager::SetPhrases(std::vector<CustomCommand>) {}
+
+void CCommandManager::LoadCustomCommands() {}
+
+std::vector<CustomCommand> CCommandManager::GetCustomCommands() const { return {}; }
+
+void CCommandManager::SeedCustomCommands(const std::vector<CustomCommand>&) {}

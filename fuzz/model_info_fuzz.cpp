@@ -1,0 +1,107 @@
+// Feeds arbitrary bytes to the model-info reader and to the model's commit
+// and checks what must hold for every input: nothing crashes, a read that
+// fails leaves its output as it was, a load that fails leaves the model and
+// the settings as they were, and a read that succeeds gives a key tree whose
+// bindings and names follow the document.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cloud/model_config.h"
+#include "config/app_config.h"
+#include "os/paths.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// What an earlier load left behind.
+constexpr std::string_view kEarlierDocument =
+    R"({"status":0,"data":{"name":"earlier","appkey":"k","lives":"1",
+  "languages":[{"code":"ZH_CN","name":"普通话"}],"transLanguages":[{"code":"EN_US"}],
+  "functions":[{"name":"ReportRate","code":"125,250"}],
+  "images":[{"ZH_CN":[{"img":""}]}],
+  "keyInfos":[{"key":"voice_key","names":{"EN_US":"Voice"},"childs":[{"operation":"sk","childs":[
+    {"cmd":"Action_VI","first":1},{"cmd":"Action_OF","attr0":"/tmp/x"}]}]}]}})";
+
+struct ModelState {
+  ProductInfo product;
+  std::vector<LanguageItem> languages, transLanguages;
+  std::wstring imagePath;
+  std::map<std::wstring, std::wstring> imagePaths;
+  std::map<std::wstring, CommandBinding> bindings;
+  std::string appKey, pLevel, lives, chatIeUrl, chatChromeUrl;
+  std::vector<std::string> reportRates;
+
+  static ModelState Take() {
+    CModelConfig* model = CModelConfig::Instance();
+    CAppConfig* config = CAppConfig::Instance();
+    return {model->GetProduct(),          model->GetLanguages(),         model->GetTransLanguages(),
+            model->GetImagePath(),        model->GetImagePaths(),        model->GetCommandBindings(),
+            config->m_serverAppKey.Get(), config->m_pLevel.Get(),        config->m_lives.Get(),
+            config->m_chatIeUrl.Get(),    config->m_chatChromeUrl.Get(), config->m_reportRates.Get()};
+  }
+  bool operator==(const ModelState&) const = default;
+};
+
+void CheckReadDocument(const ModelInfoDocument& doc) {
+  std::size_t commands = 0;
+  for (const KeyInfo& key : doc.product.keyInfos) {
+    Check(key.names.size() == 14);
+    for (const KeyOperation& operation : key.childs) {
+      Check(operation.names.size() == 14);
+      for (const KeyCommand& command : operation.childs) {
+        Check(command.names.size() == 14);
+        const CommandBinding& binding = doc.bindings.at(commands++);
+        Check(binding.path == key.key + L"|" + operation.operation + L"|" + command.cmd);
+        Check(binding.cmd == command.cmd && binding.attr0 == command.attr0 && binding.first == command.first);
+      }
+    }
+  }
+  Check(commands == doc.bindings.size());
+  Check(!doc.languages || !doc.languages->empty());
+  Check(!doc.transLanguages || !doc.transLanguages->empty());
+  for (const CustomCommand& phrase : doc.phrases) Check(phrase.cmdType == L"phrase");
+  for (const ModelPicture& picture : doc.pictures) Check(!picture.sets.empty());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Keep the settings file and "Mouse/" of the loads out of the build tree.
+  static const std::filesystem::path folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "talvex-fuzz-XXXXXX").string();
+    Check(mkdtemp(pattern.data()) != nullptr);
+    return std::filesystem::path(pattern);
+  }();
+  os::SetProgramFolderForTesting(folder);
+  Check(CModelConfig::Instance()->LoadDocument(kEarlierDocument, "50"));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  static const ModelInfoDocument earlier = [] {
+    ModelInfoDocument doc;
+    Check(ReadModelInfo(kEarlierDocument, doc));
+    return doc;
+  }();
+  ModelInfoDocument doc = earlier;
+  if (ReadModelInfo(input, doc)) {
+    CheckReadDocument(doc);
+  } else {
+    Check(doc == earlier);
+  }
+
+  const ModelState before = ModelState::Take();
+  if (!CModelConfig::Instance()->LoadDocument(input, "50")) Check(ModelState::Take() == before);
+  return 0;
+}
