@@ -158,16 +158,24 @@ LanguageItem ReadLanguage(LenientReader& reader, const Json::Value& object) {
   return item;
 }
 
-std::optional<std::vector<LanguageItem>> ReadLanguages(LenientReader& reader, const Json::Value& data,
-                                                       std::string_view key) {
+// The objects of the list under key, read one by one until the first element
+// that is not an object; nullopt when there is no such list.
+template <typename Record, typename ReadOne>
+std::optional<std::vector<Record>> ReadObjects(LenientReader& reader, const Json::Value& data, std::string_view key,
+                                               ReadOne readOne) {
   const Json::Value* list = reader.List(data, key);
   if (!list) return std::nullopt;
-  std::vector<LanguageItem> items;
+  std::vector<Record> records;
   for (const Json::Value& element : *list) {
     if (!reader.ObjectOrNull(element)) break;
-    items.push_back(ReadLanguage(reader, element));
+    records.push_back(readOne(reader, element));
   }
-  return items;
+  return records;
+}
+
+std::optional<std::vector<LanguageItem>> ReadLanguages(LenientReader& reader, const Json::Value& data,
+                                                       std::string_view key) {
+  return ReadObjects<LanguageItem>(reader, data, key, ReadLanguage);
 }
 
 void ReadCommands(LenientReader& reader, const Json::Value& data, ModelInfoDocument& doc) {
@@ -278,11 +286,8 @@ KeyOperation ReadKeyOperation(LenientReader& reader, const Json::Value& object) 
   operation.productModelId = reader.Int(object, "productModelId");
   operation.first = reader.Int(object, "first");
   operation.names = ReadNames(reader, object);
-  if (const Json::Value* list = reader.List(object, "childs")) {
-    for (const Json::Value& element : *list) {
-      if (!reader.ObjectOrNull(element)) break;
-      operation.childs.push_back(ReadKeyCommand(reader, element));
-    }
+  if (auto childs = ReadObjects<KeyCommand>(reader, object, "childs", ReadKeyCommand)) {
+    operation.childs = std::move(*childs);
   }
   return operation;
 }
@@ -302,11 +307,8 @@ KeyInfo ReadKeyInfo(LenientReader& reader, const Json::Value& object) {
   key.edit = reader.Int(object, "edit");
   key.keyId = reader.Int(object, "keyId");
   key.names = ReadNames(reader, object);
-  if (const Json::Value* list = reader.List(object, "childs")) {
-    for (const Json::Value& element : *list) {
-      if (!reader.ObjectOrNull(element)) break;
-      key.childs.push_back(ReadKeyOperation(reader, element));
-    }
+  if (auto childs = ReadObjects<KeyOperation>(reader, object, "childs", ReadKeyOperation)) {
+    key.childs = std::move(*childs);
   }
   return key;
 }
