@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "os/window_handle.h"
@@ -81,6 +82,13 @@ class CWindowManager {
   void ShowTransSource(os::WindowHandle zOrder, int x, int y, const CDuiString& text);
   void ShowScrTransResult(os::WindowHandle window, int x, int y, const CDuiString& text);
   void ShowSearchWnd(os::WindowHandle zOrder, int x, int y, const CDuiString& text);
+  // Copies the selection under the mouse cursor (Ctrl+C) and shows it in the
+  // search window; hides that window when nothing was copied.
+  void SearchSelection();
+  // Brings the chat window to the front; an empty text with maximize set
+  // maximises it, a text is sent to the chat page. Nothing without a chat
+  // window.
+  void SendChatText(const std::wstring& text, bool maximize);
 
   // ---- state shared with the input hooks and the double-press timer ----
   // Identifiers of the global hot keys, 0 until first computed.

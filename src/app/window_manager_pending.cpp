@@ -25,3 +25,5 @@ void CWindowManager::ShowSearchIcon(os::WindowHandle, int, int, const CDuiString
 void CWindowManager::ShowTransSource(os::WindowHandle, int, int, const CDuiString&) {}
 void CWindowManager::ShowScrTransResult(os::WindowHandle, int, int, const CDuiString&) {}
 void CWindowManager::ShowSearchWnd(os::WindowHandle, int, int, const CDuiString&) {}
+void CWindowManager::SearchSelection() {}
+void CWindowManager::SendChatText(const std::wstring&, bool) {}

@@ -235,6 +235,19 @@ class CModelConfig {
   // equal to key (exact comparisons). None when there is none.
   std::optional<KeyCommand> GetAssignedCommand(const std::wstring& key, const std::wstring& kind);
 
+  // ---- key actions (cloud/key_actions.cpp) -------------------------------------
+  // The action name assigned to the key and press kind, empty when none. With
+  // no key configuration loaded it first has the device polled again (timer
+  // 110 restarted with 1000 ms).
+  std::wstring GetKeyAction(std::wstring key, std::wstring kind);
+  // Runs the assigned action on the calling thread; nothing for no action or
+  // a name outside the vocabulary.
+  void ExecuteKeyAction(std::wstring key, std::wstring kind);
+  // The repeat delete of a held delete key: a Backspace key-down every period
+  // on the main window's own repeat-delete timer; Stop sends the one key-up.
+  void StartRepeatDelete(int periodMs);
+  void StopRepeatDelete();
+
   // Copies of the members.
   ProductInfo GetProduct();
   std::vector<KeyInfo> GetKeyInfos();
@@ -256,6 +269,13 @@ class CModelConfig {
   // The main window's language reload: the language list becomes a copy of
   // the recognition languages.
   void CopyRecognitionLanguagesToLanguages();
+
+  // ---- requests -------------------------------------------------------------
+  // Requests the speech-service token for the device's speech chip on a
+  // detached thread (from [device] device_sn, authData and the time last sent
+  // to the device) and stores a usable reply with CAppConfig::SetToken. The
+  // device readers pass an empty text and ignore the result.
+  bool RequestSpeechTokenAsync(const std::string& text);
 
  private:
   CModelConfig() = default;

@@ -1,6 +1,5 @@
-// Not yet built: the device reader threads. Until they come, each thread
-// ends at once without opening a device.
+// Not yet built: the Bluetooth mouse's reader thread. Until it comes, the
+// thread ends at once without opening a device.
 #include "device/reader_threads.h"
 
-unsigned ReceiverReaderThread(void*) { return 0; }
 unsigned BluetoothReaderThread(void*) { return 0; }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -286,6 +288,13 @@ TEST(HidHandleSlotTest, WritesRacingDropsNeverTouchAClosedHandle) {
     std::this_thread::yield();
     slot.store(nullptr);
   }
+  // On a loaded machine the senders may have missed every short window: keep
+  // the device open until one write has gone through (bounded).
+  slot.store(ShareHidDevice(hid_open_ext(0x3151, 0x50AB, -1, -1, -1, 0xFF05, 0)));
+  for (int wait = 0; wait < 5000 && sim.HeartbeatCount() == 0; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  slot.store(nullptr);
   done.store(true);
   for (std::thread& sender : senders) sender.join();
   EXPECT_EQ(sim.OpenConnections(), 0);

@@ -1,0 +1,439 @@
+// The key-action executor: the one place where an action name assigned to a
+// mouse key becomes an effect on the desktop. It runs on whichever thread
+// reports the key (a device reader or the UI thread) and never waits for the
+// effects it causes: session changes go to the main window as posted
+// messages, keys are injected, chords are typed by the mouse itself.
+#include "cloud/key_actions.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/window_manager.h"
+#include "app/window_messages.h"
+#include "cloud/model_config.h"
+#include "config/app_config.h"
+#include "config/base64_md5.h"
+#include "config/text_helpers.h"
+#include "device/command_frames.h"
+#include "device/device_timers.h"
+#include "device/supported_devices.h"
+#include "os/clipboard.h"
+#include "os/clock.h"
+#include "os/ini_file.h"
+#include "os/input.h"
+#include "os/paths.h"
+#include "os/shell.h"
+#include "os/window_system.h"
+
+namespace {
+
+// ---- messages to the main window --------------------------------------------
+
+os::WindowHandle MainWindow() { return os::FindWindowW(kMainWindowClass, nullptr); }
+
+// Posts a zeroed block with the code; the main window frees it. Without a
+// window nothing is allocated, and a block whose post fails or is dropped
+// undelivered is freed here.
+void PostBlock(os::WindowHandle window, unsigned message, std::int32_t code) {
+  if (window == nullptr) return;
+  auto* block = new MessageParamBlock();
+  block->code = code;
+  if (!os::PostMessageW(window, message, reinterpret_cast<os::Wparam>(block), 0,
+                        [block] { ParamBlockDeleter()(block); })) {
+    ParamBlockDeleter()(block);
+  }
+}
+
+void Post(os::WindowHandle window, unsigned message) {
+  if (window != nullptr) os::PostMessageW(window, message, 0, 0);
+}
+
+// ---- voice sessions ----------------------------------------------------------
+
+bool SessionRunning(CAppConfig& config) { return config.m_voiceIdle.load() == 0; }
+
+void StopSession(CAppConfig& config, os::WindowHandle main) {
+  config.SetMicrophone(false);
+  Post(main, UM_VOICE_KEY_UP);
+}
+
+void StartSession(CAppConfig& config, os::WindowHandle main, VoiceKeyKind kind) {
+  if (!config.CheckPreviousSession()) return;
+  config.SetMicrophone(true);
+  PostBlock(main, UM_VOICE_KEY_DOWN, kind);
+}
+
+void ToggleSession(CAppConfig& config, os::WindowHandle main, VoiceKeyKind kind) {
+  if (SessionRunning(config)) {
+    StopSession(config, main);
+    return;
+  }
+  StartSession(config, main, kind);
+}
+
+// A translation starts only once the previous session has fully ended; the
+// attempt uses up that guard whether or not the start is refused.
+void StartTranslationOnceEnded(CAppConfig& config, os::WindowHandle main) {
+  if (!config.m_sessionEnded.load()) return;
+  StartSession(config, main, kVoiceKeyTranslation);
+  config.m_sessionEnded = false;
+}
+
+void VoiceTranslation(CAppConfig& config, os::WindowHandle main) {
+  if (SessionRunning(config)) {
+    StopSession(config, main);
+    return;
+  }
+  StartTranslationOnceEnded(config, main);
+}
+
+// m_voiceKeyStyle: 0 voice input, 1 voice translation.
+void VoiceInputOrTranslation(CAppConfig& config, os::WindowHandle main) {
+  if (SessionRunning(config)) {
+    StopSession(config, main);
+    return;
+  }
+  const int style = config.m_voiceKeyStyle.load();
+  if (style == 0) {
+    StartSession(config, main, kVoiceKeyTyping);
+  } else if (style == 1) {
+    StartTranslationOnceEnded(config, main);
+  }
+}
+
+void SwitchVoiceInputOrTranslation(CAppConfig& config, os::WindowHandle main) {
+  config.m_sessionEnded = true;
+  PostBlock(main, UM_DEVICE_STATE, VoiceKeyStyleToggle);
+}
+
+// ---- keys ----------------------------------------------------------------------
+
+void KeyDown(unsigned vk) { os::KeybdEvent(vk & 0xFF, 0, 0); }
+void KeyUp(unsigned vk) { os::KeybdEvent(vk & 0xFF, 0, os::KEYEVENTF_KEYUP); }
+
+void ShowDesktop() {
+  KeyDown(os::VK_LWIN);
+  KeyDown('D');
+  KeyUp(os::VK_LWIN);
+  KeyUp('D');
+}
+
+void PressKey(unsigned vk) {
+  KeyDown(vk);
+  KeyUp(vk);
+}
+
+void SwitchTask() {
+  KeyDown(os::VK_LMENU);
+  PressKey(os::VK_TAB);
+  PressKey(os::VK_TAB);
+  KeyUp(os::VK_LMENU);
+}
+
+// A decimal number read the way the C runtime's integer reader does: leading
+// blanks, an optional sign, then digits up to the first other character; no
+// digits give 0, and a value beyond the int range is clamped.
+int LeadingDecimal(const std::wstring& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+  long long value = 0;
+  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+    value = std::min<long long>(value * 10 + (text[i] - L'0'), static_cast<long long>(INT_MAX) + 1);
+  }
+  if (negative) value = -value;
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+void PressWithModifier(unsigned modifier, unsigned vk) {
+  KeyDown(modifier);
+  KeyDown(vk);
+  KeyUp(modifier);
+  KeyUp(vk);
+}
+
+// "code" presses the key; "flags|code" presses it with Ctrl (bit 0) or, else,
+// Alt (bit 2); anything else presses nothing.
+void PressShortcut(const std::wstring& parameter) {
+  const std::vector<CDuiString> fields = SplitDuiString(CDuiString(parameter), CDuiString(L"|"));
+  if (fields.size() == 1) {
+    PressKey(static_cast<unsigned>(LeadingDecimal(fields[0].str())));
+  } else if (fields.size() == 2) {
+    const int flags = LeadingDecimal(fields[0].str());
+    const auto vk = static_cast<unsigned>(LeadingDecimal(fields[1].str()));
+    if ((flags & 1) != 0) {
+      PressWithModifier(os::VK_CONTROL, vk);
+    } else if ((flags & 4) != 0) {
+      PressWithModifier(os::VK_MENU, vk);
+    }
+  }
+}
+
+// ---- chords the mouse types -----------------------------------------------------
+
+constexpr int kHidLeftCtrl = 0x01;
+constexpr int kHidLeftAlt = 0x04;
+constexpr int kHidLeftGui = 0x08;
+constexpr int kHidUsageV = 0x19;
+
+struct Chord {
+  int modifier;
+  int usage;
+};
+
+const std::map<std::wstring, Chord>& DeviceChords() {
+  static const std::map<std::wstring, Chord> chords = {
+      {L"Action_LockScreen", {kHidLeftGui, 0x0F}},  // Windows key + L
+      {L"Action_back", {kHidLeftAlt, 0x50}},        // Alt + Left arrow
+      {L"Action_forward", {kHidLeftAlt, 0x4F}},     // Alt + Right arrow
+      {L"Action_paste", {kHidLeftCtrl, kHidUsageV}},  // Ctrl + V
+      {L"Action_copy", {kHidLeftCtrl, 0x06}},        // Ctrl + C
+  };
+  return chords;
+}
+
+// Puts the text on the clipboard and has the mouse type Ctrl + V. Nothing is
+// pasted when the clipboard cannot be taken.
+void PasteText(CAppConfig& config, const std::wstring& text) {
+  if (!os::OpenClipboard(nullptr)) return;
+  const bool placed =
+      os::EmptyClipboard() && os::SetClipboardData(os::CF_UNICODETEXT, os::MakeUnicodeTextBlock(text));
+  os::CloseClipboard();
+  if (placed) config.SendKeyChord(kHidLeftCtrl, kHidUsageV);
+}
+
+// ---- shell -------------------------------------------------------------------------
+
+void OpenWithShell(const std::wstring& target) {
+  if (!target.empty()) os::ShellOpen(target);  // a target that cannot be opened fails silently
+}
+
+void OpenWebPage(CAppConfig& config, const std::wstring& address) {
+  if (address.empty()) return;
+  OpenWithShell(
+      SignWebAddress(address, config.GetSn(), os::GetClock().UnixSeconds(), ReadWebSigningSettings()));
+}
+
+// ---- DPI ---------------------------------------------------------------------------
+
+void NextDpi(CAppConfig& config) {
+  const std::string next =
+      NextDpiLevel(config.m_modelIndex.load(), config.m_deviceFamily.load(), config.GetMouseDpi());
+  if (next.empty()) return;
+  config.SetMouseDpi(next);
+  config.SetMouseDpi(DeviceDpiLevel{next});
+  Post(os::FindWindowW(kSettingsWindowClass, nullptr), UM_SET_DPI_CHANGED);
+}
+
+// The single-digit level one step up from first to last, wrapping to first;
+// empty for a level outside that range.
+std::string CycleLevel(const std::string& level, char first, char last) {
+  if (level.size() != 1 || level[0] < first || level[0] > last) return {};
+  return std::string(1, level[0] == last ? first : static_cast<char>(level[0] + 1));
+}
+
+std::string HexDigits(const unsigned char* bytes, std::size_t length) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) {
+    text += HexDigit(bytes[i] >> 4);
+    text += HexDigit(bytes[i]);
+  }
+  return text;
+}
+
+std::wstring AsciiLower(std::wstring_view text) {
+  std::wstring lower(text);
+  for (wchar_t& c : lower) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  return lower;
+}
+
+bool HostIs(const std::wstring& host, const std::wstring& wanted) {
+  return !wanted.empty() && AsciiLower(host) == AsciiLower(wanted);
+}
+
+std::string ToLowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string ReadSetting(const std::string& iniPath, const char* key) {
+  return os::IniReadString(iniPath, "web_signing", key, "", 256);
+}
+
+}  // namespace
+
+// ---- standalone helpers --------------------------------------------------------------
+
+void RepeatDeleteTimerProc(os::WindowHandle, unsigned, std::uintptr_t, std::uint32_t) {
+  KeyDown(os::VK_BACK);
+}
+
+std::string MD5HexUpper(const std::string& bytes) {
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 ||
+      EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
+      EVP_DigestFinal_ex(context.get(), digest, &length) != 1 || length != 16) {
+    return {};
+  }
+  return HexDigits(digest, length);
+}
+
+WebSigningSettings ReadWebSigningSettings() {
+  const std::string iniPath = os::PathToAnsi(os::ProgramFolder() / "custom.ini");
+  WebSigningSettings settings;
+  settings.partnerHost = AnsiToWide(ReadSetting(iniPath, "partner_host"));
+  settings.personalCentreHost = AnsiToWide(ReadSetting(iniPath, "personal_center_host"));
+  settings.signingKey = ReadSetting(iniPath, "signing_key");
+  return settings;
+}
+
+std::wstring UrlHost(std::wstring_view address) {
+  const std::size_t separator = address.find(L"://");
+  if (separator == std::wstring_view::npos || separator == 0) return {};
+  std::wstring_view authority = address.substr(separator + 3);
+  authority = authority.substr(0, std::min(authority.find_first_of(L"/\\?#"), authority.size()));
+  const std::size_t at = authority.rfind(L'@');
+  if (at != std::wstring_view::npos) authority.remove_prefix(at + 1);
+  if (!authority.empty() && authority.front() == L'[') {
+    const std::size_t close = authority.find(L']');
+    return std::wstring(authority.substr(0, close == std::wstring_view::npos ? authority.size() : close + 1));
+  }
+  return std::wstring(authority.substr(0, std::min(authority.find(L':'), authority.size())));
+}
+
+std::wstring SignWebAddress(const std::wstring& address, const std::wstring& serial, std::int64_t unixSeconds,
+                            const WebSigningSettings& settings) {
+  const std::wstring host = UrlHost(address);
+  const std::string narrowSerial = WideToAnsi(serial);
+  const std::string time = Int64ToString(unixSeconds);
+  if (HostIs(host, settings.partnerHost)) {
+    const std::string stamped = narrowSerial + time;
+    return address + AnsiToWide(Base64Encode(stamped.data(), static_cast<std::int32_t>(stamped.size())));
+  }
+  if (HostIs(host, settings.personalCentreHost)) {
+    const std::string sign = ToLowerAscii(MD5HexUpper(settings.signingKey + narrowSerial + time));
+    return address + L"?sn=" + serial + L"&sign=" + AnsiToWide(sign) + L"&timestamp=" + AnsiToWide(time);
+  }
+  return address;
+}
+
+std::string NextDpiLevel(int modelIndex, int deviceFamily, const std::string& level) {
+  switch (modelIndex) {
+    case 0:
+    case 1:
+    case 2: return CycleLevel(level, '0', '4');
+    case 3:
+    case 5:
+      if (deviceFamily == FamilyTeLinkReceiver || deviceFamily == FamilyTeLinkBluetooth) {
+        return CycleLevel(level, '1', '4');
+      }
+      return CycleLevel(level, '0', '3');
+    case 4:
+    case 8: {
+      const std::string next = CycleLevel(level, '0', '2');
+      return next.empty() ? "2" : next;
+    }
+    case 7:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 16: return CycleLevel(level, '1', '5');
+    case 14:
+    case 17:
+    case 18:
+    case 19: return CycleLevel(level, '1', '6');
+    case 15: return CycleLevel(level, '1', '7');
+    default: return {};
+  }
+}
+
+// ---- CModelConfig -----------------------------------------------------------------
+
+std::wstring CModelConfig::GetKeyAction(std::wstring key, std::wstring kind) {
+  if (!HasKeys()) {
+    // No configuration yet: have the device polled again until it is loaded.
+    // Starting timer 110 replaces a running one, which is the stop before it.
+    os::Sleep(std::chrono::milliseconds(20));
+    StartDeviceTimer110(1000);
+    return {};
+  }
+  const std::optional<KeyCommand> command = GetAssignedCommand(key, kind);
+  return command ? command->cmd : std::wstring();
+}
+
+void CModelConfig::ExecuteKeyAction(std::wstring key, std::wstring kind) {
+  const std::optional<KeyCommand> command = GetAssignedCommand(key, kind);
+  if (!command) return;
+  const std::wstring& action = command->cmd;
+  const std::wstring& parameter = command->attr0;
+  CAppConfig& config = *CAppConfig::Instance();
+  const os::WindowHandle main = MainWindow();
+
+  if (action == L"Action_VI") {
+    ToggleSession(config, main, kVoiceKeyTyping);
+  } else if (action == L"Action_VT") {
+    VoiceTranslation(config, main);
+  } else if (action == L"Action_VI_VT") {
+    VoiceInputOrTranslation(config, main);
+  } else if (action == L"Action_VI_VT_CHANGE") {
+    SwitchVoiceInputOrTranslation(config, main);
+  } else if (action == L"Action_VS") {
+    ToggleSession(config, main, kVoiceKeyCommand);
+  } else if (action == L"Action_GPT") {
+    ToggleSession(config, main, kVoiceKeyAiChat);
+  } else if (action == L"Action_OF" || action == L"Action_OFJ") {
+    OpenWithShell(parameter);
+  } else if (action == L"Action_GetWord_Trans") {
+    CWindowManager::GetInstance()->SearchSelection();
+  } else if (action == L"Action_OM_AI") {
+    CWindowManager::GetInstance()->SendChatText(L"", true);
+  } else if (action == L"Action_OW") {
+    OpenWebPage(config, parameter);
+  } else if (action == L"GO_HOME") {
+    ShowDesktop();
+  } else if (action == L"DEL_OPT") {
+    PressKey(os::VK_BACK);
+  } else if (action == L"Action_ENTER") {
+    PressKey(os::VK_RETURN);
+  } else if (action == L"Action_ST") {
+    Post(main, UM_SHOW_SCREEN_CAPTURE);
+  } else if (action == L"Action_FT") {
+    PasteText(config, parameter);
+  } else if (action == L"Action_SK") {
+    PressShortcut(parameter);
+  } else if (action == L"Action_W_TAB") {
+    SwitchTask();
+  } else if (action == L"Action_DPI") {
+    NextDpi(config);
+  } else if (const auto chord = DeviceChords().find(action); chord != DeviceChords().end()) {
+    config.SendKeyChord(chord->second.modifier, chord->second.usage);
+  }
+  // "Action_NO", the empty name and every other name do nothing.
+}
+
+void CModelConfig::StartRepeatDelete(int periodMs) {
+  const os::WindowHandle main = MainWindow();
+  if (main == nullptr || periodMs < 0) return;
+  os::SetTimer(main, kRepeatDeleteTimerId, static_cast<unsigned>(periodMs), RepeatDeleteTimerProc);
+}
+
+void CModelConfig::StopRepeatDelete() {
+  KeyUp(os::VK_BACK);
+  if (const os::WindowHandle main = MainWindow()) os::KillTimer(main, kRepeatDeleteTimerId);
+}

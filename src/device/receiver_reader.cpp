@@ -1,0 +1,328 @@
+#include "device/receiver_reader.h"
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+
+#include "app/window_messages.h"
+#include "cloud/model_config.h"
+#include "config/app_config.h"
+#include "device/device_audio.h"
+#include "device/device_replies.h"
+#include "device/device_timers.h"
+#include "device/hid_transport.h"
+#include "device/report_dispatch.h"
+#include "device/supported_devices.h"
+#include "os/clock.h"
+#include "os/paths.h"
+#include "os/window_system.h"
+
+namespace {
+
+constexpr int kLinkMonitorMs = 5000;
+constexpr int kDeviceReadyWaitMs = 1000;
+constexpr int kInfoRefreshMs = 180000;
+constexpr int kTeLinkInfoPollMs = 1000;
+constexpr int kAudioActive = 100;
+
+constexpr std::uint8_t kM = 'M';
+
+constexpr std::array<ReceiverKindRow, 5> kReceiverKinds = {{
+    {ReceiverKind::Family2, L"3151", L"50AB", 0x3151, 0x50AB, 0xFF05, 0, 64, 0x0D, 6},
+    {ReceiverKind::Family2, L"12D1", L"3A06", 0x12D1, 0x3A06, 0xFF05, 0, 64, 0x0D, 6},
+    {ReceiverKind::Family2, L"3151", L"20AB", 0x3151, 0x20AB, 0xFF05, 0, 64, 0x0D, 6},
+    {ReceiverKind::TeLink, L"248A", L"60AB", 0x248A, 0x60AB, 0xFF91, 0, 128, 0x0C, 20},
+    {ReceiverKind::Receiver8373, L"248A", L"8373", 0x248A, 0x8373, 0x0001, 0x003A, 64, 0x0D, 6},
+}};
+static_assert(64 <= kReportBufferSize && 128 <= kReportBufferSize);
+
+// The link query written once after the 8373 receiver was opened; byte 0 is
+// the report id 0.
+constexpr std::array<std::uint8_t, 8> k8373LinkQuery = {0x00, 0x0D, 0xA5, 0x4D, 0x04, 0x69, 0x4C, 0x00};
+
+std::atomic<bool> g_stopRequested{false};
+
+// What one reader thread holds; the read buffer lives on its stack.
+struct Reader {
+  CMainWnd* window = nullptr;
+  const ReceiverKindRow* row = nullptr;
+  HidDevicePtr device;
+  ReplyContext context;
+  ReportBuffer buffer{};
+  int lastRead = 0;
+};
+
+CAppConfig& Config() { return *CAppConfig::Instance(); }
+
+bool ReceiverStillHeld() { return !g_stopRequested.load() && Config().m_hidReceiver.IsOpen(); }
+
+// Zeroes the buffer, presets the report id and reads; a short or empty read
+// leaves the rest zero.
+int ReadReport(Reader& reader) {
+  reader.buffer.fill(0);
+  reader.buffer[0] = reader.row->presetId;
+  reader.lastRead = hid_read(reader.device.get(), reader.buffer.data(), reader.row->readLength);
+  return reader.lastRead;
+}
+
+void Pause(const Reader& reader) { os::Sleep(os::Milliseconds(reader.row->pauseMs)); }
+
+// The family-2 and 8373 loops stream audio without pausing.
+void PauseUnlessStreaming(const Reader& reader) {
+  if (ReceiverAudioActive.load() == kAudioActive && reader.lastRead > 0) return;
+  Pause(reader);
+}
+
+void ApplyUpgradeReply(const UpgradeReplyAction& action, const ReplyContext& context) {
+  if (action.deleteFile) {
+    std::error_code ignored;
+    std::filesystem::remove(os::ProgramFolder() / action.deleteFile, ignored);
+  }
+  if (action.message == 0) return;
+  PostZero(action.toSettingsWindow ? os::FindWindowW(kSettingsWindowClass, nullptr) : context.mainWindow,
+           action.message);
+}
+
+// ---- family-2 receiver ----
+
+void OpenFamily2() {
+  // Key look-ups find no keys until this device's configuration is loaded.
+  CModelConfig::Instance()->ClearKeysAndLanguages();
+  StartDeviceTimer1(kLinkMonitorMs);
+  Config().QueryMouseInfo();
+  StartDeviceTimer110(kDeviceReadyWaitMs);
+  StartDeviceTimer130(kInfoRefreshMs);
+}
+
+void HandleFamily2Report(Reader& reader) {
+  const ReportBuffer& report = reader.buffer;
+  switch (ClassifyReceiverReport(report)) {
+    case Family2Report::ReceiverUpgradeReply:
+    case Family2Report::MouseUpgradeReply:
+      ApplyUpgradeReply(UpgradeReplyActionFor(report), reader.context);
+      break;
+    case Family2Report::Command:
+      Config().SendHeartbeat();
+      if (!HandleReceiverReplyCode(report, reader.context))
+        DispatchReceiverCode(reader.context.mainWindow, ReceiverKind::Family2, report[3]);
+      break;
+    case Family2Report::Audio:
+      OnReceiverAudioReport(reader.window, report);
+      break;
+    case Family2Report::AudioEnd:
+      OnReceiverAudioEnd(reader.window);
+      break;
+    case Family2Report::Ignored:
+      break;
+  }
+}
+
+void OnFamily2ReadFailure(const Reader& reader) {
+  CAppConfig& config = Config();
+  config.m_hidReceiver.store(nullptr);
+  if (config.m_deviceFamily != FamilyReceiver) return;
+  config.m_deviceFamily = FamilyDisconnected;
+  config.m_deviceConnected = false;
+  PostDeviceState(reader.context.mainWindow, DeviceDisconnected);
+}
+
+void RunFamily2Loop(Reader& reader) {
+  while (ReceiverStillHeld()) {
+    if (ReadReport(reader) < 0) {
+      OnFamily2ReadFailure(reader);
+      return;
+    }
+    HandleFamily2Report(reader);
+    PauseUnlessStreaming(reader);
+  }
+}
+
+// ---- TeLink receiver ----
+
+void OpenTeLink() {
+  CAppConfig& config = Config();
+  config.QueryMouseInfoTeLink();
+  if (config.m_deviceFamily == FamilyTeLinkBluetooth) return;
+  config.m_deviceFamily = FamilyTeLinkReceiver;
+  StartDeviceTimer500(kTeLinkInfoPollMs);
+}
+
+void AnswerTeLinkHeartbeat(const ReportBuffer& report) {
+  if (!TeLinkFrameWantsHeartbeat(report)) return;
+  const std::string type = Config().GetMouseType();
+  if (type == "113" || type == "251") Config().SendHeartbeat();
+}
+
+void HandleTeLinkFrame(Reader& reader) {
+  const ReportBuffer& report = reader.buffer;
+  AnswerTeLinkHeartbeat(report);
+  if (IsTeLinkKeyEventFrame(report))
+    DispatchTeLinkKeyEvent(reader.context.mainWindow, report[4], report[5], report[6]);
+  if (IsTeLinkMouseNotLinkedFrame(report)) OnTeLinkMouseNotLinked(reader.context);
+  if (IsSpeechChipFrame(report)) OnSpeechChipPiece(report);
+  // Every 0x0C frame, whatever its form, is also taken by its byte 3.
+  if (!HandleTeLinkReplyCode(report, reader.context))
+    DispatchReceiverCode(reader.context.mainWindow, ReceiverKind::TeLink, report[3]);
+}
+
+void OnTeLinkReadFailure(const Reader& reader) {
+  CAppConfig& config = Config();
+  config.m_mouseLinked = false;
+  StopDeviceTimer1();
+  config.m_hidReceiver.store(nullptr);
+  if (config.m_deviceFamily != FamilyTeLinkReceiver) return;
+  config.m_deviceFamily = FamilyDisconnected;
+  config.m_deviceConnected = false;
+  PostDeviceState(reader.context.mainWindow, DeviceDisconnected);
+}
+
+void RunTeLinkLoop(Reader& reader) {
+  // Family 11: the Bluetooth reader has taken over; the handle stays as it is.
+  while (ReceiverStillHeld() && Config().m_deviceFamily != FamilyTeLinkBluetooth) {
+    if (ReadReport(reader) < 0) {
+      OnTeLinkReadFailure(reader);
+      return;
+    }
+    switch (ClassifyTeLinkReport(reader.buffer, reader.lastRead)) {
+      case TeLinkReport::Audio:
+        OnTeLinkAudioReport(reader.window, reader.buffer, FamilyTeLinkReceiver);
+        continue;
+      case TeLinkReport::Frame:
+        HandleTeLinkFrame(reader);
+        break;
+      case TeLinkReport::Other:
+        break;
+    }
+    Pause(reader);
+  }
+}
+
+// ---- 8373 receiver ----
+
+void Open8373(Reader& reader) {
+  CModelConfig::Instance()->ClearKeysAndLanguages();
+  hid_write(reader.device.get(), k8373LinkQuery.data(), k8373LinkQuery.size());
+  ReceiverIdentity8373(reader.context);
+}
+
+void Run8373Loop(Reader& reader) {
+  while (ReceiverStillHeld()) {
+    if (ReadReport(reader) < 0) {
+      Config().m_hidReceiver.store(nullptr);
+      return;
+    }
+    const std::uint8_t code = reader.buffer[2];
+    if (Receiver8373WantsHeartbeat(code)) Config().SendHeartbeat();
+    // An empty read carries no key.
+    if (reader.lastRead > 0) DispatchReceiverCode(reader.context.mainWindow, ReceiverKind::Receiver8373, code);
+    PauseUnlessStreaming(reader);
+  }
+}
+
+}  // namespace
+
+// ---- classification -----------------------------------------------------------------
+
+const ReceiverKindRow* ChooseReceiverKind(const std::wstring& vid, const std::wstring& pid) {
+  for (const ReceiverKindRow& row : kReceiverKinds) {
+    if (vid == row.vid && pid == row.pid) return &row;
+  }
+  return nullptr;
+}
+
+Family2Report ClassifyReceiverReport(const ReportBuffer& report) {
+  if (report[0] != 0x0D) return Family2Report::Ignored;
+  if (report[1] == 0xAB && report[2] >= 0xC0 && report[2] <= 0xC2) return Family2Report::ReceiverUpgradeReply;
+  if ((report[1] == 0x6A || report[1] == 0x5A) && report[2] == kM && report[3] >= 0x70 && report[3] <= 0x74)
+    return Family2Report::MouseUpgradeReply;
+  if (report[1] != 0x5A) return Family2Report::Ignored;
+  if (report[2] == kM) return report[3] != 0 ? Family2Report::Command : Family2Report::AudioEnd;
+  if (report[2] == '?' && report[3] == 0x02) return Family2Report::Audio;
+  return Family2Report::Ignored;
+}
+
+UpgradeReplyAction UpgradeReplyActionFor(const ReportBuffer& report) {
+  const bool accepted = report[4] == 0;
+  switch (ClassifyReceiverReport(report)) {
+    case Family2Report::ReceiverUpgradeReply:
+      switch (report[2]) {
+        case 0xC0:
+          return accepted ? UpgradeReplyAction{UM_RECEIVER_OTA_START_ACK} : UpgradeReplyAction{};
+        case 0xC1:
+          return {UM_RECEIVER_OTA_DATA_ACK};
+        default:
+          return {UM_RECEIVER_OTA_FINISHED, true, "Talvex_Dongle_FM.dat"};
+      }
+    case Family2Report::MouseUpgradeReply:
+      switch (report[3]) {
+        case 0x70:
+          return accepted ? UpgradeReplyAction{UM_MOUSE_OTA_START_ACK} : UpgradeReplyAction{};
+        case 0x71:
+          return {accepted ? UM_MOUSE_OTA_DATA_ACK : UM_MOUSE_OTA_DATA_DONE};
+        case 0x72:
+          return {UM_MOUSE_OTA_FINISHED, true, "Talvex_Mouse_FM.dat"};
+        case 0x73:
+          return {};
+        default:
+          return {UM_MOUSE_OTA_CANCEL};
+      }
+    default:
+      return {};
+  }
+}
+
+TeLinkReport ClassifyTeLinkReport(const ReportBuffer& report, int readResult) {
+  if (readResult <= 0) return TeLinkReport::Other;
+  if (report[0] == 0x1B) return TeLinkReport::Audio;
+  if (report[0] == 0x0C) return TeLinkReport::Frame;
+  return TeLinkReport::Other;
+}
+
+bool TeLinkFrameWantsHeartbeat(const ReportBuffer& report) { return report[1] == kM && report[2] == 4; }
+
+bool IsTeLinkKeyEventFrame(const ReportBuffer& report) {
+  return report[0] == 0x0C && report[1] == kM && report[2] == 7 && report[3] == 0x11;
+}
+
+bool Receiver8373WantsHeartbeat(std::uint8_t code) { return code != 0x69 && code != 0x10; }
+
+void RequestReceiverReaderStop() { g_stopRequested = true; }
+void ClearReceiverReaderStop() { g_stopRequested = false; }
+
+// ---- the thread -----------------------------------------------------------------------
+
+unsigned ReceiverReaderThread(void* mainWindow) {
+  CAppConfig& config = Config();
+  if (config.m_hidReceiver.IsOpen()) return 0;  // another reader holds the receiver
+
+  Reader reader;
+  reader.window = static_cast<CMainWnd*>(mainWindow);
+  reader.context.mainWindow = os::FindWindowW(kMainWindowClass, nullptr);
+  reader.context.engineNames = config.GetRecognitionEngineNames();
+  reader.row = ChooseReceiverKind(config.GetVid(), config.GetPid());
+  if (!reader.row) return 0;
+
+  const ReceiverKindRow& row = *reader.row;
+  reader.device = ShareHidDevice(
+      hid_open_ext(row.vendorId, row.productId, -1, -1, -1, row.usagePage, row.usage));
+  config.m_hidReceiver.store(reader.device);
+  if (!reader.device) return 0;
+  hid_set_nonblocking(reader.device.get(), 1);
+
+  switch (row.kind) {
+    case ReceiverKind::Family2:
+      OpenFamily2();
+      RunFamily2Loop(reader);
+      break;
+    case ReceiverKind::TeLink:
+      OpenTeLink();
+      RunTeLinkLoop(reader);
+      break;
+    case ReceiverKind::Receiver8373:
+      Open8373(reader);
+      Run8373Loop(reader);
+      break;
+  }
+  return 0;
+}

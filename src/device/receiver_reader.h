@@ -1,0 +1,88 @@
+// The receiver reader: the thread that opens the USB receiver named by
+// [device] vid and pid, polls its reports without blocking and hands each
+// one on (upgrade acknowledgements, audio, key codes, replies), answering
+// most command frames with a heartbeat.
+//
+// ReceiverReaderThread itself is declared in device/reader_threads.h. It ends
+// when no receiver kind matches, when the open fails, after a read failure,
+// when another part drops m_hidReceiver and, for the TeLink receiver, when
+// the Bluetooth reader has taken over (family 11). At most one reader holds
+// the receiver: a start while m_hidReceiver is set returns at once.
+//
+// The classification below is pure: no allocation, every offset inside the
+// read buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "device/device_report.h"
+#include "device/reader_threads.h"
+
+// ---- receiver kinds ---------------------------------------------------------------
+
+struct ReceiverKindRow {
+  ReceiverKind kind;
+  const wchar_t* vid;  // [device] vid and pid, compared exactly, case included
+  const wchar_t* pid;
+  std::uint16_t vendorId;  // opened with release, interface and collection "any"
+  std::uint16_t productId;
+  int usagePage;
+  int usage;                // 0 matches only usage 0
+  std::size_t readLength;   // bytes asked of each read
+  std::uint8_t presetId;    // byte 0 of the buffer before each read
+  int pauseMs;              // after each pass, except as the loop says
+};
+
+// The first row whose vid and pid equal the settings; null when none does.
+const ReceiverKindRow* ChooseReceiverKind(const std::wstring& vid, const std::wstring& pid);
+
+// ---- family-2 reports ---------------------------------------------------------------
+
+enum class Family2Report {
+  Ignored,               // anything else, an empty read included
+  ReceiverUpgradeReply,  // 0x0D 0xAB 0xC0..0xC2
+  MouseUpgradeReply,     // 0x0D 0x6A|0x5A 'M' 0x70..0x74
+  Command,               // 0x0D 0x5A 'M' code, code not 0: heartbeat, then reply or key code
+  Audio,                 // 0x0D 0x5A '?' 0x02
+  AudioEnd,              // 0x0D 0x5A 'M' 0x00
+};
+// The first matching line, in the loop's order.
+Family2Report ClassifyReceiverReport(const ReportBuffer& report);
+
+// What an upgrade reply does; all its messages carry zero parameters.
+struct UpgradeReplyAction {
+  unsigned message = 0;           // 0: nothing is posted
+  bool toSettingsWindow = false;  // else the main window
+  const char* deleteFile = nullptr;  // a firmware image in the executable's folder, deleted first
+};
+UpgradeReplyAction UpgradeReplyActionFor(const ReportBuffer& report);
+
+// ---- TeLink reports -----------------------------------------------------------------
+
+enum class TeLinkReport {
+  Audio,  // report id 0x1B: read again without a pause
+  Frame,  // report id 0x0C
+  Other,  // any other id, or an empty read
+};
+TeLinkReport ClassifyTeLinkReport(const ReportBuffer& report, int readResult);
+// Byte 1 'M' and byte 2 4: answered with a heartbeat for the mouse types
+// "113" and "251" only.
+bool TeLinkFrameWantsHeartbeat(const ReportBuffer& report);
+// The key-event frame 0x0C 'M' 7 0x11.
+bool IsTeLinkKeyEventFrame(const ReportBuffer& report);
+
+// ---- 8373 reports -------------------------------------------------------------------
+
+// Every pass is answered with a heartbeat, an empty read (code 0) included,
+// except codes 0x69 and 0x10.
+bool Receiver8373WantsHeartbeat(std::uint8_t code);
+
+// ---- stopping -----------------------------------------------------------------------
+
+// Asks a running receiver reader to end at its next pass, for shut-down and
+// tests. It leaves the handle and the device state as they are.
+void RequestReceiverReaderStop();
+// Lets readers run again after a stop request.
+void ClearReceiverReaderStop();
