@@ -36,24 +36,14 @@ namespace {
 
 // ---- messages to the main window --------------------------------------------
 
-os::WindowHandle MainWindow() { return os::FindWindowW(kMainWindowClass, nullptr); }
+os::WindowHandle MainWindow() { return FindMainWindow(); }
 
-// Posts a zeroed block with the code; the main window frees it. Without a
-// window nothing is allocated, and a block whose post fails or is dropped
-// undelivered is freed here.
+// The main window frees the block; a post that fails frees it here.
 void PostBlock(os::WindowHandle window, unsigned message, std::int32_t code) {
-  if (window == nullptr) return;
-  auto* block = new MessageParamBlock();
-  block->code = code;
-  if (!os::PostMessageW(window, message, reinterpret_cast<os::Wparam>(block), 0,
-                        [block] { ParamBlockDeleter()(block); })) {
-    ParamBlockDeleter()(block);
-  }
+  PostParamBlock(window, message, code);
 }
 
-void Post(os::WindowHandle window, unsigned message) {
-  if (window != nullptr) os::PostMessageW(window, message, 0, 0);
-}
+void Post(os::WindowHandle window, unsigned message) { os::PostMessageW(window, message, 0, 0); }
 
 // ---- voice sessions ----------------------------------------------------------
 
@@ -230,7 +220,7 @@ void NextDpi(CAppConfig& config) {
   if (next.empty()) return;
   config.SetMouseDpi(next);
   config.SetMouseDpi(DeviceDpiLevel{next});
-  Post(os::FindWindowW(kSettingsWindowClass, nullptr), UM_SET_DPI_CHANGED);
+  Post(FindSettingsWindow(), UM_SET_DPI_CHANGED);
 }
 
 // The single-digit level one step up from first to last, wrapping to first;

@@ -19,7 +19,7 @@ constexpr const wchar_t* kScreenTranslationWindowClass = L"ScrTransWnd";
 constexpr const wchar_t* kSearchWindowClass = L"SearchWnd";
 
 // Found through the window system: the shell's own finder lives above this layer.
-os::WindowHandle SettingsWindow() { return os::FindWindowW(kSettingsWindowClass, nullptr); }
+os::WindowHandle SettingsWindow() { return FindSettingsWindow(); }
 
 // The picture files of one set, in download order: address and file suffix.
 struct PictureFile {

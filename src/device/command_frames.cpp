@@ -77,7 +77,7 @@ bool AnyHandleOpen(CAppConfig& config) {
 std::uint8_t LowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
 void PostToMainWindow(unsigned message) {
-  os::PostMessageW(os::FindWindowW(kMainWindowClass, nullptr), message, 0, 0);
+  os::PostMessageW(FindMainWindow(), message, 0, 0);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ bool HasCarriageReturnTab(std::span<const std::uint8_t> bytes) {
 }
 
 void PostToSettingsWindow(unsigned message) {
-  PostZero(os::FindWindowW(kSettingsWindowClass, nullptr), message);
+  PostZero(FindSettingsWindow(), message);
 }
 
 void QueryLightingState(CAppConfig& config) {
@@ -464,16 +464,7 @@ void ReceiverIdentity8373(const ReplyContext& context) {
 // ---- posts ----------------------------------------------------------------------
 
 bool PostDeviceState(os::WindowHandle window, std::int32_t event) {
-  if (!window) return false;
-  auto* block = new MessageParamBlock();
-  block->code = event;
-  if (os::PostMessageW(window, UM_DEVICE_STATE, reinterpret_cast<os::Wparam>(block), 0,
-                       [block] { delete block; }))
-    return true;
-  delete block;
-  return false;
+  return PostParamBlock(window, UM_DEVICE_STATE, event);
 }
 
-void PostZero(os::WindowHandle window, unsigned message) {
-  if (window) os::PostMessageW(window, message, 0, 0);
-}
+void PostZero(os::WindowHandle window, unsigned message) { os::PostMessageW(window, message, 0, 0); }

@@ -80,7 +80,7 @@ void ApplyUpgradeReply(const UpgradeReplyAction& action, const ReplyContext& con
     std::filesystem::remove(os::ProgramFolder() / action.deleteFile, ignored);
   }
   if (action.message == 0) return;
-  PostZero(action.toSettingsWindow ? os::FindWindowW(kSettingsWindowClass, nullptr) : context.mainWindow,
+  PostZero(action.toSettingsWindow ? FindSettingsWindow() : context.mainWindow,
            action.message);
 }
 
@@ -298,7 +298,7 @@ unsigned ReceiverReaderThread(void* mainWindow) {
 
   Reader reader;
   reader.window = static_cast<CMainWnd*>(mainWindow);
-  reader.context.mainWindow = os::FindWindowW(kMainWindowClass, nullptr);
+  reader.context.mainWindow = FindMainWindow();
   reader.context.engineNames = config.GetRecognitionEngineNames();
   reader.row = ChooseReceiverKind(config.GetVid(), config.GetPid());
   if (!reader.row) return 0;
