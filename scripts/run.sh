@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Builds the program and runs it against the simulated mouse and the local
-# test services. Stop it with Ctrl+C.
+# Builds the program and runs it with a simulated voice mouse attached (no
+# real mouse needed). Stop it with Ctrl+C. "run.sh --real" runs the program
+# alone, for a real receiver.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh build
-exec build/src/app/talvex "$@"
+if [ "${1:-}" = "--real" ]; then
+  shift
+  exec build/src/app/talvex "$@"
+fi
+exec build/src/app/talvex_with_simulated_mouse "$@"

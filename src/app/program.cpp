@@ -1,6 +1,9 @@
 #include "app/program.h"
 
+#include <pthread.h>
+
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -121,6 +124,20 @@ void RequestShutdown() {
       os::PostQuitMessage(0);
     }
   });
+}
+
+void ShutDownOnEndingSignals() {
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  sigaddset(&endSignals, SIGINT);
+  sigaddset(&endSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+  std::thread([endSignals] {
+    for (;;) {
+      int received = 0;
+      if (sigwait(&endSignals, &received) == 0) RequestShutdown();
+    }
+  }).detach();
 }
 
 int wWinMain(int argc, char** argv) {

@@ -25,6 +25,11 @@ bool IsWindows81OrGreater();
 // thread, which ends the message loop.
 void RequestShutdown();
 
+// Blocks SIGINT and SIGTERM for every thread started afterwards and turns
+// them into RequestShutdown on a waiter thread: no work is ever done inside a
+// signal handler. Call first in main, before any thread starts.
+void ShutDownOnEndingSignals();
+
 namespace startup_testing {
 // Called with the name of each start-up and shut-down step as it is taken.
 void SetStepRecorder(std::function<void(std::string_view step)> recorder);
