@@ -351,7 +351,7 @@ bool HandleTeLinkReplyCode(const ReportBuffer& report, const ReplyContext& conte
       OnTeLinkStateReply(report, context);
       return true;
     case kCommandTeLinkLinked:
-      OnTeLinkLinkReport();
+      OnTeLinkLinkReport(context);
       return true;
     case kCommandTeLinkIgnored:
       return true;
@@ -363,11 +363,14 @@ bool HandleTeLinkReplyCode(const ReportBuffer& report, const ReplyContext& conte
 void OnTeLinkInfoReply(const ReportBuffer& report, const ReplyContext& context) {
   CAppConfig& config = *CAppConfig::Instance();
   const TeLinkInfoReply reply = DecodeTeLinkInfoReply(report);
-  config.m_deviceConnected = true;
-  CModelConfig::Instance()->ClearKeysAndLanguages();
-  StopDeviceTimer500();
-  StartDeviceTimer300(kDeviceReadyWaitMs);
-  config.m_deviceFamily = FamilyTeLinkReceiver;
+  const bool bluetooth = context.teLinkFamily == FamilyTeLinkBluetooth;
+  if (!bluetooth) {
+    config.m_deviceConnected = true;
+    CModelConfig::Instance()->ClearKeysAndLanguages();
+    StopDeviceTimer500();
+    StartDeviceTimer300(kDeviceReadyWaitMs);
+    config.m_deviceFamily = FamilyTeLinkReceiver;
+  }
   config.SetSn(reply.serial.size == 0 ? std::wstring(kTeLinkDefaultSerial.begin(), kTeLinkDefaultSerial.end())
                                       : reply.serial.wstr());
   config.m_audioRateMode = reply.audioRateMode;
@@ -384,6 +387,10 @@ void OnTeLinkInfoReply(const ReportBuffer& report, const ReplyContext& context) 
   if (type == "113" || type == "251") {
     config.SetRecognitionEngine(context.EngineName(kEngineLocalMic));
     PostZero(context.mainWindow, UM_USE_WS_ENGINE);
+  } else if (bluetooth) {
+    // The Bluetooth mouse's order: the message goes out before the engine is stored.
+    PostZero(context.mainWindow, UM_USE_XF_ENGINE);
+    config.SetRecognitionEngine(context.EngineName(kEngineTalvex));
   } else {
     config.SetRecognitionEngine(context.EngineName(kEngineTalvex));
     PostZero(context.mainWindow, UM_USE_XF_ENGINE);
@@ -406,9 +413,9 @@ void OnTeLinkStateReply(const ReportBuffer& report, const ReplyContext& context)
   PostDeviceState(context.mainWindow, DeviceInfoUpdated);
 }
 
-void OnTeLinkLinkReport() {
+void OnTeLinkLinkReport(const ReplyContext& context) {
   CAppConfig& config = *CAppConfig::Instance();
-  config.m_deviceFamily = FamilyTeLinkReceiver;
+  config.m_deviceFamily = context.teLinkFamily;
   config.SendDeviceToggleFG();
   config.m_mouseLinked = true;
 }

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "device/device_report.h"
+#include "device/supported_devices.h"
 #include "os/window_handle.h"
 
 // ---- fixed identities -----------------------------------------------------------
@@ -145,6 +146,10 @@ TeLinkMouseTypes ResolveTeLinkMouseTypes(const TeLinkInfoReply& reply, std::wstr
 struct ReplyContext {
   os::WindowHandle mainWindow = nullptr;
   std::map<int, std::string> engineNames;  // CAppConfig::GetRecognitionEngineNames
+  // Who receives the TeLink replies: the TeLink receiver, or the mouse over
+  // Bluetooth, whose reader did the information reply's opening steps when
+  // the mouse opened.
+  DeviceFamily teLinkFamily = FamilyTeLinkReceiver;
 
   std::string EngineName(int id) const;
 };
@@ -159,11 +164,12 @@ void OnReceiverLightingReply(const ReportBuffer& report);
 
 // TeLink command codes (byte 3 of any 0x0C frame) that are replies: the
 // information and state replies and the link report 0x70 are applied, 0x68
-// is ignored. False when the code is no reply code.
+// is ignored. False when the code is no reply code. The link report sets
+// the context's TeLink family.
 bool HandleTeLinkReplyCode(const ReportBuffer& report, const ReplyContext& context);
 void OnTeLinkInfoReply(const ReportBuffer& report, const ReplyContext& context);
 void OnTeLinkStateReply(const ReportBuffer& report, const ReplyContext& context);
-void OnTeLinkLinkReport();
+void OnTeLinkLinkReport(const ReplyContext& context);
 // The frame 0x0C 'M' 0 0 0.
 bool IsTeLinkMouseNotLinkedFrame(const ReportBuffer& report);
 void OnTeLinkMouseNotLinked(const ReplyContext& context);

@@ -148,24 +148,6 @@ void OpenTeLink() {
   StartDeviceTimer500(kTeLinkInfoPollMs);
 }
 
-void AnswerTeLinkHeartbeat(const ReportBuffer& report) {
-  if (!TeLinkFrameWantsHeartbeat(report)) return;
-  const std::string type = Config().GetMouseType();
-  if (type == "113" || type == "251") Config().SendHeartbeat();
-}
-
-void HandleTeLinkFrame(Reader& reader) {
-  const ReportBuffer& report = reader.buffer;
-  AnswerTeLinkHeartbeat(report);
-  if (IsTeLinkKeyEventFrame(report))
-    DispatchTeLinkKeyEvent(reader.context.mainWindow, report[4], report[5], report[6]);
-  if (IsTeLinkMouseNotLinkedFrame(report)) OnTeLinkMouseNotLinked(reader.context);
-  if (IsSpeechChipFrame(report)) OnSpeechChipPiece(report);
-  // Every 0x0C frame, whatever its form, is also taken by its byte 3.
-  if (!HandleTeLinkReplyCode(report, reader.context))
-    DispatchReceiverCode(reader.context.mainWindow, ReceiverKind::TeLink, report[3]);
-}
-
 void OnTeLinkReadFailure(const Reader& reader) {
   CAppConfig& config = Config();
   config.m_mouseLinked = false;
@@ -189,7 +171,7 @@ void RunTeLinkLoop(Reader& reader) {
         OnTeLinkAudioReport(reader.window, reader.buffer, FamilyTeLinkReceiver);
         continue;
       case TeLinkReport::Frame:
-        HandleTeLinkFrame(reader);
+        HandleTeLinkFrame(reader.buffer, reader.context);
         break;
       case TeLinkReport::Other:
         break;
@@ -283,6 +265,24 @@ bool TeLinkFrameWantsHeartbeat(const ReportBuffer& report) { return report[1] ==
 
 bool IsTeLinkKeyEventFrame(const ReportBuffer& report) {
   return report[0] == 0x0C && report[1] == kM && report[2] == 7 && report[3] == 0x11;
+}
+
+void AnswerTeLinkHeartbeat(const ReportBuffer& report) {
+  if (!TeLinkFrameWantsHeartbeat(report)) return;
+  const std::string type = Config().GetMouseType();
+  if (type == "113" || type == "251") Config().SendHeartbeat();
+}
+
+void HandleTeLinkFrame(const ReportBuffer& report, const ReplyContext& context) {
+  AnswerTeLinkHeartbeat(report);
+  if (IsTeLinkKeyEventFrame(report)) DispatchTeLinkKeyEvent(context.mainWindow, report[4], report[5], report[6]);
+  // Only a receiver reports its mouse gone; the Bluetooth mouse simply stops answering.
+  if (context.teLinkFamily == FamilyTeLinkReceiver && IsTeLinkMouseNotLinkedFrame(report))
+    OnTeLinkMouseNotLinked(context);
+  if (IsSpeechChipFrame(report)) OnSpeechChipPiece(report);
+  // Every 0x0C frame, whatever its form, is also taken by its byte 3.
+  if (!HandleTeLinkReplyCode(report, context))
+    DispatchReceiverCode(context.mainWindow, ReceiverKind::TeLink, report[3]);
 }
 
 bool Receiver8373WantsHeartbeat(std::uint8_t code) { return code != 0x69 && code != 0x10; }

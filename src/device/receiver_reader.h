@@ -73,6 +73,16 @@ bool TeLinkFrameWantsHeartbeat(const ReportBuffer& report);
 // The key-event frame 0x0C 'M' 7 0x11.
 bool IsTeLinkKeyEventFrame(const ReportBuffer& report);
 
+struct ReplyContext;
+// Sends the heartbeat a frame asks for (TeLinkFrameWantsHeartbeat, mouse
+// types "113" and "251").
+void AnswerTeLinkHeartbeat(const ReportBuffer& report);
+// One 0x0C frame of the TeLink receiver or the Bluetooth mouse (the
+// context's TeLink family): heartbeat, key event, speech-chip piece, then the
+// reply or key code in byte 3. The mouse-not-linked frame is the receiver's
+// only.
+void HandleTeLinkFrame(const ReportBuffer& report, const ReplyContext& context);
+
 // ---- 8373 reports -------------------------------------------------------------------
 
 // Every pass is answered with a heartbeat, an empty read (code 0) included,

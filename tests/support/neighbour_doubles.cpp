@@ -1,5 +1,7 @@
 #include "support/neighbour_doubles.h"
 
+#include <mutex>
+
 #include "cloud/event_log.h"
 #include "voice/speech_service.h"
 #include "voice/voice_tips.h"
@@ -15,38 +17,49 @@ NeighbourLog& Neighbours() {
 
 using testsupport::Neighbours;
 
+namespace {
+// Recorded calls may come from several threads at once (each device-ready
+// tick starts a usage-report thread).
+std::mutex g_recordMutex;  // guards the lists of Neighbours() while recording
+
+void Record(std::vector<std::string>& list, std::string entry) {
+  std::lock_guard<std::mutex> lock(g_recordMutex);
+  list.push_back(std::move(entry));
+}
+}  // namespace
+
 bool WsAsrIsConnected() { return Neighbours().connected; }
 void WsAsrDisconnect() {
-  Neighbours().calls.push_back("disconnect");
+  Record(Neighbours().calls, "disconnect");
   Neighbours().connected = false;
 }
-void WsAsrSetFrameStatus(int status) { Neighbours().calls.push_back("frame_status " + std::to_string(status)); }
-void WsAsrConnectAsync() { Neighbours().calls.push_back("connect_async"); }
+void WsAsrSetFrameStatus(int status) { Record(Neighbours().calls, "frame_status " + std::to_string(status)); }
+void WsAsrConnectAsync() { Record(Neighbours().calls, "connect_async"); }
 
 void PostEventLog(int eventTypeId, const std::string& eventText, const std::string& secondText) {
-  Neighbours().events.push_back(std::to_string(eventTypeId) + "|" + eventText + "|" + secondText);
+  Record(Neighbours().events, std::to_string(eventTypeId) + "|" + eventText + "|" + secondText);
 }
 
-CSmartTipsWnd::CSmartTipsWnd() { Neighbours().tipCalls.push_back("smart new"); }
-CSmartTipsWnd::~CSmartTipsWnd() { Neighbours().tipCalls.push_back("smart delete"); }
+CSmartTipsWnd::CSmartTipsWnd() { Record(Neighbours().tipCalls, "smart new"); }
+CSmartTipsWnd::~CSmartTipsWnd() { Record(Neighbours().tipCalls, "smart delete"); }
 bool CSmartTipsWnd::Create(os::WindowHandle, const wchar_t*, std::uint32_t style, std::uint32_t exStyle) {
-  Neighbours().tipCalls.push_back("smart create " + std::to_string(style) + " " + std::to_string(exStyle));
+  Record(Neighbours().tipCalls, "smart create " + std::to_string(style) + " " + std::to_string(exStyle));
   return true;
 }
-void CSmartTipsWnd::Hide() { Neighbours().tipCalls.push_back("smart hide"); }
+void CSmartTipsWnd::Hide() { Record(Neighbours().tipCalls, "smart hide"); }
 bool CSmartTipsWnd::IsWindowAlive() const { return Neighbours().tipWindowsAlive; }
 void CSmartTipsWnd::StartHideTimer(int ms) {
-  Neighbours().tipCalls.push_back("smart hide_timer " + std::to_string(ms));
+  Record(Neighbours().tipCalls, "smart hide_timer " + std::to_string(ms));
 }
 
-CVoiceTipsWnd::CVoiceTipsWnd() { Neighbours().tipCalls.push_back("voice new"); }
-CVoiceTipsWnd::~CVoiceTipsWnd() { Neighbours().tipCalls.push_back("voice delete"); }
+CVoiceTipsWnd::CVoiceTipsWnd() { Record(Neighbours().tipCalls, "voice new"); }
+CVoiceTipsWnd::~CVoiceTipsWnd() { Record(Neighbours().tipCalls, "voice delete"); }
 bool CVoiceTipsWnd::Create(os::WindowHandle, const wchar_t*, std::uint32_t style, std::uint32_t exStyle) {
-  Neighbours().tipCalls.push_back("voice create " + std::to_string(style) + " " + std::to_string(exStyle));
+  Record(Neighbours().tipCalls, "voice create " + std::to_string(style) + " " + std::to_string(exStyle));
   return true;
 }
-void CVoiceTipsWnd::Hide() { Neighbours().tipCalls.push_back("voice hide"); }
+void CVoiceTipsWnd::Hide() { Record(Neighbours().tipCalls, "voice hide"); }
 bool CVoiceTipsWnd::IsWindowAlive() const { return Neighbours().tipWindowsAlive; }
 void CVoiceTipsWnd::StartHideTimer(int ms) {
-  Neighbours().tipCalls.push_back("voice hide_timer " + std::to_string(ms));
+  Record(Neighbours().tipCalls, "voice hide_timer " + std::to_string(ms));
 }

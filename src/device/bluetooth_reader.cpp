@@ -1,0 +1,114 @@
+#include "device/bluetooth_reader.h"
+
+#include <atomic>
+
+#include "app/window_messages.h"
+#include "cloud/model_config.h"
+#include "config/app_config.h"
+#include "device/device_audio.h"
+#include "device/device_replies.h"
+#include "device/device_timers.h"
+#include "device/hid_transport.h"
+#include "device/reader_threads.h"
+#include "device/receiver_reader.h"
+#include "device/supported_devices.h"
+#include "os/clock.h"
+
+namespace {
+
+constexpr std::uint16_t kVendorId = 0x248A;
+constexpr std::uint16_t kProductId = 0x61AB;
+constexpr int kUsagePage = 0xFF91;
+constexpr int kUsage = 0;
+constexpr std::uint8_t kPresetId = 0x0C;
+constexpr std::uint8_t kAudioId = 0x1B;
+constexpr int kDeviceReadyWaitMs = 1000;
+constexpr auto kProbePause = os::Milliseconds(500);
+constexpr auto kPassPause = os::Milliseconds(20);
+
+std::atomic<bool> g_stopRequested{false};
+
+CAppConfig& Config() { return *CAppConfig::Instance(); }
+
+bool Running() { return !g_stopRequested.load(); }
+
+// Opens the mouse into m_hidBluetooth (none when it is not there).
+HidDevicePtr OpenMouse() {
+  HidDevicePtr device = ShareHidDevice(hid_open_ext(kVendorId, kProductId, -1, -1, -1, kUsagePage, kUsage));
+  Config().m_hidBluetooth.store(device);
+  return device;
+}
+
+// Takes the link over from any receiver and asks the mouse who it is.
+void TakeOverLink(const HidDevicePtr& device, const ReplyContext& context) {
+  CAppConfig& config = Config();
+  StopDeviceTimer500();
+  StopDeviceTimer1();
+  config.SetVid(L"248A");
+  config.SetPid(L"61AB");
+  config.m_deviceConnected = true;
+  config.m_deviceFamily = FamilyTeLinkBluetooth;
+  hid_set_nonblocking(device.get(), 1);
+  // Key look-ups find no keys until this device's configuration is loaded.
+  CModelConfig::Instance()->ClearKeysAndLanguages();
+  // The receiver reader stops using its handle when it finds it cleared.
+  config.m_hidReceiver.store(nullptr);
+  config.QueryMouseInfoTeLink();
+  StartDeviceTimer300(kDeviceReadyWaitMs);
+  PostDeviceState(context.mainWindow, DeviceReady);
+}
+
+// The handle is dropped, not closed here; its last share closes it.
+void OnMouseLost() {
+  CAppConfig& config = Config();
+  config.m_hidBluetooth.store(nullptr);
+  config.m_deviceFamily = FamilyDisconnected;
+  config.m_deviceConnected = false;
+  PostDeviceState(FindMainWindow(), BluetoothLost);
+}
+
+// Reads until the mouse is lost (false) or its handle was dropped
+// elsewhere or a stop was asked for (true).
+bool RunReadLoop(CMainWnd* window, const HidDevicePtr& device, const ReplyContext& context) {
+  ReportBuffer buffer{};
+  while (Running() && Config().m_hidBluetooth.IsOpen()) {
+    buffer.fill(0);
+    buffer[0] = kPresetId;
+    const int read = hid_read(device.get(), buffer.data(), buffer.size());
+    if (read < 0) return false;
+    if (read > 0 && buffer[0] == kAudioId) {
+      OnTeLinkAudioReport(window, buffer, FamilyTeLinkBluetooth);
+      continue;  // audio streams without a pause
+    }
+    // An empty read is a reply with no content: nothing in it matches.
+    if (read > 0 && buffer[0] == kPresetId) HandleTeLinkFrame(buffer, context);
+    os::Sleep(kPassPause);
+  }
+  return true;
+}
+
+}  // namespace
+
+void RequestBluetoothReaderStop() { g_stopRequested = true; }
+void ClearBluetoothReaderStop() { g_stopRequested = false; }
+
+unsigned BluetoothReaderThread(void* mainWindow) {
+  auto* window = static_cast<CMainWnd*>(mainWindow);
+  ReplyContext context;
+  context.mainWindow = FindMainWindow();
+  context.engineNames = Config().GetRecognitionEngineNames();
+  context.teLinkFamily = FamilyTeLinkBluetooth;
+
+  while (Running()) {
+    const HidDevicePtr device = OpenMouse();
+    if (!device) {
+      os::Sleep(kProbePause);
+      continue;
+    }
+    TakeOverLink(device, context);
+    if (RunReadLoop(window, device, context)) continue;
+    OnMouseLost();
+    os::Sleep(kProbePause);
+  }
+  return 0;
+}

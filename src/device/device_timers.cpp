@@ -1,0 +1,141 @@
+#include "device/device_timers.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "app/window_messages.h"
+#include "cloud/model_config.h"
+#include "config/app_config.h"
+#include "device/firmware_download.h"
+#include "os/paths.h"
+#include "os/window_system.h"
+
+namespace {
+
+constexpr std::uintptr_t kLinkMonitorTimer = 1;
+constexpr std::uintptr_t kReceiverReadyTimer = 110;
+constexpr std::uintptr_t kInfoRefreshTimer = 130;
+constexpr std::uintptr_t kTeLinkReadyTimer = 300;
+constexpr std::uintptr_t kTeLinkInfoPollTimer = 500;
+
+CAppConfig& Config() { return *CAppConfig::Instance(); }
+
+// The main window is looked up on every call: a reader may start a timer
+// before the window exists or after it has gone, and then nothing happens.
+void StartTimer(std::uintptr_t id, int periodMs, os::TimerProc proc) {
+  const unsigned period = periodMs > 0 ? static_cast<unsigned>(periodMs) : 0u;
+  os::SetTimer(FindMainWindow(), id, period, std::move(proc));
+}
+
+void StopTimer(std::uintptr_t id) { os::KillTimer(FindMainWindow(), id); }
+
+// Stored settings, so a device can count as identified before it answers:
+// they keep the last device's values until a disconnect clears them.
+bool IsIdentified() {
+  CAppConfig& config = Config();
+  return config.GetMouseType() != "-1" && !config.GetSn().empty();
+}
+
+bool HasLanguages() { return !CModelConfig::Instance()->GetLanguages().empty(); }
+
+bool IsConfigurationLoaded() { return CModelConfig::Instance()->HasKeys() && HasLanguages(); }
+
+// These mice need the input hooks, and their configuration counts as
+// loaded once its languages are there.
+bool NeedsInputHooks(const std::string& mouseType) {
+  return mouseType == "84" || mouseType == "83" || mouseType == "88";
+}
+
+// The usage report is the settings window's job once that window exists.
+void StartUsageReportUnlessSettingsWindow() {
+  if (FindSettingsWindow()) return;
+  std::thread(UsageReportThread, nullptr).detach();
+}
+
+// Images of an earlier check would otherwise be flashed to this device.
+void DeleteFirmwareImages() {
+  std::error_code ignored;
+  std::filesystem::remove(os::ProgramFolder() / "Talvex_Mouse_FM.dat", ignored);
+  std::filesystem::remove(os::ProgramFolder() / "Talvex_Dongle_FM.dat", ignored);
+}
+
+void PostDeviceReady() { PostParamBlock(FindMainWindow(), UM_DEVICE_STATE, DeviceReady); }
+
+void ReceiverReadyTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+  if (id != kReceiverReadyTimer) return;
+  CAppConfig& config = Config();
+  if (!IsIdentified()) {
+    config.QueryMouseInfo();
+    return;
+  }
+  StartUsageReportUnlessSettingsWindow();
+  if (NeedsInputHooks(config.GetMouseType())) {
+    os::PostMessageW(FindMainWindow(), UM_INSTALL_INPUT_HOOKS, 0, 0);
+    if (!HasLanguages()) {
+      CModelConfig::Instance()->LoadAsync(true);
+      return;
+    }
+  } else if (!IsConfigurationLoaded()) {
+    CModelConfig::Instance()->LoadAsync(true);
+    return;
+  }
+  DeleteFirmwareImages();
+  StartFirmwareDownload();
+  PostDeviceReady();
+  StopDeviceTimer110();
+}
+
+void TeLinkReadyTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+  if (id != kTeLinkReadyTimer) return;
+  if (!IsIdentified()) {
+    Config().QueryMouseInfoTeLink();
+    return;
+  }
+  StartUsageReportUnlessSettingsWindow();
+  if (!IsConfigurationLoaded()) {
+    CModelConfig::Instance()->LoadAsync(true);
+    return;
+  }
+  StartFirmwareDownload();
+  PostDeviceReady();
+  StopDeviceTimer300();
+}
+
+void TeLinkInfoPollTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+  if (id != kTeLinkInfoPollTimer) return;
+  Config().QueryMouseInfoTeLink();
+}
+
+void InfoRefreshTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+  if (id != kInfoRefreshTimer) return;
+  // A request in the middle of a voice session would cut into its audio.
+  if (Config().m_voiceIdle.load() == 0) return;
+  Config().QueryMouseInfo();
+}
+
+void LinkMonitorTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+  if (id != kLinkMonitorTimer) return;
+  CAppConfig& config = Config();
+  if (!config.m_hidReceiver.IsOpen() && !config.m_hidBluetooth.IsOpen()) return;
+  // The family picks the frame style and the handle; other families send nothing.
+  config.SendLinkCheck();
+}
+
+}  // namespace
+
+void StartDeviceTimer1(int periodMs) { StartTimer(kLinkMonitorTimer, periodMs, LinkMonitorTick); }
+void StopDeviceTimer1() { StopTimer(kLinkMonitorTimer); }
+
+void StartDeviceTimer110(int periodMs) { StartTimer(kReceiverReadyTimer, periodMs, ReceiverReadyTick); }
+void StopDeviceTimer110() { StopTimer(kReceiverReadyTimer); }
+
+void StartDeviceTimer130(int periodMs) { StartTimer(kInfoRefreshTimer, periodMs, InfoRefreshTick); }
+
+void StartDeviceTimer300(int periodMs) { StartTimer(kTeLinkReadyTimer, periodMs, TeLinkReadyTick); }
+void StopDeviceTimer300() { StopTimer(kTeLinkReadyTimer); }
+
+void StartDeviceTimer500(int periodMs) { StartTimer(kTeLinkInfoPollTimer, periodMs, TeLinkInfoPollTick); }
+void StopDeviceTimer500() { StopTimer(kTeLinkInfoPollTimer); }
