@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libjsoncpp-dev
   libboost-dev libwebsocketpp-dev libhidapi-dev
   libtinyxml2-dev libminizip-dev libcpp-httplib-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev libudev-dev
 )
 
 sudo_cmd=()

@@ -1,8 +1,16 @@
 #include "app/main_wnd.h"
 
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <map>
 #include <thread>
+#include <vector>
 
+#include "app/connection_state.h"
+#include "app/hub_neighbours.h"
+#include "app/ota_steps.h"
 #include "app/tray_menu.h"
 #include "app/update.h"
 #include "app/window_manager.h"
@@ -10,10 +18,15 @@
 #include "commands/command_manager.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
+#include "cloud/model_config.h"
+#include "device/hid_transport.h"
 #include "device/reader_threads.h"
+#include "os/clock.h"
 #include "os/codepage.h"
+#include "os/dialogs.h"
 #include "translate/word_capture.h"
 #include "ui/set_wnd.h"
+#include "uilib/list_ui.h"
 #include "uilib/paint_manager.h"
 #include "uilib/resource_manager.h"
 #include "voice/voice_tips.h"
@@ -36,6 +49,84 @@ constexpr DWORD kTrayMenuExStyle = os::WS_EX_TOOLWINDOW | os::WS_EX_TOPMOST;
 constexpr int kTrayMenuWidth = 210;
 constexpr int kTrayMenuHeight = 294;
 constexpr int kTrayMenuEdgeGap = 20;
+
+// The hub's own timers on the main window (they arrive as WM_TIMER).
+constexpr std::uintptr_t kDoublePressTimer = 2000;
+constexpr std::uintptr_t kPenCountdownTimer = 400;
+constexpr std::uintptr_t kLaserTimer = 1234;
+constexpr std::uintptr_t kMagnifierTimer = 1235;
+constexpr std::uintptr_t kSpotlightTimer = 1236;
+constexpr unsigned kFollowPeriodMs = 10;
+constexpr int kRepeatDeletePeriodMs = 100;
+
+constexpr int kSmartTipHideMs = 500;
+constexpr int kBluetoothLostTipHideMs = 100;
+constexpr int kReaderHandBackPauseMs = 100;
+constexpr int kDeviceChangePauseMs = 2000;
+constexpr int kLowBatteryLevel = 25;
+constexpr int kLowBatteryMessageMs = 1500;
+constexpr int kScrTransOcrMode = 5;
+constexpr std::uint32_t kInstalledAppTextColor = 0xFF333333;
+constexpr const char* kMouseFirmwareFile = "Talvex_Mouse_FM.dat";
+constexpr const char* kReceiverFirmwareFile = "Talvex_Dongle_FM.dat";
+
+// Tells the device the presentation countdown is about to end.
+constexpr std::array<unsigned char, 16> kPenCountdownEndReport = {0x0D, 0x05, 0x15, 0x32, 0x00, 0x03};
+
+// What a presentation tool of m_penToolList switches to.
+struct PresentationTool {
+  int tool;
+  int mode;  // m_presentationMode, also the value the device is sent
+  int tipKind;
+  bool showsDrawingOverlay;
+};
+constexpr PresentationTool kPresentationTools[] = {
+    {1, 0, 0, false}, {2, 5, 9, false}, {3, 1, 1, false},
+    {4, 2, 2, false}, {5, 3, 3, false}, {6, 4, 4, true},
+};
+
+const PresentationTool* FindPresentationTool(int tool) {
+  for (const PresentationTool& row : kPresentationTools) {
+    if (row.tool == tool) return &row;
+  }
+  return nullptr;
+}
+
+// The key whose action a trigger source runs; null for the keyboard.
+const wchar_t* TriggerKeyName(int source) {
+  switch (source) {
+    case 0: return L"center_key";
+    case 1: return L"left_key";
+    case 2: return L"right_key";
+    default: return nullptr;
+  }
+}
+
+int PositiveModulo(int value, int divisor) {
+  const int rest = value % divisor;
+  return rest < 0 ? rest + divisor : rest;
+}
+
+std::wstring TipText(int code) {
+  const std::map<int, std::wstring> texts = CAppConfig::Instance()->GetTipTextTable();
+  const auto found = texts.find(code);
+  return found != texts.end() ? found->second : std::wstring();
+}
+
+void PopupFunctionTip(int kind) {
+  if (CFunctionTip* tip = ShowFunctionTip(nullptr)) tip->Popup(kind, "");
+}
+
+void StartSmartTipHide(HWND parent, int ms) {
+  if (CSmartTipsWnd* tip = GetSmartTipWnd(parent)) tip->StartHideTimer(ms);
+}
+
+void PostBatteryState() {
+  if (const HWND settings = FindSettingsWindow()) os::PostMessageW(settings, UM_SET_BATTERY_STATE, 0, 0);
+}
+
+// New main windows watch udev unless tests turned it off.
+std::atomic<bool> g_deviceMonitorEnabled{true};
 
 // The main window while it exists: set by InitWindow, cleared by OnDestroy
 // (both on the UI thread); read by the capture library's callback.
@@ -144,8 +235,9 @@ void CMainWnd::InitWindow() {
   windows->SetMainWindow(m_hWnd);
   m_translateEngine->SetCallback(this);
   GetSettingsWindow(nullptr);
-  StartDetached(ReceiverReaderThread, this);
+  StartReceiverReader(this);
   StartDetached(BluetoothReaderThread, this);
+  StartDeviceMonitor();
   CPaintManagerUI::SetAllDPI(config->GetScreenDpi());
   if (config->GetGetwordSwitch() == "on") StartWordCapture();
   RegisterStartupHotKeys();
@@ -250,23 +342,41 @@ void CMainWnd::OpenContextMenu() {
 
 LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   bHandled = false;
+  CAppConfig* config = CAppConfig::Instance();
+  CWindowManager* windows = CWindowManager::GetInstance();
   switch (uMsg) {
     // Messages that mark themselves handled.
     case UM_VOICE_KEY_DOWN:
-    case UM_SHOW_TIP_TEXT:
       TakeParamBlock(wParam).reset();
       bHandled = true;
       break;
+    case UM_SHOW_TIP_TEXT: {
+      ParamBlockPtr block = TakeParamBlock(wParam);
+      const std::int32_t code = block != nullptr ? block->code : -1;
+      block.reset();
+      if (code == kShowNetworkErrorTip) windows->ShowTipMessage(TipText(kTipNetworkError));
+      bHandled = true;
+      break;
+    }
     case UM_VOICE_KEY_UP:
       bHandled = true;
       break;
-    case UM_TRAY_MENU_COMMAND:
-      TakeTrayMenuCommand(wParam).reset();
+    case UM_TRAY_MENU_COMMAND: {
+      const TrayMenuCommandPtr command = TakeTrayMenuCommand(wParam);  // freed on leaving
       bHandled = true;
+      if (command != nullptr) OnTrayMenuCommand(*command);
       break;
+    }
 
     // Messages carrying a block that is freed here whatever the case does.
-    case UM_DEVICE_STATE:
+    case UM_DEVICE_STATE: {
+      ParamBlockPtr block = TakeParamBlock(wParam);
+      if (block == nullptr) break;
+      const std::int32_t code = block->code;
+      block.reset();
+      OnDeviceState(code);
+      break;
+    }
     case UM_RECOGNITION_LANGUAGE_CHANGED:
       TakeParamBlock(wParam).reset();
       break;
@@ -293,37 +403,367 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
       break;
     case UM_RESTART_APP:
       os::DestroyWindow(m_hWnd);
-      CWindowManager::GetInstance()->SetRelaunch();
+      windows->SetRelaunch();
       break;
 
-    // Messages without a block, acted on by the voice flow, the device link,
-    // the presentation tools and the screen capture.
+    case UM_SHOW_SCREEN_CAPTURE:
+      ShowScreenCapture();
+      break;
+    case UM_OCR_RESULT:  // the text stays the sender's
+      OnOcrResult(reinterpret_cast<const wchar_t*>(wParam));
+      break;
+    case UM_KEY_CONFIG_RELOAD:
+      CModelConfig::Instance()->CopyRecognitionLanguagesToLanguages();
+      break;
+
+    // The firmware upgrade, driven by the device's acknowledgements.
+    case UM_MOUSE_OTA_START_ACK:
+      m_otaBlockIndex = 0;
+      if (LoadOtaImage(kMouseFirmwareFile)) SendMouseOtaBlock();
+      break;
+    case UM_MOUSE_OTA_DATA_ACK:
+      m_otaBlockIndex += 1;
+      SendMouseOtaBlock();
+      break;
+    case UM_MOUSE_OTA_DATA_DONE:
+      SendMouseOtaEnd();
+      break;
+    case UM_MOUSE_OTA_CANCEL:
+      SendMouseOtaCancel();
+      break;
+    case UM_RECEIVER_OTA_START_ACK:
+      m_otaBlockIndex = 1;
+      if (LoadOtaImage(kReceiverFirmwareFile)) SendReceiverOtaBlock();
+      break;
+    case UM_RECEIVER_OTA_DATA_ACK:
+      m_otaBlockIndex += 1;
+      SendReceiverOtaBlock();
+      break;
+
+    case UM_INSTALL_INPUT_HOOKS:
+      InstallInputHooks();
+      break;
+    case UM_INSTALLED_APPS_READY:
+      FillInstalledApps();
+      break;
+    case UM_RESTART_RECEIVER_READER:
+      RestartReceiverReader(this);
+      break;
+
+    case os::WM_TIMER:
+      OnTimer(static_cast<std::uintptr_t>(wParam));
+      break;
+    case os::WM_HOTKEY: {
+      const std::uint16_t scrTrans = windows->m_hotKeyScrTrans;
+      if (scrTrans != 0 && (wParam & 0xFFFFu) == scrTrans && config->m_deviceConnected) ShowScreenCapture();
+      break;
+    }
+    case os::WM_DEVICECHANGE:
+      OnDeviceChange();
+      break;
+    case os::WM_DPICHANGED:
+      CPaintManagerUI::SetAllDPI(config->GetScreenDpi());
+      break;
+
+    // Messages without a block, acted on by the voice flow.
     case UM_RECORDING_ENDED:
     case UM_RECEIVER_RECORDING_ENDED:
-    case UM_SHOW_SCREEN_CAPTURE:
-    case UM_OCR_RESULT:  // the text stays the sender's
     case UM_ENGINE_STOPPED:
-    case UM_KEY_CONFIG_RELOAD:
     case UM_USE_XF_ENGINE:
     case UM_USE_WS_ENGINE:
-    case UM_MOUSE_OTA_START_ACK:
-    case UM_MOUSE_OTA_DATA_ACK:
-    case UM_MOUSE_OTA_DATA_DONE:
-    case UM_MOUSE_OTA_CANCEL:
-    case UM_RECEIVER_OTA_START_ACK:
-    case UM_RECEIVER_OTA_DATA_ACK:
-    case UM_INSTALL_INPUT_HOOKS:
-    case UM_INSTALLED_APPS_READY:
-    case UM_RESTART_RECEIVER_READER:
     case UM_USER_WORDS_UPDATED:
-    case os::WM_TIMER:
-    case os::WM_HOTKEY:
-    case os::WM_DEVICECHANGE:
-    case os::WM_DPICHANGED:
     default:
       break;
   }
   return 0;
+}
+
+// ---- device events -----------------------------------------------------------------
+
+void CMainWnd::OnDeviceState(std::int32_t code) {
+  CAppConfig* config = CAppConfig::Instance();
+  CWindowManager* windows = CWindowManager::GetInstance();
+  switch (code) {
+    case SessionClosed:
+      config->m_voiceIdle = 1;
+      StartSmartTipHide(m_hWnd, kSmartTipHideMs);
+      break;
+    case DeviceReady:
+      config->SendDeviceToggleFG();
+      config->m_deviceConnected = true;
+      WsAsrSetCallback(this);
+      StartDetached(FetchCommonCommandsThread, this);
+      UpdateConnectionStateUi(this);
+      break;
+    case PresentationKey: {
+      const int count = ++config->m_penKeyCount;
+      windows->RecreateDrawingOverlay();
+      const int tools = static_cast<int>(config->m_penToolList.Get().size());
+      if (tools == 0) {
+        config->m_presentationMode = 6;
+        break;
+      }
+      SwitchPresentationMode(PositiveModulo(count - 1, tools));
+      break;
+    }
+    case PenKeyDown:
+      OnPenKey(true);
+      break;
+    case PenKeyUp:
+      OnPenKey(false);
+      break;
+    case VoiceKeyStyleToggle: {
+      const int count = ++config->m_voiceKeyStyleCount;
+      windows->HideTransWnd();
+      const bool odd = (count % 2) != 0;
+      config->m_voiceKeyStyle = odd ? 0 : 1;
+      PopupFunctionTip(odd ? 5 : 6);
+      break;
+    }
+    case RebuildDrawingOverlay:
+      windows->HideDrawingOverlay();
+      windows->RecreateDrawingOverlay();
+      windows->ShowDrawingOverlay();
+      break;
+    case ModeKey: {
+      const int count = ++config->m_modeCycleIndex;
+      const int modes = config->ResetModeCycle();
+      if (modes <= 0) break;
+      const int position = PositiveModulo(count - 1, modes);
+      config->m_cycleMode = position;
+      constexpr int kModeTips[] = {5, 6, 8, 7};
+      if (position < 4) PopupFunctionTip(kModeTips[position]);
+      break;
+    }
+    case DeviceDisconnected:
+      config->SetMouseType("-1");
+      config->SetSn(L"");
+      config->SetVid(L"");
+      config->SetPid(L"");
+      config->SetFirmwareVersion(L"");
+      config->m_deviceConnected = false;
+      UpdateConnectionStateUi(this);
+      PostBatteryState();
+      break;
+    case DeviceInfoUpdated:
+      config->m_deviceConnected = true;
+      UpdateConnectionStateUi(this);
+      PostBatteryState();
+      if (config->GetBatteryLevel() < kLowBatteryLevel) {
+        windows->ShowGeneralMessage(TipText(kTipNoElectricity), kLowBatteryMessageMs);
+      }
+      break;
+    case MouseNotLinked:
+      config->SetVid(L"");
+      config->SetPid(L"");
+      config->m_deviceConnected = false;
+      UpdateConnectionStateUi(this);
+      PostBatteryState();
+      break;
+    case BluetoothLost:
+      // The Bluetooth link is gone: the receiver reader takes the device
+      // link back.
+      config->m_hidReceiver.store(nullptr);
+      StartSmartTipHide(m_hWnd, kBluetoothLostTipHideMs);
+      config->SetMouseType("-1");
+      config->SetSn(L"");
+      config->SetVid(L"");
+      config->SetPid(L"");
+      config->m_deviceConnected = false;
+      UpdateConnectionStateUi(this);
+      PostParamBlock(os::FindWindowW(kMainWindowClass, nullptr), UM_DEVICE_STATE, RebuildDrawingOverlay);
+      os::Sleep(std::chrono::milliseconds(kReaderHandBackPauseMs));
+      StartReceiverReader(this);
+      break;
+    default:
+      break;
+  }
+}
+
+void CMainWnd::OnPenKey(bool down) {
+  CAppConfig* config = CAppConfig::Instance();
+  CWindowManager* windows = CWindowManager::GetInstance();
+  const int mode = config->m_presentationMode;
+  if (mode < 1 || mode > 5) return;  // plain, or no tool enabled
+  config->SetMouseMode(down);
+  if (down) {
+    switch (mode) {
+      case 1: os::SetTimer(m_hWnd, kSpotlightTimer, kFollowPeriodMs); break;
+      case 2: os::SetTimer(m_hWnd, kLaserTimer, kFollowPeriodMs); break;
+      case 3: os::SetTimer(m_hWnd, kMagnifierTimer, kFollowPeriodMs); break;
+      case 4: windows->SetPenDown(); break;
+      default: break;
+    }
+    return;
+  }
+  switch (mode) {
+    case 1: windows->HideSpotlight(); break;
+    case 2: windows->HideLaserPointer(); break;
+    case 3: windows->HideMagnifier(); break;
+    case 4: windows->SetPenUp(); break;
+    default: break;
+  }
+}
+
+void CMainWnd::SwitchPresentationMode(int position) {
+  CAppConfig* config = CAppConfig::Instance();
+  const std::vector<int> tools = config->m_penToolList.Get();
+  if (position < 0 || position >= static_cast<int>(tools.size())) return;
+  const PresentationTool* tool = FindPresentationTool(tools[static_cast<std::size_t>(position)]);
+  if (tool == nullptr) return;
+  config->m_presentationMode = tool->mode;
+  if (tool->showsDrawingOverlay) CWindowManager::GetInstance()->ShowDrawingOverlay();
+  config->SendPresentationMode(tool->mode);
+  PopupFunctionTip(tool->tipKind);
+}
+
+// ---- timers ------------------------------------------------------------------------
+
+void CMainWnd::OnTimer(std::uintptr_t id) {
+  CWindowManager* windows = CWindowManager::GetInstance();
+  switch (id) {
+    case kDoublePressTimer:
+      OnDoublePressTimer();
+      break;
+    case kPenCountdownTimer:
+      OnPenCountdownEnd();
+      break;
+    case kLaserTimer: {
+      const os::Point cursor = os::GetCursorPos();
+      windows->MoveLaserPointer(static_cast<int>(cursor.x), static_cast<int>(cursor.y));
+      break;
+    }
+    case kMagnifierTimer: {
+      const os::Point cursor = os::GetCursorPos();
+      windows->MoveMagnifier(static_cast<int>(cursor.x), static_cast<int>(cursor.y));
+      break;
+    }
+    case kSpotlightTimer: {
+      const os::Point cursor = os::GetCursorPos();
+      windows->MoveSpotlight(static_cast<int>(cursor.x), static_cast<int>(cursor.y));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CMainWnd::OnDoublePressTimer() {
+  os::KillTimer(m_hWnd, kDoublePressTimer);
+  CAppConfig* config = CAppConfig::Instance();
+  CWindowManager* windows = CWindowManager::GetInstance();
+  const bool held = windows->m_triggerPending;
+  if (!held) windows->m_shortPressSeen = 1;
+  if (config->m_voiceIdle == 0) {
+    // Either press ends the running voice session.
+    config->SetMicrophone(false);
+    os::PostMessageW(m_hWnd, UM_VOICE_KEY_UP, 0, 0);
+    return;
+  }
+  const wchar_t* key = TriggerKeyName(windows->m_triggerSource);
+  if (key == nullptr) return;  // the keyboard trigger runs nothing
+  CModelConfig* model = CModelConfig::Instance();
+  // A long press of a side button runs its short-press action; the centre
+  // button has long-press actions of its own.
+  if (held && windows->m_triggerSource == 0) {
+    if (model->GetKeyAction(key, L"lk") == L"DEL_OPT") {
+      model->StartRepeatDelete(kRepeatDeletePeriodMs);
+    } else {
+      model->ExecuteKeyAction(key, L"lk");
+    }
+    return;
+  }
+  model->ExecuteKeyAction(key, L"sk");
+}
+
+void CMainWnd::OnPenCountdownEnd() {
+  CWindowManager::GetInstance()->StopPenCountdown();
+  const HidDevicePtr receiver = CAppConfig::Instance()->m_hidReceiver.load();
+  if (receiver == nullptr) return;
+  hid_send_output_report(receiver.get(), kPenCountdownEndReport.data(), kPenCountdownEndReport.size());
+}
+
+// ---- tray, capture and lists -----------------------------------------------------------
+
+void CMainWnd::OnTrayMenuCommand(const TrayMenuCommand& command) {
+  if (command.kind != 0) return;
+  const CDuiString item(command.ItemName().c_str());
+  CAppConfig* config = CAppConfig::Instance();
+  if (item.CompareNoCase(L"menu_set") == 0) {
+    ShowSettingsWindow(nullptr, TrayClickTab());
+  } else if (item.CompareNoCase(L"menu_about") == 0) {
+    os::MessageBoxW(m_hWnd, L"正在开发中。。。", L"关于", os::MB_OK);
+  } else if (item.CompareNoCase(L"menu_reset") == 0) {
+    os::PostMessageW(CWindowManager::GetInstance()->GetMainWindow(), UM_RESTART_APP, 0, 0);
+  } else if (item.CompareNoCase(L"menu_upgrade") == 0) {
+    CheckForUpdate(true);
+  } else if (item.CompareNoCase(L"menu_help") == 0) {
+    os::MessageBoxW(m_hWnd, L"正在开发中。。。", L"帮助", os::MB_OK);
+  } else if (item.CompareNoCase(L"menu_exit") == 0) {
+    config->SetMicrophone(false);
+    UnloadWordCapture();
+    m_wordCaptureLoaded = false;
+    // The ordinary end: OnDestroy quits the loop and the program's shut-down
+    // stops what still runs, rather than ending the process under live threads.
+    os::DestroyWindow(m_hWnd);
+  }
+}
+
+void CMainWnd::ShowScreenCapture() {
+  CAppConfig* config = CAppConfig::Instance();
+  CScrCaptureWnd* capture = GetScrCaptureWnd();
+  if (config->m_captureActive || capture == nullptr) return;
+  config->m_captureActive = true;
+  capture->Create(nullptr, L"", os::WS_POPUP | os::WS_VISIBLE, os::WS_EX_TOPMOST | os::WS_EX_TOOLWINDOW,
+                  os::CW_USEDEFAULT, os::CW_USEDEFAULT, os::CW_USEDEFAULT, os::CW_USEDEFAULT);
+  os::SetWindowPos(capture->GetHWND(), os::HWND_NOTOPMOST, 0, 0, 0, 0, os::SWP_NOSIZE | os::SWP_NOMOVE);
+}
+
+void CMainWnd::OnOcrResult(const wchar_t* text) {
+  const std::wstring copied = text != nullptr ? std::wstring(text) : std::wstring();
+  CWindowManager* windows = CWindowManager::GetInstance();
+  windows->SetScrTransMode(kScrTransOcrMode);
+  windows->ShowScrTransResult(m_hWnd, 0, 0, copied.c_str());
+}
+
+void CMainWnd::FillInstalledApps() {
+  auto* list = dynamic_cast<CListUI*>(m_pm.FindControl(L"soft_list"));
+  if (list == nullptr) return;
+  list->RemoveAll();
+  for (const InstalledApp& app : CWindowManager::GetInstance()->GetInstalledAppList()) {
+    auto* row = new CListTextElementUI();
+    if (!list->Add(row)) {
+      delete row;
+      continue;
+    }
+    row->SetText(0, os::FromUtf16(std::u16string_view(app.name)).c_str());
+    row->SetText(1, os::FromUtf16(std::u16string_view(app.path)).c_str());
+    row->SetTextColor(kInstalledAppTextColor);
+  }
+}
+
+// ---- device changes ------------------------------------------------------------------
+
+void CMainWnd::OnDeviceChange() {
+  CAppConfig* config = CAppConfig::Instance();
+  config->m_deviceConnected = config->DetectUsbDevice();
+  if (config->m_hidReceiver.IsOpen()) return;
+  const std::wstring pid = config->m_detectedPid.Get();
+  if (config->m_detectedVid.Get() == L"10D6" && (pid == L"B00B" || pid == L"B010")) {
+    UpdateConnectionStateUi(this);
+  }
+  if (config->m_deviceConnected) StartReceiverReader(this);
+  os::Sleep(std::chrono::milliseconds(kDeviceChangePauseMs));
+}
+
+void CMainWnd::SetDeviceMonitorEnabled(bool enabled) { g_deviceMonitorEnabled = enabled; }
+
+void CMainWnd::StartDeviceMonitor() {
+  if (!g_deviceMonitorEnabled) return;
+  const HWND window = m_hWnd;
+  // A notice after the window has gone fails to post and is dropped.
+  m_deviceMonitor.Start(os::OpenUdevDeviceEvents(),
+                        [window] { os::PostMessageW(window, os::WM_DEVICECHANGE, 0, 0); });
 }
 
 void CMainWnd::OnTrayIcon(LPARAM mouseMessage) {
@@ -345,6 +785,7 @@ void CMainWnd::OnTrayIcon(LPARAM mouseMessage) {
 LRESULT CMainWnd::OnDestroy(UINT, WPARAM, LPARAM, bool& bHandled) {
   bHandled = true;
   g_mainWnd = nullptr;
+  m_deviceMonitor.Stop();
   m_trayIcon.DeleteTrayIcon();
   CWindowManager::GetInstance()->CloseAllWindows();
   os::PostQuitMessage(0);

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "os/device_monitor.h"
 #include "os/input.h"
 #include "translate/translate_engine.h"
 #include "uilib/menu_wnd.h"
@@ -21,6 +22,7 @@
 #include "voice/speech_engine.h"
 
 class CSetWnd;
+struct TrayMenuCommand;
 
 class CMainWnd : public WindowImplBase,
                  public ISpeechRecognizerEngineCallBack,
@@ -54,6 +56,25 @@ class CMainWnd : public WindowImplBase,
 
   CTrayIcon& GetTrayIcon() { return m_trayIcon; }
 
+  // Switches to the presentation tool at that position of m_penToolList
+  // (the caller keeps it in range): mode, device, function tip.
+  void SwitchPresentationMode(int position);
+
+  // The firmware upgrade's senders on the receiver handle.
+  void SendMouseOtaBlock();
+  int SendMouseOtaEnd();
+  int SendMouseOtaCancel();
+  void SendReceiverOtaBlock();
+  int SendReceiverOtaEnd();
+
+  // Removes earlier hooks and installs the low-level input hooks; true when
+  // both are installed.
+  bool InstallInputHooks();
+
+  // Whether new main windows watch udev for device changes (on by default);
+  // tests turn it off and post WM_DEVICECHANGE themselves.
+  static void SetDeviceMonitorEnabled(bool enabled);
+
   // ISpeechRecognizerEngineCallBack.
   bool OnStatus(int tipCode, bool startHideTimer, int elapseMs) override;
   bool OnTranslateText(std::string utf8Text) override;
@@ -80,6 +101,17 @@ class CMainWnd : public WindowImplBase,
   void RegisterStartupHotKeys();
   void OnTrayIcon(LPARAM mouseMessage);
   void OpenContextMenu();
+  void OnDeviceState(std::int32_t code);
+  void OnPenKey(bool down);
+  void OnTrayMenuCommand(const TrayMenuCommand& command);
+  void OnTimer(std::uintptr_t id);
+  void OnDoublePressTimer();
+  void OnPenCountdownEnd();
+  void ShowScreenCapture();
+  void OnOcrResult(const wchar_t* text);
+  void FillInstalledApps();
+  void OnDeviceChange();
+  void StartDeviceMonitor();
 
   std::int64_t m_sessionStartTime = 0;
   int m_otaBlockIndex = 0;
@@ -103,6 +135,7 @@ class CMainWnd : public WindowImplBase,
   std::string m_sessionTextUtf8;
   std::string m_finalText;
   std::deque<RecognitionResultPtr> m_resultQueue;  // waiting for the typing timer
+  os::DeviceMonitor m_deviceMonitor;  // posts WM_DEVICECHANGE here from its own thread
 };
 
 // The settings window, created once (hidden, centred) when no window of its

@@ -90,6 +90,29 @@ class CWindowManager {
   // window.
   void SendChatText(const std::wstring& text, bool maximize);
 
+  // ---- presentation tools (their follow and countdown timers live on the main window) ----
+  void ShowDrawingOverlay();
+  void HideDrawingOverlay();
+  void SetPenDown();
+  void SetPenUp();
+  // Discards every stroke: a fresh drawing overlay, created as at start-up.
+  void RecreateDrawingOverlay();
+  void MoveMagnifier(int x, int y);
+  void HideMagnifier();  // also kills the main window's timer 1235
+  void MoveLaserPointer(int x, int y);
+  void HideLaserPointer();  // also kills the main window's timer 1234
+  void MoveSpotlight(int x, int y);
+  void HideSpotlight();  // also kills the main window's timer 1236
+  void StopPenCountdown();  // kills the main window's timer 400
+
+  // ---- more forwarders ----
+  void HideTransWnd();
+  void SetScrTransMode(int mode);
+  // The message bar with the text, closed after ms.
+  void ShowGeneralMessage(const std::wstring& text, int ms);
+  // The tip window with the text, centred, shown and focused.
+  void ShowTipMessage(const std::wstring& text);
+
   // ---- state shared with the input hooks and the double-press timer ----
   // Identifiers of the global hot keys, 0 until first computed.
   std::atomic<std::uint16_t> m_hotKeyScrTrans{0};

@@ -102,9 +102,15 @@ class HidapiConnection final : public HidConnection {
   std::size_t outputReportLength_;
 };
 
+// hidapi keeps process-wide state (its global error text) that enumeration
+// and opening replace without a lock of their own; both reader threads
+// enumerate, so the calls take turns.
+std::mutex g_hidapiGlobalMutex;  // guards hidapi's process-wide state
+
 class HidapiHidBackend final : public HidBackend {
  public:
   std::vector<HidBackendRecord> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override {
+    std::lock_guard<std::mutex> lock(g_hidapiGlobalMutex);
     std::vector<HidBackendRecord> records;
     hidapi_c::hid_device_info* devices = hidapi_c::hid_enumerate(vendorId, productId);
     for (hidapi_c::hid_device_info* info = devices; info; info = info->next) {
@@ -126,6 +132,7 @@ class HidapiHidBackend final : public HidBackend {
   }
 
   std::unique_ptr<HidConnection> OpenPath(const std::string& path) override {
+    std::lock_guard<std::mutex> lock(g_hidapiGlobalMutex);
     hidapi_c::hid_device* device = hidapi_c::hid_open_path(path.c_str());
     if (!device) return nullptr;
     return std::make_unique<HidapiConnection>(device, path);

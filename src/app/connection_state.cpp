@@ -1,0 +1,80 @@
+#include "app/connection_state.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "app/main_wnd.h"
+#include "app/window_messages.h"
+#include "config/app_config.h"
+#include "config/text_helpers.h"
+#include "device/reader_threads.h"
+#include "voice/capture_devices.h"
+
+namespace {
+
+constexpr unsigned kTrayIconConnected = 101;
+constexpr unsigned kTrayIconDisconnected = 102;
+
+// Set from a start until the reader it started has returned.
+std::atomic<bool> g_readerRunning{false};
+
+std::mutex g_bodyMutex;  // guards g_readerBody
+std::function<unsigned(void*)> g_readerBody;
+
+std::function<unsigned(void*)> ReaderBody() {
+  std::lock_guard<std::mutex> lock(g_bodyMutex);
+  if (g_readerBody) return g_readerBody;
+  return &ReceiverReaderThread;
+}
+
+}  // namespace
+
+bool StartReceiverReader(CMainWnd* mainWindow) {
+  if (g_readerRunning.exchange(true)) return false;
+  std::function<unsigned(void*)> body = ReaderBody();
+  std::thread([body = std::move(body), mainWindow] {
+    body(mainWindow);
+    g_readerRunning = false;
+  }).detach();
+  return true;
+}
+
+bool IsReceiverReaderRunning() { return g_readerRunning; }
+
+void RestartReceiverReader(CMainWnd* mainWindow) {
+  CAppConfig* config = CAppConfig::Instance();
+  if (!config->m_hidReceiver.IsOpen() && config->m_deviceConnected) StartReceiverReader(mainWindow);
+  GetCaptureDeviceList()->SetDefaultByName(L"Talvex");
+  if (mainWindow == nullptr) return;
+  if (const std::shared_ptr<ISpeechRecognizerEngine> engine = mainWindow->GetRecognizer()) {
+    engine->Cancel();
+    engine->UnInit();
+    engine->Init(mainWindow, false);
+  }
+}
+
+void UpdateConnectionStateUi(CMainWnd* mainWindow) {
+  CAppConfig* config = CAppConfig::Instance();
+  if (const os::WindowHandle settings = FindSettingsWindow()) {
+    os::PostMessageW(settings, UM_SET_CONNECTION_STATE, 0, 0);
+  }
+  if (mainWindow == nullptr) return;
+  CTrayIcon& tray = mainWindow->GetTrayIcon();
+  if (config->m_deviceConnected) {
+    const std::wstring channel = AnsiToWide(config->GetChannel());
+    tray.SetTooltipText(channel.c_str());
+    tray.SetIcon(kTrayIconConnected);
+  } else {
+    tray.SetTooltipText(L"device disconnect");
+    tray.SetIcon(kTrayIconDisconnected);
+  }
+  tray.SetShowIcon();
+}
+
+void SetReceiverReaderBodyForTesting(std::function<unsigned(void*)> body) {
+  std::lock_guard<std::mutex> lock(g_bodyMutex);
+  g_readerBody = std::move(body);
+}

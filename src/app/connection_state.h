@@ -1,0 +1,30 @@
+// The main window's two operations on the device link: restarting the
+// receiver reader and showing the connection state, plus the one guarded way
+// the main window starts a receiver reader.
+#pragma once
+
+#include <functional>
+
+class CMainWnd;
+
+// Starts ReceiverReaderThread on its own thread with the main window as its
+// parameter, unless a reader this function started is still running: two
+// device notices arriving before the first reader has opened the receiver
+// must not start two readers on one device. True when a reader was started.
+bool StartReceiverReader(CMainWnd* mainWindow);
+// True from such a start until that reader has returned.
+bool IsReceiverReaderRunning();
+
+// The settings window's connection repair: a new receiver reader when none
+// holds the receiver while a device is present, the device's microphone as
+// the default capture device, and a fresh start of the speech engine.
+void RestartReceiverReader(CMainWnd* mainWindow);
+
+// Tells the settings window the connection state may have changed and shows
+// it on the tray icon (channel text and icon 101 when connected, "device
+// disconnect" and icon 102 when not).
+void UpdateConnectionStateUi(CMainWnd* mainWindow);
+
+// Replaces the reader thread's body (tests: a body that waits and counts);
+// an empty function restores ReceiverReaderThread.
+void SetReceiverReaderBodyForTesting(std::function<unsigned(void*)> body);

@@ -1,0 +1,40 @@
+// What the message hub calls in subsystems that are not built yet: the
+// function tip, the speech service's result target and the screen-capture
+// window. Each is declared as its subsystem will offer it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "os/window_handle.h"
+
+class ISpeechRecognizerEngineCallBack;
+
+// The small picture tip near the screen corner that names a switched mode or
+// tool; it closes itself after 1000 ms.
+class CFunctionTip {
+ public:
+  // kind 0 to 9; the callers here pass an empty text.
+  void Popup(int kind, const std::string& utf8Text);
+};
+
+// The one function-tip window, created on first use and shown; null when it
+// cannot be created.
+CFunctionTip* ShowFunctionTip(os::WindowHandle parent);
+
+// Where the results of the maker's speech service go.
+void WsAsrSetCallback(ISpeechRecognizerEngineCallBack* callback);
+
+// The screen-capture overlay; the capture clears m_captureActive when it ends.
+class CScrCaptureWnd {
+ public:
+  os::WindowHandle Create(os::WindowHandle parent, const wchar_t* name, std::uint32_t style,
+                          std::uint32_t exStyle, int x, int y, int width, int height);
+  os::WindowHandle GetHWND() const { return m_hWnd; }
+
+ private:
+  os::WindowHandle m_hWnd = nullptr;
+};
+
+// The capture window object, created once; null while there is none.
+CScrCaptureWnd* GetScrCaptureWnd();
