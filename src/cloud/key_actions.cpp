@@ -36,13 +36,7 @@ namespace {
 
 // ---- messages to the main window --------------------------------------------
 
-os::WindowHandle MainWindow() { return FindMainWindow(); }
-
-// The main window frees the block; a post that fails frees it here.
-void PostBlock(os::WindowHandle window, unsigned message, std::int32_t code) {
-  PostParamBlock(window, message, code);
-}
-
+// A message without parameters; a missing window gets nothing.
 void Post(os::WindowHandle window, unsigned message) { os::PostMessageW(window, message, 0, 0); }
 
 // ---- voice sessions ----------------------------------------------------------
@@ -57,7 +51,7 @@ void StopSession(CAppConfig& config, os::WindowHandle main) {
 void StartSession(CAppConfig& config, os::WindowHandle main, VoiceKeyKind kind) {
   if (!config.CheckPreviousSession()) return;
   config.SetMicrophone(true);
-  PostBlock(main, UM_VOICE_KEY_DOWN, kind);
+  PostParamBlock(main, UM_VOICE_KEY_DOWN, kind);
 }
 
 void ToggleSession(CAppConfig& config, os::WindowHandle main, VoiceKeyKind kind) {
@@ -100,7 +94,7 @@ void VoiceInputOrTranslation(CAppConfig& config, os::WindowHandle main) {
 
 void SwitchVoiceInputOrTranslation(CAppConfig& config, os::WindowHandle main) {
   config.m_sessionEnded = true;
-  PostBlock(main, UM_DEVICE_STATE, VoiceKeyStyleToggle);
+  PostParamBlock(main, UM_DEVICE_STATE, VoiceKeyStyleToggle);
 }
 
 // ---- keys ----------------------------------------------------------------------
@@ -373,7 +367,7 @@ void CModelConfig::ExecuteKeyAction(std::wstring key, std::wstring kind) {
   const std::wstring& action = command->cmd;
   const std::wstring& parameter = command->attr0;
   CAppConfig& config = *CAppConfig::Instance();
-  const os::WindowHandle main = MainWindow();
+  const os::WindowHandle main = FindMainWindow();
 
   if (action == L"Action_VI") {
     ToggleSession(config, main, kVoiceKeyTyping);
@@ -418,12 +412,12 @@ void CModelConfig::ExecuteKeyAction(std::wstring key, std::wstring kind) {
 }
 
 void CModelConfig::StartRepeatDelete(int periodMs) {
-  const os::WindowHandle main = MainWindow();
+  const os::WindowHandle main = FindMainWindow();
   if (main == nullptr || periodMs < 0) return;
   os::SetTimer(main, kRepeatDeleteTimerId, static_cast<unsigned>(periodMs), RepeatDeleteTimerProc);
 }
 
 void CModelConfig::StopRepeatDelete() {
   KeyUp(os::VK_BACK);
-  if (const os::WindowHandle main = MainWindow()) os::KillTimer(main, kRepeatDeleteTimerId);
+  if (const os::WindowHandle main = FindMainWindow()) os::KillTimer(main, kRepeatDeleteTimerId);
 }

@@ -653,39 +653,48 @@ bool CPaintManagerUI::RemoveImage(const wchar_t* bitmap, bool bShared) {
   return m_images.erase(CDuiString(bitmap)) > 0;
 }
 
-void CPaintManagerUI::AddDefaultAttributeList(const wchar_t* pStrControlName, const wchar_t* pStrControlAttrList,
-                                              bool bShared) {
-  if (pStrControlName == nullptr) return;
+namespace {
+
+using NamedTexts = std::map<CDuiString, CDuiString>;
+
+// Named texts (default attribute lists, styles) live in the window's own
+// map or, when shared, in the process-wide one.
+void SetNamedText(NamedTexts& own, NamedTexts SharedState::*shared, bool bShared, const wchar_t* name,
+                  const wchar_t* text) {
+  if (name == nullptr) return;
   if (bShared) {
     std::lock_guard lock(Shared().mutex);
-    Shared().defaults[CDuiString(pStrControlName)] = CDuiString(pStrControlAttrList);
+    (Shared().*shared)[CDuiString(name)] = CDuiString(text);
   } else {
-    m_defaultAttributes[CDuiString(pStrControlName)] = CDuiString(pStrControlAttrList);
+    own[CDuiString(name)] = CDuiString(text);
   }
+}
+
+// The window's own text first, then the shared one; null when neither exists.
+const wchar_t* FindNamedText(const NamedTexts& own, NamedTexts SharedState::*shared, const wchar_t* name) {
+  const auto it = own.find(CDuiString(name));
+  if (it != own.end()) return it->second.GetData();
+  std::lock_guard lock(Shared().mutex);
+  const NamedTexts& texts = Shared().*shared;
+  const auto found = texts.find(CDuiString(name));
+  return found == texts.end() ? nullptr : found->second.GetData();
+}
+
+}  // namespace
+
+void CPaintManagerUI::AddDefaultAttributeList(const wchar_t* pStrControlName, const wchar_t* pStrControlAttrList,
+                                              bool bShared) {
+  SetNamedText(m_defaultAttributes, &SharedState::defaults, bShared, pStrControlName, pStrControlAttrList);
 }
 
 const wchar_t* CPaintManagerUI::GetDefaultAttributeList(const wchar_t* pStrControlName) const {
-  const auto it = m_defaultAttributes.find(CDuiString(pStrControlName));
-  if (it != m_defaultAttributes.end()) return it->second.GetData();
-  std::lock_guard lock(Shared().mutex);
-  const auto shared = Shared().defaults.find(CDuiString(pStrControlName));
-  return shared == Shared().defaults.end() ? nullptr : shared->second.GetData();
+  return FindNamedText(m_defaultAttributes, &SharedState::defaults, pStrControlName);
 }
 
 void CPaintManagerUI::AddStyle(const wchar_t* pName, const wchar_t* pStyle, bool bShared) {
-  if (pName == nullptr) return;
-  if (bShared) {
-    std::lock_guard lock(Shared().mutex);
-    Shared().styles[CDuiString(pName)] = CDuiString(pStyle);
-  } else {
-    m_styles[CDuiString(pName)] = CDuiString(pStyle);
-  }
+  SetNamedText(m_styles, &SharedState::styles, bShared, pName, pStyle);
 }
 
 const wchar_t* CPaintManagerUI::GetStyle(const wchar_t* pName) const {
-  const auto it = m_styles.find(CDuiString(pName));
-  if (it != m_styles.end()) return it->second.GetData();
-  std::lock_guard lock(Shared().mutex);
-  const auto shared = Shared().styles.find(CDuiString(pName));
-  return shared == Shared().styles.end() ? nullptr : shared->second.GetData();
+  return FindNamedText(m_styles, &SharedState::styles, pName);
 }
