@@ -1,14 +1,12 @@
 // What the message hub calls in subsystems that are not built yet: the
-// function tip, the speech service's result target and the screen-capture
-// window. Each is declared as its subsystem will offer it.
+// function tip and the screen-capture window. Each is declared as its
+// subsystem will offer it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "os/window_handle.h"
-
-class ISpeechRecognizerEngineCallBack;
 
 // The small picture tip near the screen corner that names a switched mode or
 // tool; it closes itself after 1000 ms.
@@ -21,9 +19,6 @@ class CFunctionTip {
 // The one function-tip window, created on first use and shown; null when it
 // cannot be created.
 CFunctionTip* ShowFunctionTip(os::WindowHandle parent);
-
-// Where the results of the maker's speech service go.
-void WsAsrSetCallback(ISpeechRecognizerEngineCallBack* callback);
 
 // The screen-capture overlay; the capture clears m_captureActive when it ends.
 class CScrCaptureWnd {

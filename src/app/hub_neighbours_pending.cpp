@@ -1,9 +1,6 @@
-// Not yet built: the speech service's result target and the screen-capture
-// window. Until they come, results of the service have no target and no
-// capture window exists, so a capture request is ignored.
+// Not yet built: the screen-capture window. Until it comes, no capture
+// window exists, so a capture request is ignored.
 #include "app/hub_neighbours.h"
-
-void WsAsrSetCallback(ISpeechRecognizerEngineCallBack*) {}
 
 os::WindowHandle CScrCaptureWnd::Create(os::WindowHandle, const wchar_t*, std::uint32_t, std::uint32_t, int,
                                         int, int, int) {

@@ -29,6 +29,7 @@
 #include "uilib/list_ui.h"
 #include "uilib/paint_manager.h"
 #include "uilib/resource_manager.h"
+#include "voice/speech_service.h"
 #include "voice/voice_tips.h"
 #include "voice/ws_engine.h"
 #include "voice/xf_engine.h"
@@ -798,8 +799,7 @@ bool CMainWnd::OnTipState(int tipCode, bool hide, int ms) {
   if (hide) {
     GetVoiceTipWnd(m_hWnd)->StartHideTimer(ms);
   } else if (tipCode == kProcessingTip) {
-    // Showing the tip at the caret needs the voice tip's status display,
-    // which the voice tips do not offer yet.
+    GetVoiceTipWnd(m_hWnd)->ShowStatusAtCaret(tipCode);
   }
   return true;
 }

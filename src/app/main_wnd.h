@@ -40,6 +40,29 @@ class CMainWnd : public WindowImplBase,
   // Tip 3 of the voice tip: hide true starts its hide timer with ms; always true.
   virtual bool OnTipState(int tipCode, bool hide, int ms);
 
+  // ---- the voice session (UI thread unless told) ----
+  // Key down: the session's type mode, tips and texts, then the session
+  // thread that starts the engine. Always true.
+  bool StartRecognition();
+  // Key up: the link monitor, the recording file, the engine's Stop. Always 1.
+  int StopRecognition();
+  // Build and post a RecognitionResultBlock (engine threads).
+  void PostResultText(int status);
+  void PostResultJson(bool isLast, const std::string& json);
+
+  // ---- text output into the foreground application (UI thread) ----
+  // Types the change from m_typedText to text (the session's whole latest
+  // text); false when the clipboard failed or a lone "。"/"？" was not typed.
+  bool TypeRecognizedText(const std::wstring& text, int status);
+  // Deletes backspaces characters, then types text (a streaming tail).
+  void TypeQueuedText(const std::wstring& text, bool isLast, int backspaces);
+  bool TypeTranslationResult(const std::string& utf8Text);
+
+  // ---- the streaming-result merge of the dictation engine ----
+  std::string AssembleStreamingResult(const std::string& json);
+  std::wstring AssembleAndTypeStreamingResult(const std::string& json, int flag);
+  std::wstring MergeStreamingResult(const std::string& json);
+
   void Notify(TNotifyUI& msg) override;
   // The test controls of the main layout.
   void OnMenuButton(CControlUI* control);
@@ -113,28 +136,46 @@ class CMainWnd : public WindowImplBase,
   void OnDeviceChange();
   void StartDeviceMonitor();
 
-  std::int64_t m_sessionStartTime = 0;
   int m_otaBlockIndex = 0;
   int m_otaByteCount = 0;
   int m_otaByteSum = 0;
   CMenuWnd* m_contextMenu = nullptr;  // owned; the menu of the "menubtn" control
   CStdStringPtrMap m_menuCheckInfo;   // check states of that menu's items
   CTrayIcon m_trayIcon;
-  std::wstring m_typedText;      // already typed into the foreground application
-  std::wstring m_streamingText;  // the merged streaming result
+  // The voice hub's cases (UM_VOICE_KEY_DOWN ... the voice hot keys).
+  void OnVoiceKeyDown(WPARAM wParam);
+  void OnVoiceKeyUp();
+  void OnRecordingEnded(bool receiver);
+  void OnEngineResult(WPARAM wParam);
+  void OnResultPacingTimer();
+  void OnEngineStopped();
+  void UseXfEngine();
+  void UseWsEngine();
+  void OnRecognitionLanguageChanged(WPARAM wParam);
+  void OnUserWordsUpdated();
+  void OnVoiceHotKey(WPARAM wParam);
+
+  // ---- session state ----
+  std::int64_t m_sessionStart = 0;  // seconds, at the last key down
+  // Written by the engine callbacks (engine thread), copied by the hub.
+  std::mutex m_sessionTextMutex;  // guards m_resultTextW, m_resultTextUtf8, m_finalText, m_mergedText
+  std::wstring m_resultTextW;     // latest result text
+  std::string m_resultTextUtf8;   // latest result text or result JSON
+  std::string m_finalText;        // the session's final texts, concatenated (UTF-8)
+  std::string m_mergedText;       // latest result in the system code page; empty: no text yet
+  std::wstring m_typedText;       // exactly what was typed into the foreground application (UI thread)
+  // The streaming merge's state (UI thread).
+  std::wstring m_assembledText;
+  std::wstring m_segments;
   int m_replaceCount = 0;
   std::string m_lastMergeText;
   bool m_wordCaptureLoaded = false;
   std::mutex m_engineMutex;  // guards m_engine
   std::shared_ptr<ISpeechRecognizerEngine> m_engine;
   std::unique_ptr<ITranslateEngine> m_translateEngine;
-  std::wstring m_sessionText;
-  std::string m_mergedText;
   os::HookHandle m_keyboardHook = nullptr;
   os::HookHandle m_mouseHook = nullptr;
-  std::string m_sessionTextUtf8;
-  std::string m_finalText;
-  std::deque<RecognitionResultPtr> m_resultQueue;  // waiting for the typing timer
+  std::deque<RecognitionResultPtr> m_resultQueue;  // JSON results waiting for the pacing timer (UI thread)
   os::DeviceMonitor m_deviceMonitor;  // posts WM_DEVICECHANGE here from its own thread
 };
 

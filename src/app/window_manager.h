@@ -89,6 +89,11 @@ class CWindowManager {
   // maximises it, a text is sent to the chat page. Nothing without a chat
   // window.
   void SendChatText(const std::wstring& text, bool maximize);
+  // The chat window's current tab: 0 its first tab, 1 or more another; -1
+  // when there is no chat window.
+  int GetChatTab();
+  // Puts a text into the chat page's input box without sending it.
+  void InputChatText(const std::wstring& text, bool flag);
 
   // ---- presentation tools (their follow and countdown timers live on the main window) ----
   void ShowDrawingOverlay();
@@ -104,12 +109,21 @@ class CWindowManager {
   void MoveSpotlight(int x, int y);
   void HideSpotlight();  // also kills the main window's timer 1236
   void StopPenCountdown();  // kills the main window's timer 400
+  // The pen animation at the caret of the foreground thread (nothing when
+  // it has no caret); stopped and hidden again.
+  void ShowPenAtCaret();
+  void StopPenAnimation();
 
   // ---- more forwarders ----
   void HideTransWnd();
   void SetScrTransMode(int mode);
   // The message bar with the text, closed after ms.
   void ShowGeneralMessage(const std::wstring& text, int ms);
+  // Starts the close timer of the desktop subtitle window.
+  void StartDesktopTimer();
+  // One result of a translation session in the smart tip, with the caret of
+  // the foreground thread.
+  void ShowSmartTipResult(const std::string& utf8Text, int status);
   // The tip window with the text, centred, shown and focused.
   void ShowTipMessage(const std::wstring& text);
 

@@ -6,3 +6,6 @@ std::atomic<int> ReceiverAudioActive{0};
 void OnReceiverAudioReport(CMainWnd*, const ReportBuffer&) {}
 void OnReceiverAudioEnd(CMainWnd*) {}
 void OnTeLinkAudioReport(CMainWnd*, const ReportBuffer&, int) {}
+void HandOffDevicePcm(CMainWnd*) {}
+std::vector<std::int16_t> TakeDevicePcmBuffer() { return {}; }
+std::vector<std::int16_t> TakeDeviceSaveBuffer() { return {}; }
