@@ -1,5 +1,5 @@
 // Not yet built: the main window's side of the voice flow (the session, the
-// engine callbacks, text output and the voice cases of the hub). Until it
+// engine callbacks and the voice cases of the hub). Until it
 // comes, a voice key and a result that reach the main window are dropped.
 #include "app/main_wnd.h"
 
@@ -14,9 +14,6 @@ bool CMainWnd::StartRecognition() { return true; }
 int CMainWnd::StopRecognition() { return 1; }
 void CMainWnd::PostResultText(int) {}
 void CMainWnd::PostResultJson(bool, const std::string&) {}
-bool CMainWnd::TypeRecognizedText(const std::wstring&, int) { return true; }
-void CMainWnd::TypeQueuedText(const std::wstring&, bool, int) {}
-bool CMainWnd::TypeTranslationResult(const std::string&) { return true; }
 
 void CMainWnd::OnVoiceKeyDown(WPARAM) {}
 void CMainWnd::OnVoiceKeyUp() {}
