@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, the sanitizer build
-# (AddressSanitizer + UndefinedBehaviorSanitizer), the window-system tests
-# under ThreadSanitizer, and a short run of each fuzz target. Fails when any test fails.
+# (AddressSanitizer + UndefinedBehaviorSanitizer), the window-system and
+# voice tests under ThreadSanitizer, and a short run of each fuzz target. Fails when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,11 +16,14 @@ bash scripts/build.sh build-asan -DTALVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 
-echo "== thread sanitizer: window system"
+echo "== thread sanitizer: the window system and the voice flow"
+tsan_tests=(talvex_window_tests talvex_device_audio_tests talvex_speech_service_tests talvex_voice_tips_tests
+  talvex_text_output_tests talvex_main_wnd_voice_tests)
 cmake -S . -B build-tsan -G Ninja -DTALVEX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-tsan --parallel "$jobs" --target talvex_window_tests
+cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}"
+tsan_labels=$(IFS='|'; echo "${tsan_tests[*]}")
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L talvex_window_tests
+  ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L "^(${tsan_labels})\$"
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DTALVEX_FUZZ=ON -DTALVEX_TESTS=OFF

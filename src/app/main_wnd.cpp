@@ -348,7 +348,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
   switch (uMsg) {
     // Messages that mark themselves handled.
     case UM_VOICE_KEY_DOWN:
-      TakeParamBlock(wParam).reset();
+      OnVoiceKeyDown(wParam);  // frees the block
       bHandled = true;
       break;
     case UM_SHOW_TIP_TEXT: {
@@ -360,6 +360,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
       break;
     }
     case UM_VOICE_KEY_UP:
+      OnVoiceKeyUp();
       bHandled = true;
       break;
     case UM_TRAY_MENU_COMMAND: {
@@ -379,10 +380,10 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
       break;
     }
     case UM_RECOGNITION_LANGUAGE_CHANGED:
-      TakeParamBlock(wParam).reset();
+      OnRecognitionLanguageChanged(wParam);  // frees the block
       break;
     case UM_ENGINE_RESULT:
-      TakeRecognitionResult(wParam).reset();
+      OnEngineResult(wParam);  // queues or frees the block
       break;
     case UM_WORD_CAPTURE_SWITCH: {
       ParamBlockPtr block = TakeParamBlock(wParam);
@@ -457,6 +458,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     case os::WM_HOTKEY: {
       const std::uint16_t scrTrans = windows->m_hotKeyScrTrans;
       if (scrTrans != 0 && (wParam & 0xFFFFu) == scrTrans && config->m_deviceConnected) ShowScreenCapture();
+      OnVoiceHotKey(wParam);
       break;
     }
     case os::WM_DEVICECHANGE:
@@ -468,11 +470,23 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
 
     // Messages without a block, acted on by the voice flow.
     case UM_RECORDING_ENDED:
+      OnRecordingEnded(false);
+      break;
     case UM_RECEIVER_RECORDING_ENDED:
+      OnRecordingEnded(true);
+      break;
     case UM_ENGINE_STOPPED:
+      OnEngineStopped();
+      break;
     case UM_USE_XF_ENGINE:
+      UseXfEngine();
+      break;
     case UM_USE_WS_ENGINE:
+      UseWsEngine();
+      break;
     case UM_USER_WORDS_UPDATED:
+      OnUserWordsUpdated();
+      break;
     default:
       break;
   }
@@ -644,6 +658,9 @@ void CMainWnd::OnTimer(std::uintptr_t id) {
       windows->MoveSpotlight(static_cast<int>(cursor.x), static_cast<int>(cursor.y));
       break;
     }
+    case kResultPacingTimerId:
+      OnResultPacingTimer();
+      break;
     default:
       break;
   }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -98,6 +99,12 @@ class CMainWnd : public WindowImplBase,
   // tests turn it off and post WM_DEVICECHANGE themselves.
   static void SetDeviceMonitorEnabled(bool enabled);
 
+  // Test seams of the voice hub: installs an engine as the current one
+  // (under the engine lock), and replaces the source of the merged text that
+  // the queued typing results type (an empty function restores the merge).
+  void SetRecognizerForTesting(std::shared_ptr<ISpeechRecognizerEngine> engine);
+  static void SetStreamingMergeForTesting(std::function<std::wstring(const std::string& json)> merge);
+
   // ISpeechRecognizerEngineCallBack.
   bool OnStatus(int tipCode, bool startHideTimer, int elapseMs) override;
   bool OnTranslateText(std::string utf8Text) override;
@@ -154,8 +161,14 @@ class CMainWnd : public WindowImplBase,
   void OnRecognitionLanguageChanged(WPARAM wParam);
   void OnUserWordsUpdated();
   void OnVoiceHotKey(WPARAM wParam);
+  // Exchanges m_engine under the engine lock; the previous engine is released after it.
+  void ReplaceEngine(std::shared_ptr<ISpeechRecognizerEngine> engine);
 
   // ---- session state ----
+  // The result pacing timer of the hub (WM_TIMER).
+  static constexpr std::uintptr_t kResultPacingTimerId = 3000;
+
+  // Written at key down and read by the result callback, both under m_sessionTextMutex.
   std::int64_t m_sessionStart = 0;  // seconds, at the last key down
   // Written by the engine callbacks (engine thread), copied by the hub.
   std::mutex m_sessionTextMutex;  // guards m_resultTextW, m_resultTextUtf8, m_finalText, m_mergedText

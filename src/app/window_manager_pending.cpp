@@ -30,8 +30,6 @@ void CWindowManager::ShowScrTransResult(os::WindowHandle, int, int, const CDuiSt
 void CWindowManager::ShowSearchWnd(os::WindowHandle, int, int, const CDuiString&) {}
 void CWindowManager::SearchSelection() {}
 void CWindowManager::SendChatText(const std::wstring&, bool) {}
-int CWindowManager::GetChatTab() { return -1; }
-void CWindowManager::InputChatText(const std::wstring&, bool) {}
 
 void CWindowManager::ShowDrawingOverlay() {}
 void CWindowManager::HideDrawingOverlay() {}
@@ -49,7 +47,3 @@ void CWindowManager::HideTransWnd() {}
 void CWindowManager::SetScrTransMode(int) {}
 void CWindowManager::ShowGeneralMessage(const std::wstring&, int) {}
 void CWindowManager::ShowTipMessage(const std::wstring&) {}
-
-void CWindowManager::ShowPenAtCaret() {}
-void CWindowManager::StopPenAnimation() {}
-void CWindowManager::StartDesktopTimer() {}

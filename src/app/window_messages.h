@@ -90,7 +90,11 @@ inline constexpr unsigned UM_SEARCH_WND_TIMEOUT = os::WM_USER + 502;
 inline constexpr unsigned UM_TRANS_WND_TIMEOUT = os::WM_USER + 503;
 inline constexpr unsigned UM_TIP_WND_TIMEOUT = os::WM_USER + 504;
 inline constexpr unsigned UM_LANGUAGES_CHANGED = os::WM_USER + 509;
-inline constexpr unsigned UM_TRANSLATION_RESULT = os::WM_USER + 1234;  // at the translation windows
+inline constexpr unsigned UM_TRANSLATION_RESULT = os::WM_USER + 1234;  // at the translation and tip windows
+
+// Posted to a voice tip by another thread: one of the tip's operations, to
+// run on the tip's own thread (wParam: the call, owned by the receiver).
+inline constexpr unsigned UM_TIP_RUN_CALL = os::WM_USER + 0x7000;
 
 // ---- code tables ---------------------------------------------------------------
 

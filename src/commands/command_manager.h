@@ -45,6 +45,10 @@ class CCommandManager {
   // file is never overwritten.
   void SeedCustomCommands(const std::vector<CustomCommand>& seed);
 
+  // Executes the recognised phrase (UTF-8) as a voice command on a detached
+  // thread of its own, with its own copy of the phrase; returns at once.
+  bool ExecuteVoiceCommandAsync(const std::string& utf8Phrase);
+
  private:
   CCommandManager() = default;
   ~CCommandManager() = default;

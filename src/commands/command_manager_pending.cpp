@@ -1,6 +1,7 @@
 // Not yet built: the voice-command manager. Until it comes, the common
 // commands are never fetched, the lists stay empty, phrases handed over are
-// dropped and no customCmds.json is read or seeded.
+// dropped, no customCmds.json is read or seeded and a recognised voice
+// command runs nothing.
 #include "commands/command_manager.h"
 
 CCommandManager* CCommandManager::Instance() {
@@ -18,3 +19,5 @@ void CCommandManager::LoadCustomCommands() {}
 std::vector<CustomCommand> CCommandManager::GetCustomCommands() const { return {}; }
 
 void CCommandManager::SeedCustomCommands(const std::vector<CustomCommand>&) {}
+
+bool CCommandManager::ExecuteVoiceCommandAsync(const std::string&) { return true; }

@@ -145,6 +145,13 @@ class CAppConfig {
   std::string GetGptContext();
   void SetGptContext(const std::string& value);
   std::string GetLanguagesIniPath();
+  // [speech_service]: the hosts of the maker's speech service, live and test
+  // ("host[:port]", "ws://..." or "wss://..."); empty until configured. Read
+  // from the file on every call.
+  std::string GetSpeechLiveHost();
+  void SetSpeechLiveHost(const std::string& value);
+  std::string GetSpeechTestHost();
+  void SetSpeechTestHost(const std::string& value);
 
   // ---- [device] and [mouse_dpi] --------------------------------------------
   std::string GetMouseDpi();

@@ -149,6 +149,22 @@ void CAppConfig::SetDisplayLanguage(const std::string& value) {
 
 std::string CAppConfig::GetLanguagesIniPath() { return m_languagesIniPathA; }
 
+// Read on demand: a host configured while the program runs takes effect at
+// the next connection.
+#define TALVEX_SPEECH_HOST_SETTING(Name, key)            \
+  std::string CAppConfig::Get##Name() {                  \
+    std::lock_guard<std::mutex> lock(m_mutex);           \
+    return ReadNarrow("speech_service", key, 512);       \
+  }                                                      \
+  void CAppConfig::Set##Name(const std::string& value) { \
+    std::lock_guard<std::mutex> lock(m_mutex);           \
+    WriteNarrow("speech_service", key, value);           \
+  }
+
+TALVEX_SPEECH_HOST_SETTING(SpeechLiveHost, "live_host")
+TALVEX_SPEECH_HOST_SETTING(SpeechTestHost, "test_host")
+#undef TALVEX_SPEECH_HOST_SETTING
+
 std::string CAppConfig::GetTestMic() {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_testMic.empty()) m_testMic = "off";

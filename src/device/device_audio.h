@@ -46,6 +46,10 @@ struct ImaAdpcmState {
   std::int32_t predictor = 0;
   std::int32_t index = 0;
 };
+// The family-2 decoder's state: zero at start and never reset, so a new
+// recording continues where the last one ended. Only the receiver reader
+// touches it (tests may set it before they feed reports).
+extern ImaAdpcmState ReceiverAdpcmState;
 
 // Decodes one IMA block (2-byte predictor, step index, reserved byte, then
 // codes low nibble first) into count = 2 x (block length - 4) samples. A
@@ -71,3 +75,6 @@ int FirmwareNumber(const std::wstring& fvText);
 // family 10 (the TeLink receiver) by firmware number.
 AudioBlockLayout BluetoothAudioLayout(int firmware, const std::string& mouseType);
 AudioBlockLayout TeLinkReceiverAudioLayout(int firmware);
+// The layout OnTeLinkAudioReport applies for a family: one of the two above,
+// or an empty layout (no block) for any other family.
+AudioBlockLayout TeLinkAudioLayout(int family, int firmware, const std::string& mouseType);

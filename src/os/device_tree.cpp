@@ -5,6 +5,7 @@
 #include <fstream>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace os {
 namespace {
@@ -16,10 +17,11 @@ constexpr std::size_t kMaxAttributeBytes = 256;
 // The system caps the serial part of an instance id.
 constexpr std::size_t kMaxSerialChars = 128;
 
-// guards rootOverride, devicesOverride
+// guards rootOverride, devicesOverride, deviceSource
 std::mutex seamMutex;
 fs::path rootOverride;
 std::optional<std::vector<PresentDevice>> devicesOverride;
+PresentDeviceSource deviceSource;
 
 // The first line of a sysfs attribute file with trailing blanks cut;
 // nullopt when it cannot be read.
@@ -86,11 +88,15 @@ std::optional<std::vector<fs::path>> ListEntryFolders(const fs::path& root) {
 
 std::optional<std::vector<PresentDevice>> ListPresentDevices() {
   fs::path root(kUsbDeviceFolder);
+  PresentDeviceSource source;
   {
     std::lock_guard<std::mutex> lock(seamMutex);
-    if (devicesOverride) return devicesOverride;
+    source = deviceSource;
+    if (!source && devicesOverride) return devicesOverride;
     if (!rootOverride.empty()) root = rootOverride;
   }
+  // Asked with the seam unlocked: the source takes locks of its own.
+  if (source) return source();
   const std::optional<std::vector<fs::path>> entries = ListEntryFolders(root);
   if (!entries) return std::nullopt;
   std::vector<PresentDevice> devices;
@@ -108,6 +114,12 @@ void SetDeviceTreeRootForTesting(const std::filesystem::path& folder) {
 void SetPresentDevicesForTesting(std::optional<std::vector<PresentDevice>> devices) {
   std::lock_guard<std::mutex> lock(seamMutex);
   devicesOverride = std::move(devices);
+}
+
+PresentDeviceSource SetPresentDeviceSourceForTesting(PresentDeviceSource source) {
+  std::lock_guard<std::mutex> lock(seamMutex);
+  std::swap(deviceSource, source);
+  return source;
 }
 
 }  // namespace os

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,5 +38,14 @@ inline constexpr const char* kUsbDeviceFolder = "/sys/bus/usb/devices";
 // restores the walk.
 void SetDeviceTreeRootForTesting(const std::filesystem::path& folder);
 void SetPresentDevicesForTesting(std::optional<std::vector<PresentDevice>> devices);
+
+// A live registry of simulated devices standing in for the whole tree: while
+// one is installed, ListPresentDevices asks it (before the verbatim list and
+// the walk), so a device that appears or goes in the registry is what the
+// next scan sees. It may be called on any thread, after it was replaced too,
+// so it must keep alive what it reads. Installing returns the source it
+// replaces (empty: none), which the registry puts back when it goes.
+using PresentDeviceSource = std::function<std::optional<std::vector<PresentDevice>>()>;
+PresentDeviceSource SetPresentDeviceSourceForTesting(PresentDeviceSource source);
 
 }  // namespace os

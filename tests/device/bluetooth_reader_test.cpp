@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -40,6 +41,10 @@ Bytes Padded(Bytes bytes, std::size_t length = 64) {
 }
 
 Message ToMain(unsigned message, std::int32_t code = 0) { return {false, message, code}; }
+
+// For waits on the reader thread: long enough for a loaded machine, and
+// spent only when something is wrong.
+constexpr std::chrono::seconds kPatience{30};
 
 // Stands in for the main window object the reader is started with.
 char g_mainWindowObject;
@@ -82,17 +87,25 @@ class BluetoothReaderTest : public ::testing::Test {
     ClearBluetoothReaderStop();
   }
 
-  // Started with the mouse in range: opened, identified and its engine chosen.
+  // Started with the mouse in range: opened, identified, its engine chosen
+  // and the link monitor started. The information reply starts the monitor
+  // after it has posted the engine message, so both are waited for.
   void StartWithMouseReady(unsigned engineMessage = UM_USE_WS_ENGINE) {
     StartReader();
-    ASSERT_TRUE(windows_.WaitFor(UM_DEVICE_STATE, DeviceReady));
-    ASSERT_TRUE(windows_.WaitFor(engineMessage));
+    ASSERT_TRUE(Arrives(ToMain(UM_DEVICE_STATE, DeviceReady)));
+    ASSERT_TRUE(Arrives(ToMain(engineMessage)));
+    ASSERT_TRUE(WaitForCall("StartDeviceTimer1 5000", kPatience));
   }
 
   int Count(const Message& wanted) {
     int count = 0;
     for (const Message& m : windows_.Messages()) count += m == wanted ? 1 : 0;
     return count;
+  }
+
+  // Pumps until the message has reached the window.
+  bool Arrives(const Message& wanted) {
+    return windows_.PumpUntil([&] { return Count(wanted) > 0; }, kPatience);
   }
 
   std::string CustomIni() const { return testsupport::ReadFileBytes(folders_.program() / "custom.ini"); }
@@ -278,18 +291,21 @@ TEST_F(BluetoothReaderTest, LossHandsTheLinkBackAndTheMouseReconnectsByItself) {
   readertest::ClearCalls();
 
   mouse.ReportMouseLost();  // out of range
-  ASSERT_TRUE(windows_.WaitFor(UM_DEVICE_STATE, BluetoothLost));
+  ASSERT_TRUE(Arrives(ToMain(UM_DEVICE_STATE, BluetoothLost)));
   EXPECT_FALSE(config_->m_hidBluetooth.IsOpen());
   EXPECT_EQ(config_->m_deviceFamily, FamilyDisconnected);
   EXPECT_FALSE(config_->m_deviceConnected);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // two more probes find nothing
+  // Two more probes find nothing. Each probe lists the bus; the pass that
+  // makes the first one has already dropped the lost handle.
+  const int listings = bus_.ListingCount();
+  ASSERT_TRUE(windows_.PumpUntil([&] { return bus_.ListingCount() >= listings + 2; }, kPatience));
   EXPECT_EQ(windows_.Messages(), (std::vector<Message>{ToMain(UM_DEVICE_STATE, BluetoothLost)}));
   EXPECT_TRUE(readertest::Calls().empty());
   EXPECT_EQ(mouse.OpenConnections(), 0);  // the dropped handle's last share closed it
 
   mouse.ComeBack();
-  ASSERT_TRUE(windows_.WaitFor(UM_DEVICE_STATE, DeviceReady));
-  ASSERT_TRUE(windows_.WaitFor(UM_USE_WS_ENGINE));
+  ASSERT_TRUE(Arrives(ToMain(UM_DEVICE_STATE, DeviceReady)));
+  ASSERT_TRUE(Arrives(ToMain(UM_USE_WS_ENGINE)));
   EXPECT_EQ(Count(ToMain(UM_DEVICE_STATE, DeviceReady)), 1);
   EXPECT_EQ(Count(ToMain(UM_DEVICE_STATE, BluetoothLost)), 1);
   EXPECT_EQ(config_->m_deviceFamily, FamilyTeLinkBluetooth);

@@ -1,8 +1,11 @@
 #include "support/neighbour_doubles.h"
 
+#include <algorithm>
 #include <mutex>
+#include <thread>
 
 #include "cloud/event_log.h"
+#include "config/text_helpers.h"
 #include "voice/speech_service.h"
 #include "voice/voice_tips.h"
 
@@ -13,20 +16,51 @@ NeighbourLog& Neighbours() {
   return log;
 }
 
-}  // namespace testsupport
-
-using testsupport::Neighbours;
-
 namespace {
 // Recorded calls may come from several threads at once (each device-ready
-// tick starts a usage-report thread).
-std::mutex g_recordMutex;  // guards the lists of Neighbours() while recording
+// tick starts a usage-report thread; a voice session shows its tips from its
+// own thread).
+std::mutex g_recordMutex;  // guards the lists of Neighbours() while recording or copying
 
 void Record(std::vector<std::string>& list, std::string entry) {
   std::lock_guard<std::mutex> lock(g_recordMutex);
   list.push_back(std::move(entry));
 }
 }  // namespace
+
+std::vector<std::string> RecordedTipCalls() {
+  std::lock_guard<std::mutex> lock(g_recordMutex);
+  return Neighbours().tipCalls;
+}
+
+std::vector<std::string> RecordedCalls() {
+  std::lock_guard<std::mutex> lock(g_recordMutex);
+  return Neighbours().calls;
+}
+
+void ClearRecordedCalls() {
+  std::lock_guard<std::mutex> lock(g_recordMutex);
+  Neighbours().calls.clear();
+  Neighbours().tipCalls.clear();
+}
+
+bool WaitForTipCall(const std::string& entry, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(g_recordMutex);
+      const std::vector<std::string>& calls = Neighbours().tipCalls;
+      if (std::find(calls.begin(), calls.end(), entry) != calls.end()) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace testsupport
+
+using testsupport::Neighbours;
+using testsupport::Record;
 
 bool WsAsrIsConnected() { return Neighbours().connected; }
 void WsAsrDisconnect() {
@@ -73,16 +107,31 @@ void CVoiceTipsWnd::StartHideTimer(int ms) {
   Record(Neighbours().tipCalls, "voice hide_timer " + std::to_string(ms));
 }
 
-// The tip operations no test of these doubles looks at.
-void CSmartTipsWnd::SetMode(int) {}
-void CSmartTipsWnd::ShowStatus(int) {}
-void CSmartTipsWnd::ShowTextAtCaret(const std::wstring&) {}
-void CSmartTipsWnd::ShowAtCaret(const std::string&, bool) {}
-void CSmartTipsWnd::ShowVoiceResult(const os::GUIThreadInfo*, const std::string&, int) {}
-void CSmartTipsWnd::KillTip() {}
-void CSmartTipsWnd::StartIconAnimation() {}
-void CSmartTipsWnd::StopIconAnimation() {}
-bool CSmartTipsWnd::OnTranslateResult(std::string) { return true; }
+namespace {
+// Texts are recorded as UTF-8.
+std::string Utf8(const std::wstring& text) { return WideStringToUtf8(text); }
+}  // namespace
+
+void CSmartTipsWnd::SetMode(int kind) { Record(Neighbours().tipCalls, "smart set_mode " + std::to_string(kind)); }
+void CSmartTipsWnd::ShowStatus(int code) {
+  Record(Neighbours().tipCalls, "smart show_status " + std::to_string(code));
+}
+void CSmartTipsWnd::ShowTextAtCaret(const std::wstring& text) {
+  Record(Neighbours().tipCalls, "smart show_text " + Utf8(text));
+}
+void CSmartTipsWnd::ShowAtCaret(const std::string& text, bool systemCodePage) {
+  Record(Neighbours().tipCalls, "smart show_at_caret " + (systemCodePage ? Utf8(AnsiToWide(text)) : text));
+}
+void CSmartTipsWnd::ShowVoiceResult(const os::GUIThreadInfo*, const std::string& utf8Text, int status) {
+  Record(Neighbours().tipCalls, "smart show_result " + utf8Text + " " + std::to_string(status));
+}
+void CSmartTipsWnd::KillTip() { Record(Neighbours().tipCalls, "smart kill_tip"); }
+void CSmartTipsWnd::StartIconAnimation() { Record(Neighbours().tipCalls, "smart start_animation"); }
+void CSmartTipsWnd::StopIconAnimation() { Record(Neighbours().tipCalls, "smart stop_animation"); }
+bool CSmartTipsWnd::OnTranslateResult(std::string utf8Text) {
+  Record(Neighbours().tipCalls, "smart translate_result " + utf8Text);
+  return true;
+}
 CControlUI* CSmartTipsWnd::CreateControl(const wchar_t*) { return nullptr; }
 void CSmartTipsWnd::InitWindow() {}
 void CSmartTipsWnd::OnFinalMessage(HWND) {}
@@ -90,14 +139,25 @@ LRESULT CSmartTipsWnd::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& bHandled)
   bHandled = false;
   return 0;
 }
-void CVoiceTipsWnd::SetIconAnimation(int) {}
-void CVoiceTipsWnd::ShowStatusAtCaret(int code) { Record(Neighbours().tipCalls, "voice status " + std::to_string(code)); }
-void CVoiceTipsWnd::PlayIconLoop() {}
-void CVoiceTipsWnd::ResetIcon() {}
-void CVoiceTipsWnd::StopHideTimer() {}
-void CVoiceTipsWnd::ShowTextAtCaret(const std::wstring&) {}
-void CVoiceTipsWnd::ShowAtCaret(const std::string&, bool) {}
-bool CVoiceTipsWnd::OnTranslateResult(std::string) { return true; }
+void CVoiceTipsWnd::SetIconAnimation(int kind) {
+  Record(Neighbours().tipCalls, "voice set_icon_animation " + std::to_string(kind));
+}
+void CVoiceTipsWnd::ShowStatusAtCaret(int code) {
+  Record(Neighbours().tipCalls, "voice show_status " + std::to_string(code));
+}
+void CVoiceTipsWnd::PlayIconLoop() { Record(Neighbours().tipCalls, "voice play_loop"); }
+void CVoiceTipsWnd::ResetIcon() { Record(Neighbours().tipCalls, "voice reset_icon"); }
+void CVoiceTipsWnd::StopHideTimer() { Record(Neighbours().tipCalls, "voice stop_hide_timer"); }
+void CVoiceTipsWnd::ShowTextAtCaret(const std::wstring& text) {
+  Record(Neighbours().tipCalls, "voice show_text " + Utf8(text));
+}
+void CVoiceTipsWnd::ShowAtCaret(const std::string& text, bool systemCodePage) {
+  Record(Neighbours().tipCalls, "voice show_at_caret " + (systemCodePage ? Utf8(AnsiToWide(text)) : text));
+}
+bool CVoiceTipsWnd::OnTranslateResult(std::string utf8Text) {
+  Record(Neighbours().tipCalls, "voice translate_result " + utf8Text);
+  return true;
+}
 CControlUI* CVoiceTipsWnd::CreateControl(const wchar_t*) { return nullptr; }
 void CVoiceTipsWnd::InitWindow() {}
 void CVoiceTipsWnd::OnFinalMessage(HWND) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cwchar>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -232,10 +233,15 @@ std::vector<unsigned> ChordVirtualKeys(std::uint8_t modifier, std::uint8_t usage
 
 struct SimulatedDevice::Core {
   Core(SimulatedKind k, std::uint16_t vendor, std::uint16_t product, std::uint16_t rel,
-       std::vector<SimulatedCollection> list, int instance)
-      : kind(k), vendorId(vendor), productId(product), release(rel), collections(std::move(list)) {
+       std::vector<SimulatedCollection> list, int instanceNumber)
+      : kind(k),
+        vendorId(vendor),
+        productId(product),
+        release(rel),
+        instance(instanceNumber),
+        collections(std::move(list)) {
     for (const SimulatedCollection& c : collections)
-      paths.push_back(CollectionPath(vendorId, productId, c, instance));
+      paths.push_back(CollectionPath(vendorId, productId, c, instanceNumber));
   }
   ~Core() {
     {
@@ -416,6 +422,7 @@ struct SimulatedDevice::Core {
   const std::uint16_t vendorId;
   const std::uint16_t productId;
   const std::uint16_t release;
+  const int instance;  // its place on the bus, from 1
   const std::vector<SimulatedCollection> collections;
   std::vector<std::string> paths;  // one per collection, fixed at construction
 
@@ -695,9 +702,27 @@ void SimulatedDevice::WaitUntilTyped() {
 
 // ---- the bus -----------------------------------------------------------------------
 
+namespace {
+
+// The USB node a simulated device is in the device tree, in the system's
+// instance-id form; none for the Bluetooth mouse, which is no USB device.
+std::optional<os::PresentDevice> UsbNode(const SimulatedDevice::Core& core) {
+  if (core.kind == SimulatedKind::TeLinkBluetoothMouse) return std::nullopt;
+  wchar_t id[64];
+  std::swprintf(id, sizeof id / sizeof id[0], L"USB\\VID_%04X&PID_%04X\\SIMULATED%d", unsigned{core.vendorId},
+                unsigned{core.productId}, core.instance);
+  return os::PresentDevice{std::wstring(id)};
+}
+
+}  // namespace
+
 class SimulatedHidBus::Backend final : public HidBackend {
  public:
   std::vector<HidBackendRecord> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++listings_;
+    }
     std::vector<HidBackendRecord> records;
     for (const std::shared_ptr<SimulatedDevice::Core>& core : Cores()) {
       std::lock_guard<std::mutex> lock(core->mutex);
@@ -747,22 +772,50 @@ class SimulatedHidBus::Backend final : public HidBackend {
     return static_cast<int>(cores_.size()) + 1;
   }
 
+  // The present USB devices, in the order they were added.
+  std::vector<os::PresentDevice> PresentDevices() {
+    std::vector<os::PresentDevice> nodes;
+    for (const std::shared_ptr<SimulatedDevice::Core>& core : Cores()) {
+      std::lock_guard<std::mutex> lock(core->mutex);
+      if (!core->present) continue;
+      if (std::optional<os::PresentDevice> node = UsbNode(*core)) nodes.push_back(std::move(*node));
+    }
+    return nodes;
+  }
+
+  int Listings() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return listings_;
+  }
+
  private:
   std::vector<std::shared_ptr<SimulatedDevice::Core>> Cores() {
     std::lock_guard<std::mutex> lock(mutex_);
     return cores_;
   }
 
-  std::mutex mutex_;  // guards cores_ and devices_
+  std::mutex mutex_;  // guards cores_, devices_ and listings_
   std::vector<std::shared_ptr<SimulatedDevice::Core>> cores_;
   std::vector<std::unique_ptr<SimulatedDevice>> devices_;
+  int listings_ = 0;
 };
 
-SimulatedHidBus::SimulatedHidBus() : backend_(std::make_unique<Backend>()) { SetHidBackend(backend_.get()); }
+SimulatedHidBus::SimulatedHidBus() : backend_(std::make_shared<Backend>()) {
+  SetHidBackend(backend_.get());
+  // The list holds the backend: a scan still running when the bus goes
+  // reads the devices as they were, never freed memory.
+  previousDeviceList_ = os::SetPresentDeviceSourceForTesting(
+      [backend = backend_]() -> std::optional<std::vector<os::PresentDevice>> {
+        return backend->PresentDevices();
+      });
+}
 
 SimulatedHidBus::~SimulatedHidBus() {
   if (&GetHidBackend() == backend_.get()) SetHidBackend(nullptr);
+  os::SetPresentDeviceSourceForTesting(std::move(previousDeviceList_));
 }
+
+int SimulatedHidBus::ListingCount() const { return backend_->Listings(); }
 
 SimulatedDevice& SimulatedHidBus::AddDevice(SimulatedKind kind, std::uint16_t vendorId,
                                             std::uint16_t productId,

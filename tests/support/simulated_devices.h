@@ -1,9 +1,13 @@
 // Simulated receivers and mice: test peers that play the device side of the
 // HID protocol behind the transport's simulated backend.
 //
-// A SimulatedHidBus installs itself as the process's HID backend while it
-// lives; the devices added to it are what hid_enumerate lists and
-// hid_open_ext opens. Each device
+// A SimulatedHidBus is the one registry of simulated devices: while it
+// lives it is both the process's HID backend (the devices added to it are
+// what hid_enumerate lists and hid_open_ext opens) and the present-device
+// list of the USB presence scan (each receiver present on it is a node
+// "USB\VID_xxxx&PID_yyyy\SIMULATEDn"; the Bluetooth mouse is no USB
+// device and is not listed). A device that vanishes or comes back does so
+// for both at once. Each device
 //   - answers the program's requests as the real one does: the information,
 //     link and lighting requests, the TeLink link check (state reply) and the
 //     speech-chip request (0x71);
@@ -36,6 +40,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "os/device_tree.h"
 
 namespace testsupport {
 
@@ -142,8 +148,9 @@ class SimulatedDevice {
   void SendLinkReply();
   // Any input report, as given.
   void QueueReport(std::vector<std::uint8_t> report);
-  // Unplugged or out of range: no longer listed, reads and writes on its
-  // open handles fail, queued reports are lost.
+  // Unplugged or out of range: no longer listed (neither by the transport
+  // nor in the present-device list), reads and writes on its open handles
+  // fail, queued reports are lost.
   void Vanish();
   // Present again with its state as configured; old handles stay dead, new
   // opens work.
@@ -170,11 +177,12 @@ class SimulatedDevice {
   std::shared_ptr<Core> core_;
 };
 
-// The registry of simulated devices and the transport backend over it.
+// The registry of simulated devices, the transport backend and the
+// present-device list over it.
 class SimulatedHidBus {
  public:
-  SimulatedHidBus();   // installs the simulated backend
-  ~SimulatedHidBus();  // restores hidapi; handles still open keep working
+  SimulatedHidBus();   // installs the simulated backend and device list
+  ~SimulatedHidBus();  // restores hidapi and the device tree; handles still open keep working
   SimulatedHidBus(const SimulatedHidBus&) = delete;
   SimulatedHidBus& operator=(const SimulatedHidBus&) = delete;
 
@@ -187,9 +195,14 @@ class SimulatedHidBus {
   SimulatedDevice& AddDevice(SimulatedKind kind, std::uint16_t vendorId, std::uint16_t productId,
                              std::vector<SimulatedCollection> collections, std::uint16_t release = 0x0100);
 
+  // How many times the transport has listed the bus (every open lists it
+  // first, so a reader's probe for an absent device counts too).
+  int ListingCount() const;
+
  private:
   class Backend;
-  std::unique_ptr<Backend> backend_;
+  std::shared_ptr<Backend> backend_;  // shared with the installed device list
+  os::PresentDeviceSource previousDeviceList_;  // put back when the bus goes
 };
 
 // The keys of a HID keyboard chord (modifier bits, usage id) as virtual

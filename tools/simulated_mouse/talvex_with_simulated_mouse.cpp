@@ -10,7 +10,6 @@
 #include "app/program.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
-#include "os/device_tree.h"
 #include "support/simulated_devices.h"
 
 namespace {
@@ -34,9 +33,10 @@ void PrintStatusEvery(std::chrono::seconds period, const testsupport::SimulatedD
 int main(int argc, char** argv) {
   ShutDownOnEndingSignals();
 
-  static testsupport::SimulatedHidBus bus;  // lives until the process ends
+  // Lives until the process ends; the presence scan and the HID transport
+  // both see what is plugged into it.
+  static testsupport::SimulatedHidBus bus;
   testsupport::SimulatedDevice& receiver = bus.AddFamily2Receiver();
-  os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{{L"USB\\VID_3151&PID_50AB\\SIMULATED"}});
 
   std::puts("talvex: running against a simulated receiver 3151:50AB; Ctrl+C stops it");
   std::fflush(stdout);

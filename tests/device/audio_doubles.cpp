@@ -1,4 +1,5 @@
-// Not yet built: device audio. Until it comes, audio reports are dropped.
+// Empty device-audio entries for tests that run the readers without a main
+// window's speech engine: audio reports are dropped.
 #include "device/device_audio.h"
 
 std::atomic<int> ReceiverAudioActive{0};
@@ -6,6 +7,3 @@ std::atomic<int> ReceiverAudioActive{0};
 void OnReceiverAudioReport(CMainWnd*, const ReportBuffer&) {}
 void OnReceiverAudioEnd(CMainWnd*) {}
 void OnTeLinkAudioReport(CMainWnd*, const ReportBuffer&, int) {}
-void HandOffDevicePcm(CMainWnd*) {}
-std::vector<std::int16_t> TakeDevicePcmBuffer() { return {}; }
-std::vector<std::int16_t> TakeDeviceSaveBuffer() { return {}; }

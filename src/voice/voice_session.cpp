@@ -1,0 +1,369 @@
+// The main window's side of a voice session: starting and stopping it, the
+// engine callbacks that turn results into posted RecognitionResultBlocks,
+// the tips shown on the way and the recording file.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/input_hooks.h"
+#include "app/main_wnd.h"
+#include "app/window_manager.h"
+#include "app/window_messages.h"
+#include "config/app_config.h"
+#include "config/text_helpers.h"
+#include "device/device_audio.h"
+#include "device/device_timers.h"
+#include "os/clock.h"
+#include "os/codepage.h"
+#include "os/file_io.h"
+#include "os/paths.h"
+#include "voice/voice_tips.h"
+
+namespace {
+
+constexpr int kStartTipHideMs = 1000;
+constexpr int kStartFailureMessageMs = 1500;
+constexpr int kStartFailureTipHideMs = 500;
+constexpr int kEndedWhileHeldHideMs = 500;
+constexpr int kNoTextTipHideMs = 600;
+constexpr int kNoTextHideMs = 700;
+constexpr int kLinkMonitorPeriodMs = 5000;
+constexpr mode_t kRecordingFileMode = 0600;  // the user's own voice
+
+// Results since the last session end; the first one starts the speaking
+// animation. Only the engine thread that delivers results touches it, but
+// successive sessions may deliver on different threads.
+std::atomic<int> s_firstResultPending{0};
+
+std::wstring TipText(int code) {
+  const std::map<int, std::wstring> texts = CAppConfig::Instance()->GetTipTextTable();
+  const auto found = texts.find(code);
+  return found != texts.end() ? found->second : std::wstring();
+}
+
+// The main window as other threads find it: the engine threads must not
+// read the window object's handle, which its destruction clears.
+os::WindowHandle MainWindowHandle() { return os::FindWindowW(kMainWindowClass, nullptr); }
+
+bool IsTeLinkFamily(int family) { return family == 10 || family == 11; }
+
+bool ChatInFrontOnModel209() { return IsChatWindowForeground() && IsMouseModel209(); }
+
+// What OnStatus does, callable from the session thread without the window
+// object: the smart tip's hide timer, then the codes it shows.
+void ShowSmartStatus(os::WindowHandle parent, int tipCode, bool startHideTimer, int elapseMs) {
+  CSmartTipsWnd* tip = GetSmartTipWnd(parent);
+  if (startHideTimer) tip->StartHideTimer(elapseMs);
+  if ((tipCode >= 1 && tipCode <= 10) || tipCode == 13) tip->ShowStatus(tipCode);
+}
+
+// Copies text into a zero-ended field of capacity units, cut at capacity - 1
+// without splitting a character.
+void CopyUtf8Field(const std::string& text, char* field, std::size_t capacity) {
+  std::size_t length = std::min(text.size(), capacity - 1);
+  if (length < text.size()) {
+    // Step back over continuation bytes so the cut lands on a character start.
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  }
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
+void CopyWideField(const std::wstring& text, char16_t* field, std::size_t capacity) {
+  std::u16string units = os::ToUtf16(text);
+  if (units.size() > capacity - 1) {
+    units.resize(capacity - 1);
+    if (units.back() >= 0xD800 && units.back() <= 0xDBFF) units.pop_back();  // half a pair
+  }
+  std::copy(units.begin(), units.end(), field);
+  field[units.size()] = u'\0';
+}
+
+// Posts the block to the main window; it is freed here when the post fails
+// and by the drop notice when the window goes before handling it.
+void PostResultBlock(os::WindowHandle window, RecognitionResultPtr block) {
+  RecognitionResultBlock* raw = block.get();
+  if (os::PostMessageW(window, UM_ENGINE_RESULT, reinterpret_cast<os::Wparam>(raw), 0,
+                       [raw] { RecognitionResultDeleter()(raw); })) {
+    block.release();
+  }
+}
+
+// ---- the session thread ---------------------------------------------------
+
+// What the session thread needs, taken on the UI thread: the thread never
+// touches the window object, which may be gone before it runs.
+struct SessionThreadStart {
+  std::shared_ptr<ISpeechRecognizerEngine> engine;
+  os::WindowHandle mainWindow = nullptr;
+  int mode = 0;
+};
+
+// The start tip of a typing session: in the smart tip when the chat window
+// of model "209" is in front, else in the voice tip.
+void ShowTypingStartTip(const SessionThreadStart& start) {
+  if (ChatInFrontOnModel209()) {
+    ShowSmartStatus(start.mainWindow, kTipStart, false, kStartTipHideMs);
+  } else {
+    GetVoiceTipWnd(start.mainWindow)->ShowStatusAtCaret(kTipStart);
+  }
+}
+
+// The engine refused to start: the general message, and the voice tip goes.
+void ReportStartFailure(const SessionThreadStart& start) {
+  CWindowManager::GetInstance()->ShowGeneralMessage(TipText(kTipLetGoInvalidAgain), kStartFailureMessageMs);
+  GetVoiceTipWnd(start.mainWindow)->StartHideTimer(kStartFailureTipHideMs);
+}
+
+void RecognitionThreadMain(const SessionThreadStart& start) {
+  CAppConfig* config = CAppConfig::Instance();
+  const bool usesEngine = config->GetAsrBackendKind() <= 3;
+  ISpeechRecognizerEngine* engine = start.engine.get();
+  switch (start.mode) {
+    case 0:
+      if (config->GetLanguageFamily() == 1) {
+        ShowSmartStatus(start.mainWindow, kTipStart, false, kStartTipHideMs);
+      } else if (!usesEngine) {
+        ShowTypingStartTip(start);
+      } else if (engine != nullptr) {
+        if (engine->Start()) {
+          ShowTypingStartTip(start);
+        } else {
+          ReportStartFailure(start);
+        }
+      }
+      break;
+    case 3:
+      if (usesEngine && engine != nullptr && !engine->Start()) ReportStartFailure(start);
+      break;
+    case 1:
+    case 2:
+      if (!usesEngine) {
+        ShowSmartStatus(start.mainWindow, kTipStart, false, kStartTipHideMs);
+      } else if (engine != nullptr) {
+        if (engine->Start()) {
+          ShowSmartStatus(start.mainWindow, kTipStart, false, kStartTipHideMs);
+        } else {
+          ReportStartFailure(start);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+unsigned RecognitionThreadProc(void* parameter) {
+  const std::unique_ptr<SessionThreadStart> start(static_cast<SessionThreadStart*>(parameter));
+  RecognitionThreadMain(*start);
+  return 0;
+}
+
+void StartSessionThread(std::unique_ptr<SessionThreadStart> start) {
+  try {
+    std::thread(RecognitionThreadProc, start.get()).detach();
+    start.release();  // the thread owns it now
+  } catch (const std::system_error&) {
+    // No thread: the session starts nothing and ends at key up as usual.
+  }
+}
+
+// ---- the recording file -------------------------------------------------------
+
+// "pcms/<seconds>.pcm" beside the program, written whole; failures are ignored.
+void SaveRecording(std::int64_t unixSeconds, const std::vector<std::int16_t>& samples) {
+  std::error_code error;
+  const std::filesystem::path folder = os::ProgramFolder() / "pcms";
+  std::filesystem::create_directories(folder, error);
+  if (error) return;
+  const std::string name = FormatString("%ld", static_cast<long>(static_cast<std::int32_t>(unixSeconds)));
+  std::string bytes(samples.size() * sizeof(std::int16_t), '\0');
+  if (!bytes.empty()) std::memcpy(bytes.data(), samples.data(), bytes.size());
+  os::ReplaceFileAtomically(folder / (name + ".pcm"), bytes, kRecordingFileMode);
+}
+
+}  // namespace
+
+// ---- key down and key up (UI thread) ------------------------------------------------
+
+bool CMainWnd::StartRecognition() {
+  CAppConfig* config = CAppConfig::Instance();
+  CWindowManager* windows = CWindowManager::GetInstance();
+  const int mode = config->m_voiceMode;
+  if (IsChatWindowForeground()) {
+    config->SetTypeMode(windows->GetChatTab() > 0 ? "type2" : "type1");
+  } else {
+    if (mode == 3) windows->SendChatText(L"", true);
+    const std::string userChoice = config->m_userTypeMode.Get();
+    config->SetTypeMode(userChoice.empty() ? "type1" : userChoice);
+  }
+  if (IsTeLinkFamily(config->m_deviceFamily)) StopDeviceTimer1();
+  if (mode == 0 && config->GetLanguageFamily() == 2) {
+    GetVoiceTipWnd(m_hWnd)->StopHideTimer();
+  } else {
+    GetSmartTipWnd(m_hWnd)->KillTip();
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+    m_sessionStart = os::GetClock().UnixSeconds();
+    m_finalText.clear();
+    m_mergedText.clear();
+  }
+  m_typedText.clear();
+  auto start = std::make_unique<SessionThreadStart>();
+  start->engine = GetRecognizer();
+  start->mainWindow = m_hWnd;
+  start->mode = mode;
+  StartSessionThread(std::move(start));
+  return true;
+}
+
+int CMainWnd::StopRecognition() {
+  CAppConfig* config = CAppConfig::Instance();
+  if (IsTeLinkFamily(config->m_deviceFamily)) StartDeviceTimer1(kLinkMonitorPeriodMs);
+  if (config->GetSaveData() == "on") SaveRecording(os::GetClock().UnixSeconds(), TakeDeviceSaveBuffer());
+  if (config->GetAsrBackendKind() <= 3) {
+    if (const std::shared_ptr<ISpeechRecognizerEngine> engine = GetRecognizer()) engine->Stop();
+  }
+  return 1;
+}
+
+// ---- engine callbacks (engine threads) --------------------------------------------------
+
+bool CMainWnd::OnStatus(int tipCode, bool startHideTimer, int elapseMs) {
+  ShowSmartStatus(MainWindowHandle(), tipCode, startHideTimer, elapseMs);
+  return true;
+}
+
+bool CMainWnd::OnTranslateText(std::string utf8Text) { return OnTranslateResult(std::move(utf8Text)); }
+
+bool CMainWnd::OnTranslateResult(std::string utf8Text) {
+  TypeTranslationResult(utf8Text);
+  return true;
+}
+
+bool CMainWnd::OnResultText(std::string utf8Text, int status) {
+  CAppConfig* config = CAppConfig::Instance();
+  if (s_firstResultPending == 0) {
+    if (config->m_voiceMode != 0 || config->GetLanguageFamily() == 1 || ChatInFrontOnModel209()) {
+      GetSmartTipWnd(MainWindowHandle())->StartIconAnimation();
+    } else {
+      GetVoiceTipWnd(MainWindowHandle())->PlayIconLoop();
+    }
+  }
+  s_firstResultPending += 1;
+  if (status == 1) s_firstResultPending = 0;
+  std::wstring wide = Utf8StringToWide(utf8Text);
+  std::string narrow = WideToAnsi(wide);
+  {
+    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+    m_resultTextW = std::move(wide);
+    if (status != 0) m_finalText += utf8Text;
+    m_resultTextUtf8 = std::move(utf8Text);
+    m_mergedText = std::move(narrow);
+  }
+  PostResultText(status);
+  return true;
+}
+
+bool CMainWnd::OnResultJson(std::string resultJson, bool isLast) {
+  PostResultJson(isLast, resultJson);
+  return true;
+}
+
+bool CMainWnd::OnTimeLimit(int, char code, int) {
+  if (code != 'y') return true;
+  CAppConfig* config = CAppConfig::Instance();
+  config->SetMicrophone(false);
+  config->m_sessionEnded = true;
+  config->m_voiceIdle = 1;
+  if (const std::shared_ptr<ISpeechRecognizerEngine> engine = GetRecognizer()) engine->Stop();
+  return true;
+}
+
+void CMainWnd::PostResultText(int status) {
+  CAppConfig* config = CAppConfig::Instance();
+  if (status == 1) {
+    config->m_sessionEnded = true;
+    GetSmartTipWnd(MainWindowHandle())->StopIconAnimation();
+    if (config->m_voiceIdle != 1) {
+      // The service ended the session while the key is still down.
+      GetSmartTipWnd(MainWindowHandle())->StartHideTimer(kEndedWhileHeldHideMs);
+      GetVoiceTipWnd(MainWindowHandle())->StartHideTimer(kEndedWhileHeldHideMs);
+      config->m_voiceIdle = 1;
+      config->SetMicrophone(false);
+      config->m_sessionEnded = true;
+    } else {
+      bool noText = false;
+      std::int64_t sessionStart = 0;
+      {
+        std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+        noText = m_mergedText.empty();
+        sessionStart = m_sessionStart;
+      }
+      if (noText) {
+        // Released too fast, or nothing recognised: no block.
+        const int mode = config->m_voiceMode;
+        if (mode == 1 || mode == 2) {
+          const bool tooFast = os::GetClock().UnixSeconds() - sessionStart < 1;
+          OnStatus(tooFast ? kTipLetGoTooFast : kTipNoResult, true, kNoTextTipHideMs);
+        }
+        config->m_sessionEnded = true;
+        GetSmartTipWnd(MainWindowHandle())->StartHideTimer(kNoTextHideMs);
+        GetVoiceTipWnd(MainWindowHandle())->StartHideTimer(kNoTextHideMs);
+        return;
+      }
+    }
+  }
+  RecognitionResultPtr block(new RecognitionResultBlock());
+  const int mode = config->m_voiceMode;
+  block->status = status;
+  block->mode = mode;
+  {
+    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+    switch (mode) {
+      case 0:
+        CopyWideField(m_resultTextW, block->wideText, std::size(block->wideText));
+        CopyUtf8Field(m_finalText, block->text, sizeof(block->text));
+        break;
+      case 1:
+        CopyWideField(m_resultTextW, block->wideText, std::size(block->wideText));
+        break;
+      case 2: {
+        const std::string& text = status == 1 && !m_finalText.empty() ? m_finalText : m_resultTextUtf8;
+        CopyUtf8Field(text, block->text, sizeof(block->text));
+        break;
+      }
+      case 3:
+        CopyUtf8Field(m_resultTextUtf8, block->payload, sizeof(block->payload));
+        break;
+      default:
+        break;
+    }
+  }
+  PostResultBlock(MainWindowHandle(), std::move(block));
+}
+
+void CMainWnd::PostResultJson(bool isLast, const std::string& json) {
+  {
+    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+    m_resultTextUtf8 = json;
+  }
+  const int mode = CAppConfig::Instance()->m_voiceMode;
+  if (mode < 0 || mode > 3) return;
+  RecognitionResultPtr block(new RecognitionResultBlock());
+  block->status = isLast ? 1 : 0;
+  block->mode = mode;
+  CopyUtf8Field(json, block->payload, sizeof(block->payload));
+  PostResultBlock(MainWindowHandle(), std::move(block));
+}

@@ -1,0 +1,592 @@
+#include "voice/voice_tips.h"
+
+#include <atomic>
+#include <chrono>
+#include <cwchar>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "app/window_manager.h"
+#include "app/window_messages.h"
+#include "config/app_config.h"
+#include "config/text_helpers.h"
+#include "os/clipboard.h"
+#include "os/clock.h"
+#include "uilib/container_ui.h"
+#include "voice/ani_image_ui.h"
+
+namespace {
+
+// Window timers of the tips (the icon's frame timers are the control's own).
+constexpr std::uintptr_t kSmartHideTimerId = 100;
+constexpr std::uintptr_t kVoiceHideTimerId = 111;
+constexpr std::uintptr_t kPasteTimerId = 2;
+constexpr unsigned kPasteDelayMs = 500;
+constexpr int kSpaceHideMs = 500;
+
+// Sizes at 96 DPI.
+constexpr int kTipWidth = 338;
+constexpr int kTipHeight = 260;
+constexpr int kTranslationTipHeight = 500;
+
+constexpr int kRecognisedTextKind = 100;  // the kind of a recognised text (not a tip code)
+constexpr int kPasteModifier = 0x01;      // left Ctrl
+constexpr int kPasteUsage = 0x19;         // V
+
+using TipCall = std::function<void()>;
+
+// Runs call on the thread that owns the tip's window: at once when that is
+// the calling thread, else posted behind the calls already queued there (so
+// calls from one thread keep their order), without waiting for it. Nothing
+// runs once the window is gone: a call lost with its window is freed.
+void RunOnTipThread(os::WindowHandle window, TipCall call) {
+  if (window == nullptr) return;
+  if (os::GetWindowThread(window) == std::this_thread::get_id()) {
+    call();
+    return;
+  }
+  auto* posted = new TipCall(std::move(call));
+  const auto wParam = reinterpret_cast<os::Wparam>(posted);
+  if (!os::PostMessageW(window, UM_TIP_RUN_CALL, wParam, 0, [posted] { delete posted; })) delete posted;
+}
+
+// The receiving side of RunOnTipThread.
+void RunPostedCall(os::Wparam wParam) {
+  const std::unique_ptr<TipCall> call(reinterpret_cast<TipCall*>(wParam));
+  if (call != nullptr && *call) (*call)();
+}
+
+// Bottom-right corner of the primary screen, topmost, without activation;
+// the size is scaled by the window's DPI.
+void PlaceAtCorner(HWND window, CPaintManagerUI& pm, int height) {
+  const int width = pm.GetDPIObj()->Scale(kTipWidth);
+  const int scaledHeight = pm.GetDPIObj()->Scale(height);
+  os::SetWindowPos(window, os::HWND_TOPMOST, os::GetScreenWidth() - width, os::GetScreenHeight() - scaledHeight,
+                   width, scaledHeight, os::SWP_NOACTIVATE);
+}
+
+void ShowWithoutActivation(HWND window) { os::ShowWindow(window, os::SW_SHOWNOACTIVATE); }
+
+os::GUIThreadInfo ForegroundThreadInfo() {
+  os::GUIThreadInfo info;
+  os::GetGUIThreadInfo(std::thread::id(), info);
+  return info;
+}
+
+CAniImageUI* FindAniImage(CPaintManagerUI& pm, const wchar_t* name) {
+  CControlUI* control = pm.FindControl(name);
+  return control != nullptr ? static_cast<CAniImageUI*>(control->GetInterface(L"AniImage")) : nullptr;
+}
+
+CContainerUI* FindContainer(CPaintManagerUI& pm, const wchar_t* name) {
+  CControlUI* control = pm.FindControl(name);
+  return control != nullptr ? static_cast<CContainerUI*>(control->GetInterface(L"Container")) : nullptr;
+}
+
+CControlUI* CreateTipControl(const wchar_t* pstrClass) {
+  if (pstrClass != nullptr && std::wcscmp(pstrClass, L"AniImage") == 0) return new CAniImageUI;
+  return nullptr;
+}
+
+// The tip text of a code as a language text reference ("%[id]"), which the
+// control resolves through the UI language; empty for a code without a text.
+std::wstring TipTextReference(int tipCode) {
+  const std::map<int, std::wstring> texts = CAppConfig::Instance()->GetTipTextTable();
+  const auto found = texts.find(tipCode);
+  return found != texts.end() ? L"%[" + found->second + L"]" : std::wstring();
+}
+
+std::wstring NarrowToWide(const std::string& text, bool systemCodePage) {
+  return systemCodePage ? AnsiToWide(text) : Utf8StringToWide(text);
+}
+
+bool PutOnClipboard(HWND owner, const std::wstring& text) {
+  if (!os::OpenClipboard(owner)) return false;
+  const bool set = os::EmptyClipboard() && os::SetClipboardData(os::CF_UNICODETEXT, os::MakeUnicodeTextBlock(text));
+  os::CloseClipboard();
+  return set;
+}
+
+void SetText(CControlUI* control, const std::wstring& text) {
+  if (control != nullptr) control->SetText(text.c_str());
+}
+
+void SetVisible(CControlUI* control, bool visible) {
+  if (control != nullptr) control->SetVisible(visible);
+}
+
+}  // namespace
+
+// ---- the smart tip ---------------------------------------------------------------
+
+// Everything below runs on the tip's own thread, except `window`, which any
+// thread reads to reach it.
+struct CSmartTipsWnd::State {
+  explicit State(CSmartTipsWnd& tip) : owner(tip) { engine.SetCallback(&owner); }
+
+  void FindControls();
+  void SetMode(int kind);
+  void ShowStatus(int tipCode);
+  void ShowText(const std::wstring& text);
+  void ShowCore(const std::wstring& text, int newKind, bool isStatus, const os::GUIThreadInfo& info);
+  void ShowVoiceResult(const os::GUIThreadInfo& info, const std::string& utf8Text, int status);
+  void StartHideTimer(int elapseMs);
+  void ShowTranslationArea(bool shown);
+  void OnShown();
+  void OnHideTimer();
+  void OnKeyDown(os::Wparam key);
+  void OnTipTimeout();
+  void OnTranslationResult(const std::string& utf8Result);
+  void PasteTranslation(const std::wstring& translation);
+
+  CSmartTipsWnd& owner;
+  std::atomic<os::WindowHandle> window{nullptr};
+  TranslateEngine engine;
+  std::wstring shownText;
+  std::string sourceText;     // UTF-8: the sentences completed in this session
+  std::string partialSource;  // UTF-8: the text after them, while a sentence was completed
+  int lastStatus = 0;
+  int kind = 0;
+  bool sentenceCompleted = false;
+  std::optional<std::wstring> pendingPaste;
+  bool hiddenByTimer = false;
+
+  CAniImageUI* icon = nullptr;
+  CContainerUI* input = nullptr;
+  CControlUI* voiceText = nullptr;
+  CControlUI* voiceTip = nullptr;
+  CControlUI* transText = nullptr;
+  CControlUI* voiceTrans = nullptr;
+};
+
+void CSmartTipsWnd::State::FindControls() {
+  CPaintManagerUI& pm = owner.GetPaintManager();
+  icon = FindAniImage(pm, L"voice_icon");
+  input = FindContainer(pm, L"voice_input");
+  voiceText = pm.FindControl(L"voice_text");
+  voiceTip = pm.FindControl(L"voice_tip");
+  transText = pm.FindControl(L"trans_text");
+  voiceTrans = pm.FindControl(L"voice_trans");
+}
+
+void CSmartTipsWnd::State::SetMode(int newKind) {
+  if (icon != nullptr) icon->SetAnimation(newKind);
+  if (newKind == 1 || newKind == 2) {
+    ShowTranslationArea(false);
+    if (icon != nullptr) icon->SetBkImage(newKind == 1 ? L"file='smart/voice.png'" : L"file='smart/search.png'");
+  } else if (newKind == 3) {
+    if (icon != nullptr) icon->SetBkImage(L"file='smart/trans.png'");
+  }
+}
+
+// The text area grows over the translation area while that is hidden.
+void CSmartTipsWnd::State::ShowTranslationArea(bool shown) {
+  SetVisible(voiceTrans, shown);
+  if (input != nullptr) input->SetInset(CDuiRect(20, 0, 20, shown ? 0 : 54));
+}
+
+void CSmartTipsWnd::State::ShowStatus(int tipCode) {
+  // There is nothing to repaint before the show here: the stand-in draws nothing.
+  ShowCore(TipTextReference(tipCode), tipCode, true, ForegroundThreadInfo());
+}
+
+void CSmartTipsWnd::State::ShowText(const std::wstring& text) {
+  ShowCore(text, kRecognisedTextKind, false, ForegroundThreadInfo());
+}
+
+void CSmartTipsWnd::State::ShowCore(const std::wstring& text, int newKind, bool isStatus,
+                                    const os::GUIThreadInfo& info) {
+  hiddenByTimer = false;
+  if (newKind == kTipStart) {
+    SetText(voiceText, L"");
+    SetText(transText, L"Translating...");
+  }
+  kind = newKind;
+  const HWND hwnd = owner.GetHWND();
+  const int mode = CAppConfig::Instance()->m_voiceMode.load();
+  if (mode == 0 && info.hwndCaret != nullptr) CWindowManager::GetInstance()->ShowPenAtCaret();
+  if (mode == 2) ShowTranslationArea(false);
+  PlaceAtCorner(hwnd, owner.GetPaintManager(), kTipHeight);
+  if (text.empty()) return;
+  ShowWithoutActivation(hwnd);
+  SetVisible(voiceTip, isStatus);
+  SetVisible(voiceText, !isStatus);
+  SetText(isStatus ? voiceTip : voiceText, text);
+}
+
+void CSmartTipsWnd::State::ShowVoiceResult(const os::GUIThreadInfo& info, const std::string& utf8Text,
+                                           int status) {
+  if (status == 1) os::Sleep(std::chrono::milliseconds(50));
+  const std::wstring text = Utf8StringToWide(utf8Text);
+  SetVisible(voiceTip, false);
+  SetVisible(voiceText, true);
+  os::Sleep(std::chrono::milliseconds(20));
+  const bool changed = text != shownText;
+  if (changed) {
+    if (status == 2) {  // a sentence ended
+      sentenceCompleted = true;
+      shownText += text;
+      sourceText += utf8Text;
+      partialSource.clear();
+      ShowCore(shownText, kRecognisedTextKind, false, info);
+    } else if (sentenceCompleted) {
+      SetText(voiceText, shownText + text);
+      // Kept apart, so the completed sentences stay in what is translated.
+      partialSource = utf8Text;
+    } else {
+      SetText(voiceText, text);
+    }
+  }
+  if (status == 1 && (changed || sentenceCompleted)) {  // the session ended: translate
+    PlaceAtCorner(owner.GetHWND(), owner.GetPaintManager(), kTranslationTipHeight);
+    ShowTranslationArea(true);
+    pendingPaste.reset();
+    engine.TranslateOwnServerGetAsync(sentenceCompleted ? sourceText + partialSource : utf8Text);
+    sourceText.clear();
+    partialSource.clear();
+    sentenceCompleted = false;
+  }
+  lastStatus = status;
+}
+
+void CSmartTipsWnd::State::StartHideTimer(int elapseMs) {
+  if (hiddenByTimer) return;
+  os::SetTimer(owner.GetHWND(), kSmartHideTimerId, static_cast<unsigned>(elapseMs < 0 ? 0 : elapseMs));
+}
+
+void CSmartTipsWnd::State::OnShown() {
+  if (kind == 1 || kind == 2) {
+    kind = 0;
+    if (icon != nullptr) icon->PlayIntro();
+  } else if (kind == 3) {
+    if (icon != nullptr) icon->PlayIntro();
+  }
+}
+
+void CSmartTipsWnd::State::OnHideTimer() {
+  shownText.clear();
+  CWindowManager::GetInstance()->StopPenAnimation();
+  os::KillTimer(owner.GetHWND(), kSmartHideTimerId);
+  owner.ShowWindow(false, false);
+  hiddenByTimer = true;
+}
+
+void CSmartTipsWnd::State::OnKeyDown(os::Wparam key) {
+  if (key == os::VK_ESCAPE) {
+    owner.ShowWindow(false, false);
+  } else if (key == os::VK_SPACE || key == os::VK_PAUSE) {
+    StartHideTimer(kSpaceHideMs);
+  }
+}
+
+void CSmartTipsWnd::State::OnTipTimeout() {
+  os::SendMessageW(owner.GetHWND(), os::WM_KILLFOCUS, 0, 0);
+  if (!pendingPaste) return;
+  const std::wstring translation = std::move(*pendingPaste);
+  pendingPaste.reset();
+  PasteTranslation(translation);
+}
+
+// Into the foreground application: the clipboard, then the mouse types the
+// paste chord. A clipboard that cannot be had pastes nothing, but the
+// session still ends, so the next translation key can start one.
+void CSmartTipsWnd::State::PasteTranslation(const std::wstring& translation) {
+  CAppConfig* config = CAppConfig::Instance();
+  if (PutOnClipboard(owner.GetHWND(), translation)) {
+    os::Sleep(std::chrono::milliseconds(50));
+    config->SendKeyChord(kPasteModifier, kPasteUsage);
+    os::Sleep(std::chrono::milliseconds(50));
+  }
+  config->m_sessionEnded = true;
+  os::KillTimer(owner.GetHWND(), kPasteTimerId);
+}
+
+void CSmartTipsWnd::State::OnTranslationResult(const std::string& utf8Result) {
+  const std::wstring translation = Utf8StringToWide(utf8Result);
+  SetText(transText, translation);
+  pendingPaste = translation;
+  if (lastStatus == 1) os::SetTimer(owner.GetHWND(), kPasteTimerId, kPasteDelayMs);
+}
+
+CSmartTipsWnd::CSmartTipsWnd() : m_state(std::make_unique<State>(*this)) {}
+
+CSmartTipsWnd::~CSmartTipsWnd() {
+  m_state->engine.Stop();
+  // The window goes first, while the whole object still answers its messages.
+  const os::WindowHandle window = m_state->window.load();
+  if (os::IsWindow(window)) os::DestroyWindow(window);
+}
+
+bool CSmartTipsWnd::Create(os::WindowHandle parent, const wchar_t* name, std::uint32_t style,
+                           std::uint32_t exStyle) {
+  return CWindowWnd::Create(parent, name, style, exStyle) != nullptr;
+}
+
+void CSmartTipsWnd::Hide() {
+  RunOnTipThread(m_state->window, [this] { ShowWindow(false, false); });
+}
+
+bool CSmartTipsWnd::IsWindowAlive() const { return os::IsWindow(m_state->window.load()); }
+
+void CSmartTipsWnd::SetMode(int kind) {
+  RunOnTipThread(m_state->window, [this, kind] { m_state->SetMode(kind); });
+}
+
+void CSmartTipsWnd::ShowStatus(int tipCode) {
+  RunOnTipThread(m_state->window, [this, tipCode] { m_state->ShowStatus(tipCode); });
+}
+
+void CSmartTipsWnd::ShowTextAtCaret(const std::wstring& text) {
+  RunOnTipThread(m_state->window, [this, text] { m_state->ShowText(text); });
+}
+
+void CSmartTipsWnd::ShowAtCaret(const std::string& text, bool systemCodePage) {
+  ShowTextAtCaret(NarrowToWide(text, systemCodePage));
+}
+
+void CSmartTipsWnd::ShowVoiceResult(const os::GUIThreadInfo* info, const std::string& utf8Text, int status) {
+  // A copy: a posted call outlives the caller's record.
+  const os::GUIThreadInfo caret = info != nullptr ? *info : os::GUIThreadInfo();
+  RunOnTipThread(m_state->window,
+                 [this, caret, utf8Text, status] { m_state->ShowVoiceResult(caret, utf8Text, status); });
+}
+
+void CSmartTipsWnd::StartHideTimer(int elapseMs) {
+  RunOnTipThread(m_state->window, [this, elapseMs] { m_state->StartHideTimer(elapseMs); });
+}
+
+void CSmartTipsWnd::KillTip() {
+  RunOnTipThread(m_state->window, [this] { os::KillTimer(m_hWnd, kSmartHideTimerId); });
+}
+
+void CSmartTipsWnd::StartIconAnimation() {
+  RunOnTipThread(m_state->window, [this] {
+    if (m_state->icon != nullptr) m_state->icon->PlayLoop();
+  });
+}
+
+void CSmartTipsWnd::StopIconAnimation() {
+  RunOnTipThread(m_state->window, [this] {
+    if (m_state->icon != nullptr) m_state->icon->StopAnimation();
+  });
+}
+
+// Runs on the translation engine's worker thread: the text travels by a send,
+// so the tip's state is only touched on its own thread.
+bool CSmartTipsWnd::OnTranslateResult(std::string utf8Text) {
+  os::SendMessageW(m_state->window.load(), UM_TRANSLATION_RESULT, reinterpret_cast<os::Wparam>(&utf8Text), 0);
+  return true;
+}
+
+CControlUI* CSmartTipsWnd::CreateControl(const wchar_t* pstrClass) { return CreateTipControl(pstrClass); }
+
+void CSmartTipsWnd::InitWindow() {
+  m_state->window = m_hWnd;
+  m_state->FindControls();
+}
+
+// The window manager owns the object and replaces it once its window is
+// gone, so the object outlives its window here.
+void CSmartTipsWnd::OnFinalMessage(HWND hWnd) {
+  WindowImplBase::OnFinalMessage(hWnd);
+  m_state->engine.Stop();
+}
+
+LRESULT CSmartTipsWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  bHandled = false;
+  switch (uMsg) {
+    case UM_TIP_RUN_CALL:
+      bHandled = true;
+      RunPostedCall(wParam);
+      return 0;
+    case os::WM_SHOWWINDOW:
+      if (wParam != 0) m_state->OnShown();
+      return 0;
+    case os::WM_TIMER:
+      if (wParam == kSmartHideTimerId) {
+        bHandled = true;
+        m_state->OnHideTimer();
+      } else if (wParam == kPasteTimerId) {
+        bHandled = true;
+        os::PostMessageW(m_hWnd, UM_TIP_WND_TIMEOUT, 0, 0);
+      }
+      return 0;
+    case os::WM_KEYDOWN:
+      m_state->OnKeyDown(wParam);
+      return 0;
+    case UM_TIP_WND_TIMEOUT:
+      bHandled = true;
+      m_state->OnTipTimeout();
+      return 0;
+    case UM_TRANSLATION_RESULT:
+      bHandled = true;
+      if (wParam != 0) m_state->OnTranslationResult(*reinterpret_cast<const std::string*>(wParam));
+      return 0;
+    default:
+      return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+  }
+}
+
+// ---- the voice tip -----------------------------------------------------------------
+
+// As for the smart tip: all on the tip's own thread but `window`.
+struct CVoiceTipsWnd::State {
+  explicit State(CVoiceTipsWnd& tip) : owner(tip) { engine.SetCallback(&owner); }
+
+  void Show(int newKind);
+  void StartHideTimer(int elapseMs);
+  void OnShown();
+  void OnHideTimer();
+
+  CVoiceTipsWnd& owner;
+  std::atomic<os::WindowHandle> window{nullptr};
+  TranslateEngine engine;  // never asked to translate
+  int kind = 0;
+  bool hiddenByTimer = false;
+  std::wstring text;  // shown nowhere: the text shows in the target application
+  CAniImageUI* icon = nullptr;
+};
+
+void CVoiceTipsWnd::State::Show(int newKind) {
+  const os::GUIThreadInfo info = ForegroundThreadInfo();
+  hiddenByTimer = false;
+  kind = newKind;
+  if (info.hwndCaret != nullptr) CWindowManager::GetInstance()->ShowPenAtCaret();
+  PlaceAtCorner(owner.GetHWND(), owner.GetPaintManager(), kTipHeight);
+  ShowWithoutActivation(owner.GetHWND());
+}
+
+void CVoiceTipsWnd::State::StartHideTimer(int elapseMs) {
+  if (hiddenByTimer) return;
+  os::SetTimer(owner.GetHWND(), kVoiceHideTimerId, static_cast<unsigned>(elapseMs < 0 ? 0 : elapseMs));
+}
+
+void CVoiceTipsWnd::State::OnShown() {
+  if (kind == 1) {
+    kind = 0;
+    if (icon != nullptr) icon->PlayIntro();
+    CWindowManager::GetInstance()->ShowPenAtCaret();
+  } else if (kind == 3) {
+    if (icon != nullptr) icon->PlayIntro();
+  }
+}
+
+void CVoiceTipsWnd::State::OnHideTimer() {
+  text.clear();
+  CWindowManager::GetInstance()->StopPenAnimation();
+  os::KillTimer(owner.GetHWND(), kVoiceHideTimerId);
+  owner.ShowWindow(false, false);
+  hiddenByTimer = true;
+}
+
+CVoiceTipsWnd::CVoiceTipsWnd() : m_state(std::make_unique<State>(*this)) {}
+
+CVoiceTipsWnd::~CVoiceTipsWnd() {
+  m_state->engine.Stop();
+  const os::WindowHandle window = m_state->window.load();
+  if (os::IsWindow(window)) os::DestroyWindow(window);
+}
+
+bool CVoiceTipsWnd::Create(os::WindowHandle parent, const wchar_t* name, std::uint32_t style,
+                           std::uint32_t exStyle) {
+  return CWindowWnd::Create(parent, name, style, exStyle) != nullptr;
+}
+
+void CVoiceTipsWnd::Hide() {
+  RunOnTipThread(m_state->window, [this] { ShowWindow(false, false); });
+}
+
+bool CVoiceTipsWnd::IsWindowAlive() const { return os::IsWindow(m_state->window.load()); }
+
+void CVoiceTipsWnd::SetIconAnimation(int kind) {
+  RunOnTipThread(m_state->window, [this, kind] {
+    if (m_state->icon != nullptr) m_state->icon->SetAnimation(kind);
+  });
+}
+
+void CVoiceTipsWnd::ShowStatusAtCaret(int tipCode) {
+  RunOnTipThread(m_state->window, [this, tipCode] { m_state->Show(tipCode); });
+}
+
+void CVoiceTipsWnd::PlayIconLoop() {
+  RunOnTipThread(m_state->window, [this] {
+    if (m_state->icon != nullptr) m_state->icon->PlayLoop();
+  });
+}
+
+void CVoiceTipsWnd::ResetIcon() {
+  RunOnTipThread(m_state->window, [this] {
+    if (m_state->icon == nullptr) return;
+    m_state->icon->SetBkImage(L"file='smart/voice.png'");
+    m_state->icon->StopAnimation();
+  });
+}
+
+void CVoiceTipsWnd::StartHideTimer(int elapseMs) {
+  RunOnTipThread(m_state->window, [this, elapseMs] { m_state->StartHideTimer(elapseMs); });
+}
+
+void CVoiceTipsWnd::StopHideTimer() {
+  RunOnTipThread(m_state->window, [this] { os::KillTimer(m_hWnd, kVoiceHideTimerId); });
+}
+
+void CVoiceTipsWnd::ShowTextAtCaret(const std::wstring& text) {
+  RunOnTipThread(m_state->window, [this, text] {
+    if (text.empty()) return;
+    m_state->text = text;
+    m_state->Show(kRecognisedTextKind);
+  });
+}
+
+void CVoiceTipsWnd::ShowAtCaret(const std::string& text, bool systemCodePage) {
+  ShowTextAtCaret(NarrowToWide(text, systemCodePage));
+}
+
+bool CVoiceTipsWnd::OnTranslateResult(std::string utf8Text) {
+  os::SendMessageW(m_state->window.load(), UM_TRANSLATION_RESULT, reinterpret_cast<os::Wparam>(&utf8Text), 0);
+  return true;
+}
+
+CControlUI* CVoiceTipsWnd::CreateControl(const wchar_t* pstrClass) { return CreateTipControl(pstrClass); }
+
+void CVoiceTipsWnd::InitWindow() {
+  m_state->window = m_hWnd;
+  m_state->icon = FindAniImage(GetPaintManager(), L"voice_icon");
+}
+
+// Owned by the window manager, as the smart tip is.
+void CVoiceTipsWnd::OnFinalMessage(HWND hWnd) {
+  WindowImplBase::OnFinalMessage(hWnd);
+  m_state->engine.Stop();
+}
+
+LRESULT CVoiceTipsWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  bHandled = false;
+  switch (uMsg) {
+    case UM_TIP_RUN_CALL:
+      bHandled = true;
+      RunPostedCall(wParam);
+      return 0;
+    case os::WM_SHOWWINDOW:
+      if (wParam != 0) m_state->OnShown();
+      return 0;
+    case os::WM_TIMER:
+      if (wParam == kVoiceHideTimerId) {
+        bHandled = true;
+        m_state->OnHideTimer();
+      }
+      return 0;
+    case UM_TIP_WND_TIMEOUT:
+      // Its translation text is always empty: nothing to paste.
+      bHandled = true;
+      os::SendMessageW(m_hWnd, os::WM_KILLFOCUS, 0, 0);
+      return 0;
+    default:
+      return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+  }
+}
