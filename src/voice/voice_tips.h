@@ -5,9 +5,12 @@
 // application. The voice tip serves ordinary typing: only an animated icon,
 // since the text itself shows in the target application.
 //
-// Both are created once, hidden (GetSmartTipWnd / GetVoiceTipWnd), and every
-// operation runs on the UI thread; the translation callback runs on the
-// engine's worker thread and only sends its result to the tip's own window.
+// Both are created once, hidden, on the UI thread; GetSmartTipWnd /
+// GetVoiceTipWnd own them (a tip never deletes itself). Every operation may
+// be called from any thread: off the tip's thread it is posted to the tip's
+// window and runs there, in order, without the caller waiting. The
+// translation callback runs on the engine's worker thread and only hands its
+// result to the tip's own window.
 #pragma once
 
 #include <cstdint>
