@@ -17,6 +17,7 @@
 #include "app/main_wnd.h"
 #include "config/app_config.h"
 #include "device/audio_descramble_table.h"
+#include "device/ima_adpcm_tables.h"
 #include "device/supported_devices.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_service.h"
@@ -25,18 +26,6 @@ std::atomic<int> ReceiverAudioActive{0};
 ImaAdpcmState ReceiverAdpcmState;
 
 namespace {
-
-// The published IMA (DVI) ADPCM tables.
-constexpr std::array<int, 89> kStepTable = {
-    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
-    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
-    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
-    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
-    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
-    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-static_assert(kStepTable[0] == 7 && kStepTable[88] == 32767, "the step table has 89 entries");
-constexpr std::array<int, 16> kIndexTable = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-constexpr int kMaxStepIndex = 88;
 
 // Family 2: 50 code bytes per report from byte 6, 100 samples.
 constexpr int kFamily2CodeOffset = 6;
@@ -94,14 +83,14 @@ std::vector<std::uint8_t>& AdpcmScratch() {
 
 // One code of the IMA algorithm; predictor and index are kept in range.
 inline std::int16_t DecodeCode(int code, int& predictor, int& index) {
-  const int step = kStepTable[index];
+  const int step = kImaStepTable[index];
   int diff = step >> 3;
   if (code & 4) diff += step;
   if (code & 2) diff += step >> 1;
   if (code & 1) diff += step >> 2;
   predictor = (code & 8) ? predictor - diff : predictor + diff;
   predictor = std::clamp(predictor, -32768, 32767);
-  index = std::clamp(index + kIndexTable[code], 0, kMaxStepIndex);
+  index = std::clamp(index + kImaIndexTable[code], 0, kImaMaxStepIndex);
   return static_cast<std::int16_t>(predictor);
 }
 
@@ -158,14 +147,14 @@ bool TeLinkFrameIs8k() {
 void AdpcmDecodeBlock(const std::uint8_t* block, std::int16_t* out, int count) {
   if (count <= 0) return;
   int predictor = static_cast<std::int16_t>(block[0] | (block[1] << 8));
-  int index = std::min<int>(block[2], kMaxStepIndex);
+  int index = std::min<int>(block[2], kImaMaxStepIndex);
   DecodeCodes(block + 4, count, predictor, index, out);
 }
 
 void ImaAdpcmDecode(ImaAdpcmState& state, const std::uint8_t* data, int count, std::int16_t* out) {
   if (count <= 0) return;
   int predictor = std::clamp<std::int32_t>(state.predictor, -32768, 32767);
-  int index = std::clamp<std::int32_t>(state.index, 0, kMaxStepIndex);
+  int index = std::clamp<std::int32_t>(state.index, 0, kImaMaxStepIndex);
   DecodeCodes(data, count, predictor, index, out);
   state.predictor = predictor;
   state.index = index;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "device/audio_descramble_table.h"
+#include "device/ima_adpcm_tables.h"
 
 namespace testsupport {
 
@@ -30,18 +31,9 @@ struct ImaEncoderState {
 
 namespace ima_detail {
 
-inline constexpr std::array<int, 89> kStepTable = {
-    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
-    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
-    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
-    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
-    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
-    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-inline constexpr std::array<int, 16> kIndexTable = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-
 // The code for one sample; the state moves as the decoder's would.
 inline std::uint8_t EncodeSample(ImaEncoderState& state, int sample) {
-  const int step = kStepTable[state.index];
+  const int step = kImaStepTable[state.index];
   int delta = sample - state.predictor;
   std::uint8_t code = 0;
   if (delta < 0) {
@@ -62,7 +54,7 @@ inline std::uint8_t EncodeSample(ImaEncoderState& state, int sample) {
   if (code & 2) diff += step >> 1;
   if (code & 1) diff += step >> 2;
   state.predictor = std::clamp((code & 8) ? state.predictor - diff : state.predictor + diff, -32768, 32767);
-  state.index = std::clamp(state.index + kIndexTable[code], 0, 88);
+  state.index = std::clamp(state.index + kImaIndexTable[code], 0, 88);
   return code;
 }
 
