@@ -38,29 +38,6 @@ constexpr int kRecognisedTextKind = 100;  // the kind of a recognised text (not 
 constexpr int kPasteModifier = 0x01;      // left Ctrl
 constexpr int kPasteUsage = 0x19;         // V
 
-using TipCall = std::function<void()>;
-
-// Runs call on the thread that owns the tip's window: at once when that is
-// the calling thread, else posted behind the calls already queued there (so
-// calls from one thread keep their order), without waiting for it. Nothing
-// runs once the window is gone: a call lost with its window is freed.
-void RunOnTipThread(os::WindowHandle window, TipCall call) {
-  if (window == nullptr) return;
-  if (os::GetWindowThread(window) == std::this_thread::get_id()) {
-    call();
-    return;
-  }
-  auto* posted = new TipCall(std::move(call));
-  const auto wParam = reinterpret_cast<os::Wparam>(posted);
-  if (!os::PostMessageW(window, UM_TIP_RUN_CALL, wParam, 0, [posted] { delete posted; })) delete posted;
-}
-
-// The receiving side of RunOnTipThread.
-void RunPostedCall(os::Wparam wParam) {
-  const std::unique_ptr<TipCall> call(reinterpret_cast<TipCall*>(wParam));
-  if (call != nullptr && *call) (*call)();
-}
-
 // Bottom-right corner of the primary screen, topmost, without activation;
 // the size is scaled by the window's DPI.
 void PlaceAtCorner(HWND window, CPaintManagerUI& pm, int height) {
@@ -71,6 +48,13 @@ void PlaceAtCorner(HWND window, CPaintManagerUI& pm, int height) {
 }
 
 void ShowWithoutActivation(HWND window) { os::ShowWindow(window, os::SW_SHOWNOACTIVATE); }
+
+// A hide timer fired: the pen animation stops with the tip.
+void HideOnTimer(CWindowWnd& tip, std::uintptr_t timerId) {
+  CWindowManager::GetInstance()->StopPenAnimation();
+  os::KillTimer(tip.GetHWND(), timerId);
+  tip.ShowWindow(false, false);
+}
 
 os::GUIThreadInfo ForegroundThreadInfo() {
   os::GUIThreadInfo info;
@@ -86,11 +70,6 @@ CAniImageUI* FindAniImage(CPaintManagerUI& pm, const wchar_t* name) {
 CContainerUI* FindContainer(CPaintManagerUI& pm, const wchar_t* name) {
   CControlUI* control = pm.FindControl(name);
   return control != nullptr ? static_cast<CContainerUI*>(control->GetInterface(L"Container")) : nullptr;
-}
-
-CControlUI* CreateTipControl(const wchar_t* pstrClass) {
-  if (pstrClass != nullptr && std::wcscmp(pstrClass, L"AniImage") == 0) return new CAniImageUI;
-  return nullptr;
 }
 
 // The tip text of a code as a language text reference ("%[id]"), which the
@@ -122,12 +101,75 @@ void SetVisible(CControlUI* control, bool visible) {
 
 }  // namespace
 
+// ---- what both tips share ----------------------------------------------------------
+
+CVoiceTipWnd::CVoiceTipWnd() { m_engine.SetCallback(this); }
+
+CVoiceTipWnd::~CVoiceTipWnd() {
+  m_engine.Stop();
+  DestroyTipWindow();
+}
+
+void CVoiceTipWnd::DestroyTipWindow() {
+  const os::WindowHandle window = m_window.load();
+  if (os::IsWindow(window)) os::DestroyWindow(window);
+}
+
+bool CVoiceTipWnd::Create(os::WindowHandle parent, const wchar_t* name, std::uint32_t style,
+                          std::uint32_t exStyle) {
+  return CWindowWnd::Create(parent, name, style, exStyle) != nullptr;
+}
+
+void CVoiceTipWnd::Hide() {
+  RunOnTipThread([this] { ShowWindow(false, false); });
+}
+
+bool CVoiceTipWnd::IsWindowAlive() const { return os::IsWindow(m_window.load()); }
+
+void CVoiceTipWnd::RunOnTipThread(std::function<void()> call) {
+  const os::WindowHandle window = m_window.load();
+  if (window == nullptr) return;
+  if (os::GetWindowThread(window) == std::this_thread::get_id()) {
+    call();
+    return;
+  }
+  // A call lost with its window is freed by the drop notice.
+  auto* posted = new std::function<void()>(std::move(call));
+  const auto wParam = reinterpret_cast<os::Wparam>(posted);
+  if (!os::PostMessageW(window, UM_TIP_RUN_CALL, wParam, 0, [posted] { delete posted; })) delete posted;
+}
+
+bool CVoiceTipWnd::RunPostedCall(UINT uMsg, WPARAM wParam) {
+  if (uMsg != UM_TIP_RUN_CALL) return false;
+  const std::unique_ptr<std::function<void()>> call(reinterpret_cast<std::function<void()>*>(wParam));
+  if (call != nullptr && *call) (*call)();
+  return true;
+}
+
+// Runs on the translation engine's worker thread: the text travels by a send,
+// so the tip's state is only touched on its own thread.
+bool CVoiceTipWnd::OnTranslateResult(std::string utf8Text) {
+  os::SendMessageW(m_window.load(), UM_TRANSLATION_RESULT, reinterpret_cast<os::Wparam>(&utf8Text), 0);
+  return true;
+}
+
+CControlUI* CVoiceTipWnd::CreateControl(const wchar_t* pstrClass) {
+  if (pstrClass != nullptr && std::wcscmp(pstrClass, L"AniImage") == 0) return new CAniImageUI;
+  return nullptr;
+}
+
+void CVoiceTipWnd::InitWindow() { m_window = m_hWnd; }
+
+void CVoiceTipWnd::OnFinalMessage(HWND hWnd) {
+  WindowImplBase::OnFinalMessage(hWnd);
+  m_engine.Stop();
+}
+
 // ---- the smart tip ---------------------------------------------------------------
 
-// Everything below runs on the tip's own thread, except `window`, which any
-// thread reads to reach it.
+// Everything below runs on the tip's own thread.
 struct CSmartTipsWnd::State {
-  explicit State(CSmartTipsWnd& tip) : owner(tip) { engine.SetCallback(&owner); }
+  explicit State(CSmartTipsWnd& tip) : owner(tip) {}
 
   void FindControls();
   void SetMode(int kind);
@@ -145,8 +187,6 @@ struct CSmartTipsWnd::State {
   void PasteTranslation(const std::wstring& translation);
 
   CSmartTipsWnd& owner;
-  std::atomic<os::WindowHandle> window{nullptr};
-  TranslateEngine engine;
   std::wstring shownText;
   std::string sourceText;     // UTF-8: the sentences completed in this session
   std::string partialSource;  // UTF-8: the text after them, while a sentence was completed
@@ -246,7 +286,7 @@ void CSmartTipsWnd::State::ShowVoiceResult(const os::GUIThreadInfo& info, const 
     PlaceAtCorner(owner.GetHWND(), owner.GetPaintManager(), kTranslationTipHeight);
     ShowTranslationArea(true);
     pendingPaste.reset();
-    engine.TranslateOwnServerGetAsync(sentenceCompleted ? sourceText + partialSource : utf8Text);
+    owner.Engine().TranslateOwnServerGetAsync(sentenceCompleted ? sourceText + partialSource : utf8Text);
     sourceText.clear();
     partialSource.clear();
     sentenceCompleted = false;
@@ -270,9 +310,7 @@ void CSmartTipsWnd::State::OnShown() {
 
 void CSmartTipsWnd::State::OnHideTimer() {
   shownText.clear();
-  CWindowManager::GetInstance()->StopPenAnimation();
-  os::KillTimer(owner.GetHWND(), kSmartHideTimerId);
-  owner.ShowWindow(false, false);
+  HideOnTimer(owner, kSmartHideTimerId);
   hiddenByTimer = true;
 }
 
@@ -315,34 +353,18 @@ void CSmartTipsWnd::State::OnTranslationResult(const std::string& utf8Result) {
 
 CSmartTipsWnd::CSmartTipsWnd() : m_state(std::make_unique<State>(*this)) {}
 
-CSmartTipsWnd::~CSmartTipsWnd() {
-  m_state->engine.Stop();
-  // The window goes first, while the whole object still answers its messages.
-  const os::WindowHandle window = m_state->window.load();
-  if (os::IsWindow(window)) os::DestroyWindow(window);
-}
-
-bool CSmartTipsWnd::Create(os::WindowHandle parent, const wchar_t* name, std::uint32_t style,
-                           std::uint32_t exStyle) {
-  return CWindowWnd::Create(parent, name, style, exStyle) != nullptr;
-}
-
-void CSmartTipsWnd::Hide() {
-  RunOnTipThread(m_state->window, [this] { ShowWindow(false, false); });
-}
-
-bool CSmartTipsWnd::IsWindowAlive() const { return os::IsWindow(m_state->window.load()); }
+CSmartTipsWnd::~CSmartTipsWnd() { DestroyTipWindow(); }
 
 void CSmartTipsWnd::SetMode(int kind) {
-  RunOnTipThread(m_state->window, [this, kind] { m_state->SetMode(kind); });
+  RunOnTipThread([this, kind] { m_state->SetMode(kind); });
 }
 
 void CSmartTipsWnd::ShowStatus(int tipCode) {
-  RunOnTipThread(m_state->window, [this, tipCode] { m_state->ShowStatus(tipCode); });
+  RunOnTipThread([this, tipCode] { m_state->ShowStatus(tipCode); });
 }
 
 void CSmartTipsWnd::ShowTextAtCaret(const std::wstring& text) {
-  RunOnTipThread(m_state->window, [this, text] { m_state->ShowText(text); });
+  RunOnTipThread([this, text] { m_state->ShowText(text); });
 }
 
 void CSmartTipsWnd::ShowAtCaret(const std::string& text, bool systemCodePage) {
@@ -352,58 +374,38 @@ void CSmartTipsWnd::ShowAtCaret(const std::string& text, bool systemCodePage) {
 void CSmartTipsWnd::ShowVoiceResult(const os::GUIThreadInfo* info, const std::string& utf8Text, int status) {
   // A copy: a posted call outlives the caller's record.
   const os::GUIThreadInfo caret = info != nullptr ? *info : os::GUIThreadInfo();
-  RunOnTipThread(m_state->window,
-                 [this, caret, utf8Text, status] { m_state->ShowVoiceResult(caret, utf8Text, status); });
+  RunOnTipThread([this, caret, utf8Text, status] { m_state->ShowVoiceResult(caret, utf8Text, status); });
 }
 
 void CSmartTipsWnd::StartHideTimer(int elapseMs) {
-  RunOnTipThread(m_state->window, [this, elapseMs] { m_state->StartHideTimer(elapseMs); });
+  RunOnTipThread([this, elapseMs] { m_state->StartHideTimer(elapseMs); });
 }
 
 void CSmartTipsWnd::KillTip() {
-  RunOnTipThread(m_state->window, [this] { os::KillTimer(m_hWnd, kSmartHideTimerId); });
+  RunOnTipThread([this] { os::KillTimer(m_hWnd, kSmartHideTimerId); });
 }
 
 void CSmartTipsWnd::StartIconAnimation() {
-  RunOnTipThread(m_state->window, [this] {
+  RunOnTipThread([this] {
     if (m_state->icon != nullptr) m_state->icon->PlayLoop();
   });
 }
 
 void CSmartTipsWnd::StopIconAnimation() {
-  RunOnTipThread(m_state->window, [this] {
+  RunOnTipThread([this] {
     if (m_state->icon != nullptr) m_state->icon->StopAnimation();
   });
 }
 
-// Runs on the translation engine's worker thread: the text travels by a send,
-// so the tip's state is only touched on its own thread.
-bool CSmartTipsWnd::OnTranslateResult(std::string utf8Text) {
-  os::SendMessageW(m_state->window.load(), UM_TRANSLATION_RESULT, reinterpret_cast<os::Wparam>(&utf8Text), 0);
-  return true;
-}
-
-CControlUI* CSmartTipsWnd::CreateControl(const wchar_t* pstrClass) { return CreateTipControl(pstrClass); }
-
 void CSmartTipsWnd::InitWindow() {
-  m_state->window = m_hWnd;
+  CVoiceTipWnd::InitWindow();
   m_state->FindControls();
 }
 
-// The window manager owns the object and replaces it once its window is
-// gone, so the object outlives its window here.
-void CSmartTipsWnd::OnFinalMessage(HWND hWnd) {
-  WindowImplBase::OnFinalMessage(hWnd);
-  m_state->engine.Stop();
-}
-
 LRESULT CSmartTipsWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
-  bHandled = false;
+  bHandled = RunPostedCall(uMsg, wParam);
+  if (bHandled) return 0;
   switch (uMsg) {
-    case UM_TIP_RUN_CALL:
-      bHandled = true;
-      RunPostedCall(wParam);
-      return 0;
     case os::WM_SHOWWINDOW:
       if (wParam != 0) m_state->OnShown();
       return 0;
@@ -434,9 +436,9 @@ LRESULT CSmartTipsWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lPar
 
 // ---- the voice tip -----------------------------------------------------------------
 
-// As for the smart tip: all on the tip's own thread but `window`.
+// As for the smart tip: all on the tip's own thread.
 struct CVoiceTipsWnd::State {
-  explicit State(CVoiceTipsWnd& tip) : owner(tip) { engine.SetCallback(&owner); }
+  explicit State(CVoiceTipsWnd& tip) : owner(tip) {}
 
   void Show(int newKind);
   void StartHideTimer(int elapseMs);
@@ -444,8 +446,6 @@ struct CVoiceTipsWnd::State {
   void OnHideTimer();
 
   CVoiceTipsWnd& owner;
-  std::atomic<os::WindowHandle> window{nullptr};
-  TranslateEngine engine;  // never asked to translate
   int kind = 0;
   bool hiddenByTimer = false;
   std::wstring text;  // shown nowhere: the text shows in the target application
@@ -478,49 +478,32 @@ void CVoiceTipsWnd::State::OnShown() {
 
 void CVoiceTipsWnd::State::OnHideTimer() {
   text.clear();
-  CWindowManager::GetInstance()->StopPenAnimation();
-  os::KillTimer(owner.GetHWND(), kVoiceHideTimerId);
-  owner.ShowWindow(false, false);
+  HideOnTimer(owner, kVoiceHideTimerId);
   hiddenByTimer = true;
 }
 
 CVoiceTipsWnd::CVoiceTipsWnd() : m_state(std::make_unique<State>(*this)) {}
 
-CVoiceTipsWnd::~CVoiceTipsWnd() {
-  m_state->engine.Stop();
-  const os::WindowHandle window = m_state->window.load();
-  if (os::IsWindow(window)) os::DestroyWindow(window);
-}
-
-bool CVoiceTipsWnd::Create(os::WindowHandle parent, const wchar_t* name, std::uint32_t style,
-                           std::uint32_t exStyle) {
-  return CWindowWnd::Create(parent, name, style, exStyle) != nullptr;
-}
-
-void CVoiceTipsWnd::Hide() {
-  RunOnTipThread(m_state->window, [this] { ShowWindow(false, false); });
-}
-
-bool CVoiceTipsWnd::IsWindowAlive() const { return os::IsWindow(m_state->window.load()); }
+CVoiceTipsWnd::~CVoiceTipsWnd() { DestroyTipWindow(); }
 
 void CVoiceTipsWnd::SetIconAnimation(int kind) {
-  RunOnTipThread(m_state->window, [this, kind] {
+  RunOnTipThread([this, kind] {
     if (m_state->icon != nullptr) m_state->icon->SetAnimation(kind);
   });
 }
 
 void CVoiceTipsWnd::ShowStatusAtCaret(int tipCode) {
-  RunOnTipThread(m_state->window, [this, tipCode] { m_state->Show(tipCode); });
+  RunOnTipThread([this, tipCode] { m_state->Show(tipCode); });
 }
 
 void CVoiceTipsWnd::PlayIconLoop() {
-  RunOnTipThread(m_state->window, [this] {
+  RunOnTipThread([this] {
     if (m_state->icon != nullptr) m_state->icon->PlayLoop();
   });
 }
 
 void CVoiceTipsWnd::ResetIcon() {
-  RunOnTipThread(m_state->window, [this] {
+  RunOnTipThread([this] {
     if (m_state->icon == nullptr) return;
     m_state->icon->SetBkImage(L"file='smart/voice.png'");
     m_state->icon->StopAnimation();
@@ -528,15 +511,15 @@ void CVoiceTipsWnd::ResetIcon() {
 }
 
 void CVoiceTipsWnd::StartHideTimer(int elapseMs) {
-  RunOnTipThread(m_state->window, [this, elapseMs] { m_state->StartHideTimer(elapseMs); });
+  RunOnTipThread([this, elapseMs] { m_state->StartHideTimer(elapseMs); });
 }
 
 void CVoiceTipsWnd::StopHideTimer() {
-  RunOnTipThread(m_state->window, [this] { os::KillTimer(m_hWnd, kVoiceHideTimerId); });
+  RunOnTipThread([this] { os::KillTimer(m_hWnd, kVoiceHideTimerId); });
 }
 
 void CVoiceTipsWnd::ShowTextAtCaret(const std::wstring& text) {
-  RunOnTipThread(m_state->window, [this, text] {
+  RunOnTipThread([this, text] {
     if (text.empty()) return;
     m_state->text = text;
     m_state->Show(kRecognisedTextKind);
@@ -547,31 +530,15 @@ void CVoiceTipsWnd::ShowAtCaret(const std::string& text, bool systemCodePage) {
   ShowTextAtCaret(NarrowToWide(text, systemCodePage));
 }
 
-bool CVoiceTipsWnd::OnTranslateResult(std::string utf8Text) {
-  os::SendMessageW(m_state->window.load(), UM_TRANSLATION_RESULT, reinterpret_cast<os::Wparam>(&utf8Text), 0);
-  return true;
-}
-
-CControlUI* CVoiceTipsWnd::CreateControl(const wchar_t* pstrClass) { return CreateTipControl(pstrClass); }
-
 void CVoiceTipsWnd::InitWindow() {
-  m_state->window = m_hWnd;
+  CVoiceTipWnd::InitWindow();
   m_state->icon = FindAniImage(GetPaintManager(), L"voice_icon");
 }
 
-// Owned by the window manager, as the smart tip is.
-void CVoiceTipsWnd::OnFinalMessage(HWND hWnd) {
-  WindowImplBase::OnFinalMessage(hWnd);
-  m_state->engine.Stop();
-}
-
 LRESULT CVoiceTipsWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
-  bHandled = false;
+  bHandled = RunPostedCall(uMsg, wParam);
+  if (bHandled) return 0;
   switch (uMsg) {
-    case UM_TIP_RUN_CALL:
-      bHandled = true;
-      RunPostedCall(wParam);
-      return 0;
     case os::WM_SHOWWINDOW:
       if (wParam != 0) m_state->OnShown();
       return 0;

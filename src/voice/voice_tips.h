@@ -13,7 +13,9 @@
 // result to the tip's own window.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,18 +26,53 @@
 
 class CAniImageUI;
 
-class CSmartTipsWnd : public WindowImplBase, public ITranslateEngineCallBack {
+// What both tips share: their window's life, the calls other threads make,
+// the translation engine whose callback the tip is, and the frame-animation
+// control of their layouts.
+class CVoiceTipWnd : public WindowImplBase, public ITranslateEngineCallBack {
  public:
-  CSmartTipsWnd();
-  ~CSmartTipsWnd() override;
-  CSmartTipsWnd(const CSmartTipsWnd&) = delete;
-  CSmartTipsWnd& operator=(const CSmartTipsWnd&) = delete;
+  CVoiceTipWnd(const CVoiceTipWnd&) = delete;
+  CVoiceTipWnd& operator=(const CVoiceTipWnd&) = delete;
 
-  // Creates the tip's window from "smart.xml"; it stays hidden until shown.
+  // Creates the tip's window from its layout; it stays hidden until shown.
   bool Create(os::WindowHandle parent, const wchar_t* name, std::uint32_t style, std::uint32_t exStyle);
   void Hide();
   // True while the tip's window exists.
   bool IsWindowAlive() const;
+
+  // ITranslateEngineCallBack: hands the translation to the tip's own window.
+  bool OnTranslateResult(std::string utf8Text) override;
+  int GetCallbackKind() override { return 1; }
+
+ protected:
+  CVoiceTipWnd();
+  ~CVoiceTipWnd() override;
+
+  // Each tip's destructor calls this first, so the window dies while the
+  // whole tip still answers its messages.
+  void DestroyTipWindow();
+  // Runs call on the window's thread: at once there, else posted behind the
+  // calls already queued (the caller never waits); nothing once it is gone.
+  void RunOnTipThread(std::function<void()> call);
+  // The calls RunOnTipThread posted; true when uMsg is one.
+  bool RunPostedCall(UINT uMsg, WPARAM wParam);
+  TranslateEngine& Engine() { return m_engine; }
+
+  CControlUI* CreateControl(const wchar_t* pstrClass) override;
+  void InitWindow() override;
+  // The getters own the tip and replace it once its window is gone, so the
+  // object outlives its window.
+  void OnFinalMessage(HWND hWnd) override;
+
+ private:
+  std::atomic<os::WindowHandle> m_window{nullptr};  // read by any thread to reach the tip
+  TranslateEngine m_engine;
+};
+
+class CSmartTipsWnd : public CVoiceTipWnd {
+ public:
+  CSmartTipsWnd();
+  ~CSmartTipsWnd() override;
 
   // The session's look, at voice key down: 1 typing, 2 voice command, 3 translation.
   void SetMode(int kind);
@@ -54,16 +91,10 @@ class CSmartTipsWnd : public WindowImplBase, public ITranslateEngineCallBack {
   void StartIconAnimation();
   void StopIconAnimation();
 
-  // ITranslateEngineCallBack: hands the translation to the tip's own window.
-  bool OnTranslateResult(std::string utf8Text) override;
-  int GetCallbackKind() override { return 1; }
-
  protected:
   const wchar_t* GetWindowClassName() const override { return L"SmartTipsWnd"; }
   CDuiString GetSkinFile() override { return L"smart.xml"; }
-  CControlUI* CreateControl(const wchar_t* pstrClass) override;
   void InitWindow() override;
-  void OnFinalMessage(HWND hWnd) override;
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
  private:
@@ -71,17 +102,10 @@ class CSmartTipsWnd : public WindowImplBase, public ITranslateEngineCallBack {
   std::unique_ptr<State> m_state;
 };
 
-class CVoiceTipsWnd : public WindowImplBase, public ITranslateEngineCallBack {
+class CVoiceTipsWnd : public CVoiceTipWnd {
  public:
   CVoiceTipsWnd();
   ~CVoiceTipsWnd() override;
-  CVoiceTipsWnd(const CVoiceTipsWnd&) = delete;
-  CVoiceTipsWnd& operator=(const CVoiceTipsWnd&) = delete;
-
-  // Creates the tip's window from "voiceTip.xml"; it stays hidden until shown.
-  bool Create(os::WindowHandle parent, const wchar_t* name, std::uint32_t style, std::uint32_t exStyle);
-  void Hide();
-  bool IsWindowAlive() const;
 
   void SetIconAnimation(int kind);
   // Shows the tip at the screen corner for that code (no text).
@@ -94,15 +118,10 @@ class CVoiceTipsWnd : public WindowImplBase, public ITranslateEngineCallBack {
   void ShowTextAtCaret(const std::wstring& text);
   void ShowAtCaret(const std::string& text, bool systemCodePage);
 
-  bool OnTranslateResult(std::string utf8Text) override;
-  int GetCallbackKind() override { return 1; }
-
  protected:
   const wchar_t* GetWindowClassName() const override { return L"VoiceTipsWnd"; }
   CDuiString GetSkinFile() override { return L"voiceTip.xml"; }
-  CControlUI* CreateControl(const wchar_t* pstrClass) override;
   void InitWindow() override;
-  void OnFinalMessage(HWND hWnd) override;
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
  private:

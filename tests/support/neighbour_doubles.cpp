@@ -81,15 +81,35 @@ void PostEventLog(int eventTypeId, const std::string& eventText, const std::stri
   Record(Neighbours().events, std::to_string(eventTypeId) + "|" + eventText + "|" + secondText);
 }
 
+namespace {
+// "smart" or "voice", the name a tip's calls are recorded under.
+std::string TipName(const CVoiceTipWnd* tip) {
+  return dynamic_cast<const CSmartTipsWnd*>(tip) != nullptr ? "smart" : "voice";
+}
+}  // namespace
+
+CVoiceTipWnd::CVoiceTipWnd() = default;
+CVoiceTipWnd::~CVoiceTipWnd() = default;
+void CVoiceTipWnd::DestroyTipWindow() {}
+bool CVoiceTipWnd::Create(os::WindowHandle, const wchar_t*, std::uint32_t style, std::uint32_t exStyle) {
+  Record(Neighbours().tipCalls, TipName(this) + " create " + std::to_string(style) + " " + std::to_string(exStyle));
+  return true;
+}
+void CVoiceTipWnd::Hide() { Record(Neighbours().tipCalls, TipName(this) + " hide"); }
+bool CVoiceTipWnd::IsWindowAlive() const { return Neighbours().tipWindowsAlive; }
+void CVoiceTipWnd::RunOnTipThread(std::function<void()>) {}
+bool CVoiceTipWnd::RunPostedCall(UINT, WPARAM) { return false; }
+bool CVoiceTipWnd::OnTranslateResult(std::string utf8Text) {
+  Record(Neighbours().tipCalls, TipName(this) + " translate_result " + utf8Text);
+  return true;
+}
+CControlUI* CVoiceTipWnd::CreateControl(const wchar_t*) { return nullptr; }
+void CVoiceTipWnd::InitWindow() {}
+void CVoiceTipWnd::OnFinalMessage(HWND) {}
+
 struct CSmartTipsWnd::State {};
 CSmartTipsWnd::CSmartTipsWnd() { Record(Neighbours().tipCalls, "smart new"); }
 CSmartTipsWnd::~CSmartTipsWnd() { Record(Neighbours().tipCalls, "smart delete"); }
-bool CSmartTipsWnd::Create(os::WindowHandle, const wchar_t*, std::uint32_t style, std::uint32_t exStyle) {
-  Record(Neighbours().tipCalls, "smart create " + std::to_string(style) + " " + std::to_string(exStyle));
-  return true;
-}
-void CSmartTipsWnd::Hide() { Record(Neighbours().tipCalls, "smart hide"); }
-bool CSmartTipsWnd::IsWindowAlive() const { return Neighbours().tipWindowsAlive; }
 void CSmartTipsWnd::StartHideTimer(int ms) {
   Record(Neighbours().tipCalls, "smart hide_timer " + std::to_string(ms));
 }
@@ -97,12 +117,6 @@ void CSmartTipsWnd::StartHideTimer(int ms) {
 struct CVoiceTipsWnd::State {};
 CVoiceTipsWnd::CVoiceTipsWnd() { Record(Neighbours().tipCalls, "voice new"); }
 CVoiceTipsWnd::~CVoiceTipsWnd() { Record(Neighbours().tipCalls, "voice delete"); }
-bool CVoiceTipsWnd::Create(os::WindowHandle, const wchar_t*, std::uint32_t style, std::uint32_t exStyle) {
-  Record(Neighbours().tipCalls, "voice create " + std::to_string(style) + " " + std::to_string(exStyle));
-  return true;
-}
-void CVoiceTipsWnd::Hide() { Record(Neighbours().tipCalls, "voice hide"); }
-bool CVoiceTipsWnd::IsWindowAlive() const { return Neighbours().tipWindowsAlive; }
 void CVoiceTipsWnd::StartHideTimer(int ms) {
   Record(Neighbours().tipCalls, "voice hide_timer " + std::to_string(ms));
 }
@@ -128,13 +142,7 @@ void CSmartTipsWnd::ShowVoiceResult(const os::GUIThreadInfo*, const std::string&
 void CSmartTipsWnd::KillTip() { Record(Neighbours().tipCalls, "smart kill_tip"); }
 void CSmartTipsWnd::StartIconAnimation() { Record(Neighbours().tipCalls, "smart start_animation"); }
 void CSmartTipsWnd::StopIconAnimation() { Record(Neighbours().tipCalls, "smart stop_animation"); }
-bool CSmartTipsWnd::OnTranslateResult(std::string utf8Text) {
-  Record(Neighbours().tipCalls, "smart translate_result " + utf8Text);
-  return true;
-}
-CControlUI* CSmartTipsWnd::CreateControl(const wchar_t*) { return nullptr; }
 void CSmartTipsWnd::InitWindow() {}
-void CSmartTipsWnd::OnFinalMessage(HWND) {}
 LRESULT CSmartTipsWnd::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& bHandled) {
   bHandled = false;
   return 0;
@@ -154,13 +162,7 @@ void CVoiceTipsWnd::ShowTextAtCaret(const std::wstring& text) {
 void CVoiceTipsWnd::ShowAtCaret(const std::string& text, bool systemCodePage) {
   Record(Neighbours().tipCalls, "voice show_at_caret " + (systemCodePage ? Utf8(AnsiToWide(text)) : text));
 }
-bool CVoiceTipsWnd::OnTranslateResult(std::string utf8Text) {
-  Record(Neighbours().tipCalls, "voice translate_result " + utf8Text);
-  return true;
-}
-CControlUI* CVoiceTipsWnd::CreateControl(const wchar_t*) { return nullptr; }
 void CVoiceTipsWnd::InitWindow() {}
-void CVoiceTipsWnd::OnFinalMessage(HWND) {}
 LRESULT CVoiceTipsWnd::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& bHandled) {
   bHandled = false;
   return 0;
