@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the program and runs it with a simulated voice mouse attached (no
-# real mouse needed). Stop it with Ctrl+C. "run.sh --real" runs the program
-# alone, for a real receiver.
+# Builds the program and runs it with a simulated voice mouse attached and a
+# local speech service (no real mouse or network needed): the voice key is
+# pressed once the device is ready, and the text the program types into a
+# simulated application's field is printed. Stop it with Ctrl+C.
+# "run.sh --say-every=N" speaks again every N seconds; "run.sh --real" runs
+# the program alone, for a real receiver.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh build

@@ -1,6 +1,7 @@
 #include "app/connection_state.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -10,7 +11,9 @@
 #include "app/window_messages.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
+#include "device/bluetooth_reader.h"
 #include "device/reader_threads.h"
+#include "device/receiver_reader.h"
 #include "voice/capture_devices.h"
 
 namespace {
@@ -43,6 +46,16 @@ bool StartReceiverReader(CMainWnd* mainWindow) {
 }
 
 bool IsReceiverReaderRunning() { return g_readerRunning; }
+
+void StopDeviceReaders(std::chrono::milliseconds timeout) {
+  RequestReceiverReaderStop();
+  RequestBluetoothReaderStop();
+  // Real time: a stopping reader ends within one pass of its own loop.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while ((IsReceiverReaderRunning() || IsBluetoothReaderRunning()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 
 void RestartReceiverReader(CMainWnd* mainWindow) {
   CAppConfig* config = CAppConfig::Instance();

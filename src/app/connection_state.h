@@ -3,6 +3,7 @@
 // the main window starts a receiver reader.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 class CMainWnd;
@@ -14,6 +15,10 @@ class CMainWnd;
 bool StartReceiverReader(CMainWnd* mainWindow);
 // True from such a start until that reader has returned.
 bool IsReceiverReaderRunning();
+// Asks both reader threads to end and waits for them, at most timeout: they
+// hold the main window, which is freed after its destruction. They stay
+// stopped (a relaunch is a new process).
+void StopDeviceReaders(std::chrono::milliseconds timeout);
 
 // The settings window's connection repair: a new receiver reader when none
 // holds the receiver while a device is present, the device's microphone as

@@ -40,6 +40,7 @@ constexpr UINT kTrayIconConnected = 101;
 constexpr UINT kTrayIconDisconnected = 102;
 constexpr int kProcessingTip = 3;
 constexpr int kWordCaptureDelay = 300;
+constexpr std::chrono::milliseconds kReaderStopTimeout{3000};
 
 // Popup, clipping siblings and children, caption, system menu, sizing frame.
 constexpr DWORD kSettingsWindowStyle = 0x86CC0000;
@@ -804,6 +805,10 @@ LRESULT CMainWnd::OnDestroy(UINT, WPARAM, LPARAM, bool& bHandled) {
   bHandled = true;
   g_mainWnd = nullptr;
   m_deviceMonitor.Stop();
+  // The speech service and the readers hold this window, which is freed
+  // once its loop ends: they let go of it first.
+  WsAsrSetCallback(nullptr);
+  StopDeviceReaders(kReaderStopTimeout);
   m_trayIcon.DeleteTrayIcon();
   CWindowManager::GetInstance()->CloseAllWindows();
   os::PostQuitMessage(0);

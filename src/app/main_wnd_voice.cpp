@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,7 @@
 #include "config/text_helpers.h"
 #include "device/device_audio.h"
 #include "os/clock.h"
+#include "os/codepage.h"
 #include "os/input.h"
 #include "os/window_system.h"
 #include "voice/speech_service.h"
@@ -115,6 +117,12 @@ bool IsNarrowband() {
 
 std::string FieldText(const char* field, std::size_t capacity) { return std::string(field, strnlen(field, capacity)); }
 
+std::size_t WideFieldLength(const char16_t* field, std::size_t capacity) {
+  std::size_t length = 0;
+  while (length < capacity && field[length] != u'\0') ++length;
+  return length;
+}
+
 }  // namespace
 
 // ---- test seams -----------------------------------------------------------------
@@ -198,15 +206,24 @@ void CMainWnd::OnEngineResult(WPARAM wParam) {
   const std::string narrow = FieldText(block->text, sizeof(block->text));
   const int status = block->status;
   const int mode = block->mode;
-  block.reset();
 
+  // S and U are the texts of this result: the block carries them as they
+  // were when it was posted. The session's texts may already belong to a
+  // later result (a sentence end and the session end arrive together), and
+  // typing those would lose the sentence.
   std::wstring latest;  // S
   std::string latestUtf8;  // U
   {
     std::lock_guard<std::mutex> lock(m_sessionTextMutex);
-    latest = m_resultTextW;
     latestUtf8 = m_resultTextUtf8;
   }
+  if (mode == 3) {
+    latestUtf8 = FieldText(block->payload, sizeof(block->payload));
+    latest = Utf8StringToWide(latestUtf8);
+  } else {
+    latest = os::FromUtf16(std::u16string(block->wideText, WideFieldLength(block->wideText, std::size(block->wideText))));
+  }
+  block.reset();
   const Routing routing = Routing::Now();
   TrackFirstAndFinalResult(g_immediateResultCount, ResultPath::Immediate, routing, status, m_hWnd);
 

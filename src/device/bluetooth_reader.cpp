@@ -27,6 +27,7 @@ constexpr auto kProbePause = os::Milliseconds(500);
 constexpr auto kPassPause = os::Milliseconds(20);
 
 std::atomic<bool> g_stopRequested{false};
+std::atomic<int> g_runningReaders{0};
 
 CAppConfig& Config() { return *CAppConfig::Instance(); }
 
@@ -91,8 +92,13 @@ bool RunReadLoop(CMainWnd* window, const HidDevicePtr& device, const ReplyContex
 
 void RequestBluetoothReaderStop() { g_stopRequested = true; }
 void ClearBluetoothReaderStop() { g_stopRequested = false; }
+bool IsBluetoothReaderRunning() { return g_runningReaders.load() > 0; }
 
 unsigned BluetoothReaderThread(void* mainWindow) {
+  g_runningReaders += 1;
+  struct Ended {
+    ~Ended() { g_runningReaders -= 1; }
+  } ended;
   auto* window = static_cast<CMainWnd*>(mainWindow);
   ReplyContext context;
   context.mainWindow = FindMainWindow();

@@ -14,3 +14,5 @@
 void RequestBluetoothReaderStop();
 // Lets the reader run again after a stop request.
 void ClearBluetoothReaderStop();
+// True while a Bluetooth reader thread runs.
+bool IsBluetoothReaderRunning();

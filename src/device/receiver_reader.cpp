@@ -288,6 +288,7 @@ void HandleTeLinkFrame(const ReportBuffer& report, const ReplyContext& context) 
 bool Receiver8373WantsHeartbeat(std::uint8_t code) { return code != 0x69 && code != 0x10; }
 
 void RequestReceiverReaderStop() { g_stopRequested = true; }
+bool ReceiverReaderStopRequested() { return g_stopRequested.load(); }
 void ClearReceiverReaderStop() { g_stopRequested = false; }
 
 // ---- the thread -----------------------------------------------------------------------

@@ -96,3 +96,6 @@ bool Receiver8373WantsHeartbeat(std::uint8_t code);
 void RequestReceiverReaderStop();
 // Lets readers run again after a stop request.
 void ClearReceiverReaderStop();
+// True from a stop request until it is cleared (a reader body of its own
+// ends on it too).
+bool ReceiverReaderStopRequested();

@@ -24,6 +24,7 @@
 #include "config/text_helpers.h"
 #include "device/bluetooth_reader.h"
 #include "device/hid_transport.h"
+#include "device/receiver_reader.h"
 #include "os/clock.h"
 #include "os/device_tree.h"
 #include "os/window_system.h"
@@ -71,7 +72,8 @@ class SettingsNotices {
   std::vector<std::wstring> tabs;
 };
 
-// A receiver-reader body that counts its starts and runs until released.
+// A receiver-reader body that counts its starts and runs until released
+// (or asked to stop).
 // The main window's own start at creation is one of them: Rearm lets it end.
 class HeldReader {
  public:
@@ -79,7 +81,10 @@ class HeldReader {
     SetReceiverReaderBodyForTesting([this](void*) -> unsigned {
       ++starts;
       std::unique_lock<std::mutex> lock(mutex_);
-      released_.wait(lock, [this] { return release_; });
+      // Like the real reader, it also ends when the main window's shut-down asks.
+      while (!released_.wait_for(lock, std::chrono::milliseconds(5), [this] { return release_; })) {
+        if (ReceiverReaderStopRequested()) break;
+      }
       return 0;
     });
   }

@@ -597,6 +597,24 @@ TEST_F(VoiceHubTest, ASentenceEndIsTypedAndStartsTheNextSentenceAfresh) {
   EXPECT_NE(std::find(tips.begin(), tips.end(), "voice hide_timer 100"), tips.end()) << "typing finish";
 }
 
+// The service often sends a sentence's end and the session's end together:
+// each result is typed with its own text, not the session's latest one.
+TEST_F(VoiceHubTest, ASentenceEndArrivingWithTheSessionEndIsStillTyped) {
+  os::ForeignTextField field;
+  field.Activate();
+  Start(4);
+  StartSession(kVoiceKeyTyping, "voice show_status 1");
+  main_->OnResultText("hello word", 0);
+  os::RunUntilIdle();
+  ASSERT_TRUE(field.WaitIdle());
+  KeyUp();
+  main_->OnResultText("hello world ", 2);  // both posted before the hub handles either
+  main_->OnResultText("", 1);
+  os::RunUntilIdle();
+  ASSERT_TRUE(field.WaitIdle());
+  EXPECT_EQ(field.Text(), L"hello world ");
+}
+
 // ---- the hub: queued results and their pacing ------------------------------------------
 
 class QueuedResultTest : public VoiceHubTest {

@@ -247,4 +247,16 @@ TEST_F(DeviceChangeTest, APluggedInReceiverIsScannedAndOpenedByOneReaderAndAgain
   EXPECT_EQ(starts_.load(), 2);
 }
 
+// The readers hold the main window: its destruction ends them before the
+// window is freed.
+TEST_F(DeviceChangeTest, DestroyingTheMainWindowEndsItsReaders) {
+  Start();
+  SimulatedDevice& receiver = bus_.AddFamily2Receiver();
+  NoticeDeviceChange();
+  ASSERT_TRUE(OpenedByTheReader(receiver));
+  CloseMainWindow();
+  EXPECT_FALSE(IsReceiverReaderRunning());
+  EXPECT_FALSE(IsBluetoothReaderRunning());
+}
+
 }  // namespace

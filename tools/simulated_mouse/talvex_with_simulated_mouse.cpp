@@ -1,45 +1,296 @@
-// The program against a simulated voice mouse: a family-2 receiver with its
-// mouse is "plugged in" (the presence scan and the HID transport both see
-// it), the program runs as usual, and a status line shows what the program
-// has learned of the device. Ctrl+C stops it through the normal shut-down.
+// The program against a simulated voice mouse and a local speech service: a
+// family-2 receiver with its mouse is "plugged in" (the presence scan and
+// the HID transport both see it), a fake speech service listens on
+// 127.0.0.1, and a foreign application's text field is in the foreground.
+// The program runs as usual; once the device is ready the tool holds the
+// mouse's voice key, streams an utterance of encoded audio and lets go, and
+// prints the field's text each time the program types into it or revises
+// it. A status line shows what the program has learned of the device.
+// Ctrl+C stops it through the normal shut-down.
+//
+//   talvex_with_simulated_mouse [--say-every=SECONDS] [program options...]
+//
+// --say-every repeats the utterance (into an emptied field) that many
+// seconds after the previous one ended; without it the tool speaks once.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <numbers>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/program.h"
+#include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
+#include "device/supported_devices.h"
+#include "os/foreign_app.h"
+#include "support/fake_speech_service.h"
+#include "support/ima_adpcm_encoder.h"
 #include "support/simulated_devices.h"
+#include "voice/speech_service.h"
+#include "voice/speech_service_testing.h"
 
 namespace {
 
-void PrintStatusEvery(std::chrono::seconds period, const testsupport::SimulatedDevice& receiver) {
-  std::thread([period, &receiver] {
-    for (;;) {
-      std::this_thread::sleep_for(period);
-      CAppConfig* config = CAppConfig::Instance();
-      std::printf("talvex: device family %d, connected %d, serial \"%s\", mouse type \"%s\", heartbeats %d\n",
-                  config->m_deviceFamily.load(), config->m_deviceConnected.load() ? 1 : 0,
-                  WideStringToUtf8(config->GetSn()).c_str(), config->GetMouseType().c_str(),
-                  receiver.HeartbeatCount());
-      std::fflush(stdout);
+using Clock = std::chrono::steady_clock;
+using testsupport::FakeSpeechStep;
+
+// The voice key's long press as the family-2 receiver reports it: held, let go.
+constexpr std::uint8_t kVoiceKeyHeld = 0x37;
+constexpr std::uint8_t kVoiceKeyLetGo = 0x38;
+// The receiver hands the service 800 bytes of ADPCM at a time: 100 ms at
+// 16 kHz. The utterance is twelve of them, streamed in real time.
+constexpr int kSampleRate = 16000;
+constexpr std::size_t kFrameBytes = 800;
+constexpr int kUtteranceFrames = 12;
+constexpr auto kFramePeriod = std::chrono::milliseconds(100);
+constexpr auto kStatusPeriod = std::chrono::seconds(3);
+constexpr auto kConnectTimeout = std::chrono::seconds(5);
+constexpr auto kSessionTimeout = std::chrono::seconds(10);
+constexpr auto kFieldPollPeriod = std::chrono::milliseconds(2);
+// After the key configuration has loaded, the rest of the ready handling.
+constexpr auto kReadySettlePause = std::chrono::milliseconds(300);
+
+struct ToolOptions {
+  int sayEverySeconds = 0;  // 0: once
+};
+
+// Takes the tool's own options out of argv; the rest go to the program.
+ToolOptions TakeToolOptions(int& argc, char** argv) {
+  ToolOptions options;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--say-every=", 12) == 0) {
+      options.sayEverySeconds = std::max(0, std::atoi(argv[i] + 12));
+    } else {
+      argv[kept++] = argv[i];
     }
-  }).detach();
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return options;
+}
+
+// Whole lines, whichever thread prints them.
+std::mutex g_printMutex;  // guards stdout
+
+void PrintLine(const std::string& line) {
+  std::lock_guard<std::mutex> lock(g_printMutex);
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+// Ends the tool's own threads when the program has ended.
+class StopSignal {
+ public:
+  void Raise() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      raised_ = true;
+    }
+    changed_.notify_all();
+  }
+  bool Raised() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return raised_;
+  }
+  // Sleeps for the period; false when the signal came first.
+  bool SleepFor(Clock::duration period) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return !changed_.wait_for(lock, period, [this] { return raised_; });
+  }
+  // Polls done until it holds (true), the timeout passes or the signal comes.
+  bool WaitUntil(const std::function<bool()>& done, Clock::duration timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (!done()) {
+      if (Clock::now() > deadline || !SleepFor(std::chrono::milliseconds(5))) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;  // guards raised_
+  std::condition_variable changed_;
+  bool raised_ = false;
+};
+
+// The service's replies to each utterance: partial texts that grow and
+// revise a word, then the sentence's end and the session's last result.
+std::vector<FakeSpeechStep> SentenceScript() {
+  return {
+      FakeSpeechStep::AfterFrame(3).Reply(200, "MID", "hello"),
+      FakeSpeechStep::AfterFrame(6).Reply(200, "MID", "hello word"),
+      FakeSpeechStep::AfterFrame(9).Reply(200, "MID", "hello world"),
+      FakeSpeechStep::OnEndFrame().Reply(200, "FIN", "hello world"),
+      FakeSpeechStep::OnEndFrame().Reply(200, "LAST", ""),
+  };
+}
+
+// What the mouse's microphone sends: a voice-like tone with its overtones,
+// swelling four times a second, as the receiver's ADPCM codes.
+std::vector<std::uint8_t> EncodedUtterance() {
+  const std::size_t samples = kUtteranceFrames * kFrameBytes * 2;  // two codes a byte
+  std::vector<std::int16_t> pcm(samples);
+  for (std::size_t i = 0; i < samples; ++i) {
+    const double t = static_cast<double>(i) / kSampleRate;
+    const double swell = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * 4 * t);
+    const double tone = std::sin(2 * std::numbers::pi * 180 * t) +
+                        0.5 * std::sin(2 * std::numbers::pi * 360 * t) +
+                        0.25 * std::sin(2 * std::numbers::pi * 540 * t);
+    pcm[i] = static_cast<std::int16_t>(6000 * swell * tone);
+  }
+  testsupport::ImaEncoderState state;
+  return testsupport::EncodeImaCodes(state, pcm);
+}
+
+// The mouse is identified and its key configuration, which tells what the
+// voice key does, has loaded (a reader that opens the device empties it).
+bool DeviceReady() {
+  CAppConfig* config = CAppConfig::Instance();
+  CModelConfig* model = CModelConfig::Instance();
+  return config->m_deviceFamily.load() == FamilyReceiver && config->m_deviceConnected.load() &&
+         model->HasKeys() && !model->GetLanguages().empty();
+}
+
+void PrintStatusEvery(StopSignal& stop, const testsupport::SimulatedDevice& receiver) {
+  while (stop.SleepFor(kStatusPeriod)) {
+    CAppConfig* config = CAppConfig::Instance();
+    PrintLine(FormatString(
+        "talvex: device family %d, connected %d, serial \"%s\", mouse type \"%s\", heartbeats %d",
+        config->m_deviceFamily.load(), config->m_deviceConnected.load() ? 1 : 0,
+        WideStringToUtf8(config->GetSn()).c_str(), config->GetMouseType().c_str(),
+        receiver.HeartbeatCount()));
+  }
+}
+
+void PrintFieldChanges(StopSignal& stop, const os::ForeignTextField& field) {
+  std::wstring shown = field.Text();
+  while (stop.SleepFor(kFieldPollPeriod)) {
+    const std::wstring text = field.Text();
+    if (text == shown) continue;
+    shown = text;
+    PrintLine("field: \"" + WideStringToUtf8(text) + "\"");
+  }
+}
+
+// One utterance: hold the voice key, speak, let go, and wait for the
+// service's last result to end the session. False when the program did not
+// get that far.
+bool SayOnce(StopSignal& stop, testsupport::SimulatedDevice& receiver,
+             testsupport::FakeSpeechService& service, const std::vector<std::uint8_t>& audio) {
+  const std::size_t connection = service.ConnectionCount();
+  PrintLine("demo: holding the voice key");
+  receiver.PressKey(kVoiceKeyHeld);
+  // Audio before the connection is open would be dropped, as the mouse's
+  // first words would be.
+  if (!stop.WaitUntil(WsAsrIsConnected, kConnectTimeout)) {
+    if (!stop.Raised()) PrintLine("demo: the program did not connect to the speech service");
+    receiver.PressKey(kVoiceKeyLetGo);
+    return false;
+  }
+  PrintLine(FormatString("demo: speaking (%zu bytes of ADPCM audio, %.1f s)", audio.size(),
+                         std::chrono::duration<double>(kUtteranceFrames * kFramePeriod).count()));
+  for (std::size_t offset = 0; offset < audio.size(); offset += kFrameBytes) {
+    receiver.StreamAudio(
+        std::vector<std::uint8_t>(audio.begin() + offset, audio.begin() + offset + kFrameBytes));
+    if (!stop.SleepFor(kFramePeriod)) return false;
+  }
+  PrintLine("demo: letting go of the voice key");
+  receiver.PressKey(kVoiceKeyLetGo);
+  receiver.EndAudio();
+  const bool ended = stop.WaitUntil(
+      [&] {
+        return service.Connection(connection).closed && CAppConfig::Instance()->m_voiceIdle.load() == 1;
+      },
+      kSessionTimeout);
+  if (!ended && !stop.Raised()) PrintLine("demo: the session did not end");
+  return ended;
+}
+
+void RunDemo(StopSignal& stop, const ToolOptions& options, testsupport::SimulatedDevice& receiver,
+             testsupport::FakeSpeechService& service, os::ForeignTextField& field) {
+  const bool ready = stop.WaitUntil(DeviceReady, std::chrono::hours(24));
+  if (!ready || !stop.SleepFor(kReadySettlePause)) return;
+  PrintLine("demo: the device is ready");
+  const std::vector<std::uint8_t> audio = EncodedUtterance();
+  for (;;) {
+    if (!SayOnce(stop, receiver, service, audio) && stop.Raised()) return;
+    const std::string held = WideStringToUtf8(field.Text());
+    if (options.sayEverySeconds == 0) {
+      PrintLine("demo: the field holds \"" + held + "\"; Ctrl+C stops the program");
+      return;
+    }
+    PrintLine(FormatString("demo: the field holds \"%s\"; again in %d s (Ctrl+C stops the program)",
+                           held.c_str(), options.sayEverySeconds));
+    if (!stop.SleepFor(std::chrono::seconds(options.sayEverySeconds))) return;
+    field.SetText(L"");
+    // The emptied field is printed before the key goes down.
+    if (!stop.SleepFor(10 * kFieldPollPeriod)) return;
+  }
+}
+
+// Lets the program's last connection end before the service goes.
+void EndSpeechConnections() {
+  WsAsrSetCallback(nullptr);
+  if (WsAsrIsConnected()) WsAsrDisconnect();
+  speech_service_testing::WaitForConnectionThreads(0, std::chrono::seconds(2));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   ShutDownOnEndingSignals();
+  const ToolOptions options = TakeToolOptions(argc, argv);
 
   // Lives until the process ends; the presence scan and the HID transport
   // both see what is plugged into it.
   static testsupport::SimulatedHidBus bus;
   testsupport::SimulatedDevice& receiver = bus.AddFamily2Receiver();
 
-  std::puts("talvex: running against a simulated receiver 3151:50AB; Ctrl+C stops it");
-  std::fflush(stdout);
-  PrintStatusEvery(std::chrono::seconds(3), receiver);
-  return wWinMain(argc, argv);
+  testsupport::FakeSpeechService service;
+  service.SetScript(SentenceScript());
+  if (!service.Start()) {
+    std::fputs("talvex: the local speech service could not listen on 127.0.0.1\n", stderr);
+    return 1;
+  }
+  // The program reads the host at each connection; the user's own value
+  // comes back when the tool ends.
+  CAppConfig* config = CAppConfig::Instance();
+  const std::string userTestHost = config->GetSpeechTestHost();
+  config->SetSpeechTestHost(service.Host());
+
+  os::ForeignTextField field(os::ForeignTextField::Threading::OwnThread, L"Notes");
+  field.Activate();
+
+  PrintLine("talvex: running against a simulated receiver 3151:50AB and a local speech service at " +
+            service.Host() + "; Ctrl+C stops it");
+  PrintLine(
+      "talvex: a text field of another application is in the foreground; the voice key is pressed once "
+      "the device is ready");
+  StopSignal stop;
+  std::thread status(PrintStatusEvery, std::ref(stop), std::cref(receiver));
+  std::thread watcher(PrintFieldChanges, std::ref(stop), std::cref(field));
+  std::thread demo(RunDemo, std::ref(stop), std::cref(options), std::ref(receiver), std::ref(service),
+                   std::ref(field));
+
+  const int exitCode = wWinMain(argc, argv);
+
+  stop.Raise();
+  demo.join();
+  watcher.join();
+  status.join();
+  EndSpeechConnections();
+  config->SetSpeechTestHost(userTestHost);
+  service.Stop();
+  return exitCode;
 }

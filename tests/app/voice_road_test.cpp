@@ -1,0 +1,443 @@
+// The voice-typing road end to end, in the real program: its entry runs on
+// the process's main thread in private folders, with every library as built,
+// while the test drives it from another thread. A simulated device appears
+// and is identified, the user holds its voice key and speaks, the program
+// streams the audio to the fake speech service, and what the service
+// recognises is typed and revised in the foreign application that has the
+// focus.
+//
+// The real clock runs throughout: the readers, the connection thread and the
+// fake are real threads, so every step waits for its effect with a deadline.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/connection_state.h"
+#include "app/main_wnd.h"
+#include "app/program.h"
+#include "app/window_messages.h"
+#include "cloud/model_config.h"
+#include "config/app_config.h"
+#include "config/text_helpers.h"
+#include "device/bluetooth_reader.h"
+#include "device/receiver_reader.h"
+#include "os/foreign_app.h"
+#include "os/input.h"
+#include "os/single_instance.h"
+#include "os/window_system.h"
+#include "support/fake_speech_service.h"
+#include "support/ima_adpcm_encoder.h"
+#include "support/simulated_devices.h"
+#include "support/temp_folder.h"
+#include "voice/speech_service.h"
+#include "voice/speech_service_testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::FakeSpeechConnection;
+using testsupport::FakeSpeechFrame;
+using testsupport::FakeSpeechStep;
+using testsupport::SimulatedDevice;
+
+constexpr auto kWait = 10s;
+
+// The voice key held and let go, as the device reports it.
+constexpr std::uint8_t kVoiceKeyLongDown = 0x37;
+constexpr std::uint8_t kVoiceKeyLongUp = 0x38;
+// The command the device-ready handling sends first (the program is in front).
+constexpr std::uint8_t kForegroundCommand = 0x67;
+// The key chord the mouse types for the program.
+constexpr std::uint8_t kKeyChordCommand = 0x20;
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWait) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return done();
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// One device family on the road.
+struct RoadCase {
+  const char* name;
+  SimulatedDevice& (*add)(testsupport::SimulatedHidBus& bus);
+  bool usb;  // a USB receiver: the program hears of it by the device-change notice
+  int family;
+  std::string mouseType;    // its key configuration is "Mouse/<type>defaultkey.json"
+  int firmwareByte;         // TeLink: 0x22 sends plain blocks, 0x23 scrambled ones
+  std::size_t reportBytes;  // audio bytes per report: headerless codes (family 2) or one IMA block
+  bool adpcmToService;      // family 2 passes its ADPCM on as it came ("format": "adpcm")
+  bool scrambled;
+  // Reports per full frame: 800 ADPCM bytes (family 2), 1400 samples or more (TeLink).
+  int reportsPerFrame;
+  bool endOfAudioReport;  // family 2 reports the end of its audio; TeLink ends with the key
+  bool mousePastesLast;   // the session end's paste is typed by the mouse (TeLink)
+};
+
+SimulatedDevice& AddFamily2Receiver(testsupport::SimulatedHidBus& bus) { return bus.AddFamily2Receiver(); }
+SimulatedDevice& AddTeLinkReceiver(testsupport::SimulatedHidBus& bus) { return bus.AddTeLinkReceiver(); }
+SimulatedDevice& AddBluetoothMouse(testsupport::SimulatedHidBus& bus) {
+  return bus.AddTeLinkBluetoothMouse();
+}
+
+const RoadCase kRoadCases[] = {
+    {"Family2Receiver", AddFamily2Receiver, true, 2, "50", 0, 50, true, false, 16, true, false},
+    // 32-byte blocks of 56 samples: 25 make a frame.
+    {"TeLinkReceiver", AddTeLinkReceiver, true, 10, "5", 0x22, 32, false, false, 25, false, true},
+    // 100-byte scrambled blocks of 192 samples: 8 make a frame. Type 5: the
+    // mouse types "113" and "251" choose the PC microphone instead.
+    {"TeLinkBluetoothMouse", AddBluetoothMouse, false, 11, "5", 0x23, 100, false, true, 8, false, true},
+};
+
+void PrintTo(const RoadCase& road, std::ostream* out) { *out << road.name; }
+
+int SamplesPerReport(const RoadCase& road) {
+  const int bytes = static_cast<int>(road.reportBytes);
+  return road.adpcmToService ? 2 * bytes : 2 * (bytes - 4);
+}
+
+// Bytes of audio one report puts into the frames: ADPCM as it came, or the
+// decoded 16-bit samples.
+std::size_t ServiceBytesPerReport(const RoadCase& road) {
+  return road.adpcmToService ? road.reportBytes : 2 * static_cast<std::size_t>(SamplesPerReport(road));
+}
+
+// Something to say: two tones.
+std::int16_t Voice(int n) {
+  return static_cast<std::int16_t>(7000 * std::sin(n * 0.045) + 2500 * std::sin(n * 0.31));
+}
+
+// What the device streams and what the service must receive of it.
+struct RoadAudio {
+  std::vector<std::uint8_t> device;  // the reports' audio, one report after the other
+  std::string service;               // the frames' audio, concatenated
+};
+
+RoadAudio EncodeAudio(const RoadCase& road, int reports) {
+  RoadAudio audio;
+  testsupport::ImaEncoderState state;
+  const int perReport = SamplesPerReport(road);
+  for (int r = 0; r < reports; ++r) {
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(perReport));
+    for (int i = 0; i < perReport; ++i) pcm[static_cast<std::size_t>(i)] = Voice(r * perReport + i);
+    if (road.adpcmToService) {
+      const std::vector<std::uint8_t> codes = testsupport::EncodeImaCodes(state, pcm);
+      audio.device.insert(audio.device.end(), codes.begin(), codes.end());
+      audio.service.append(codes.begin(), codes.end());
+      continue;
+    }
+    // The encoder's reconstruction is what the program's decoding must give.
+    testsupport::ImaEncoderState decoder = state;
+    std::vector<std::uint8_t> block = testsupport::EncodeImaBlock(state, pcm);
+    if (road.scrambled) testsupport::ScrambleImaBlock(block);
+    audio.device.insert(audio.device.end(), block.begin(), block.end());
+    for (const std::int16_t sample : pcm) {
+      testsupport::ima_detail::EncodeSample(decoder, sample);
+      const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(decoder.predictor));
+      audio.service.push_back(static_cast<char>(bits & 0xFF));
+      audio.service.push_back(static_cast<char>(bits >> 8));
+    }
+  }
+  return audio;
+}
+
+std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t count) {
+  return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
+}
+
+// Whether the device was sent the command, in either frame style, since it
+// appeared or its writes were last cleared.
+bool WasSent(const SimulatedDevice& device, std::uint8_t command) {
+  for (const std::vector<std::uint8_t>& frame : device.Frames()) {
+    if (frame.size() > 4 && frame[0] == 0x0D && frame[1] == 0xA5 && frame[4] == command) return true;
+    if (frame.size() > 3 && frame[0] == 0x0C && frame[1] == 'M' && frame[3] == command) return true;
+  }
+  return false;
+}
+
+// Counts the Backspace presses that reach the desktop, from a low-level
+// keyboard hook on a thread of its own.
+class BackspaceCounter {
+ public:
+  BackspaceCounter() {
+    std::promise<std::thread::id> started;
+    thread_ = std::thread([this, &started] {
+      const os::HookHandle hook =
+          os::SetLowLevelKeyboardHook([this](int code, os::Wparam message, os::Lparam lParam) {
+            const auto* record = reinterpret_cast<const os::KeyboardHookRecord*>(lParam);
+            if (code == os::HC_ACTION && message == os::WM_KEYDOWN && record->vkCode == os::VK_BACK)
+              ++presses_;
+            return os::Lresult{0};
+          });
+      started.set_value(std::this_thread::get_id());
+      os::RunMessageLoop();
+      os::UnhookWindowsHookEx(hook);
+    });
+    threadId_ = started.get_future().get();
+  }
+  ~BackspaceCounter() {
+    os::PostThreadTask(threadId_, [] { os::PostQuitMessage(0); });
+    thread_.join();
+  }
+  BackspaceCounter(const BackspaceCounter&) = delete;
+  BackspaceCounter& operator=(const BackspaceCounter&) = delete;
+
+  int Presses() const { return presses_; }
+
+ private:
+  std::atomic<int> presses_{0};
+  std::thread thread_;
+  std::thread::id threadId_;
+};
+
+// The one bus of the process. It is never freed: the Bluetooth reader may
+// still be between two probes when a test ends.
+testsupport::SimulatedHidBus& Bus() {
+  static testsupport::SimulatedHidBus* const bus = new testsupport::SimulatedHidBus();
+  return *bus;
+}
+
+class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
+ protected:
+  void SetUp() override {
+    os::testing::SetRuntimeFolderForTesting(runtime_.path());  // a lock of its own
+    LayOutProgramFolder(folders_.program());
+    ASSERT_TRUE(fake_.Start());
+    testsupport::WriteFileBytes(folders_.program() / "custom.ini",
+                                "[firstStartup]\r\nisFirst=1\r\n"
+                                "[language]\r\nlanguage=ZH_CN\r\n"
+                                "[display_language]\r\ndlanguage=ZH_CN\r\n"
+                                "[speech_service]\r\ntest_host=" +
+                                    fake_.Host() + "\r\n");
+    Bus();  // before the start-up's presence scan, which would see the machine's devices
+    CMainWnd::SetDeviceMonitorEnabled(false);  // the test gives the device-change notice
+  }
+
+  void TearDown() override {
+    WsAsrSetCallback(nullptr);
+    os::testing::SetRuntimeFolderForTesting({});
+  }
+
+  // Runs the program's entry on this thread, the process's main thread as in
+  // the program, while scenario runs on another; the program ends after it.
+  void RunProgram(const std::function<void()>& scenario) {
+    std::thread driver([&] {
+      if (WaitUntil([] { return FindMainWindow() != nullptr && FindSettingsWindow() != nullptr; })) {
+        scenario();
+      } else {
+        ADD_FAILURE() << "the main window did not come up";
+      }
+      EndProgram();
+    });
+    char name[] = "talvex";
+    char* argv[] = {name, nullptr};
+    const int exitCode = wWinMain(1, argv);
+    driver.join();
+    EXPECT_EQ(exitCode, 0);
+  }
+
+  // Ends the program through its normal shut-down, with nothing of the
+  // session left running.
+  void EndProgram() {
+    WsAsrDisconnect();  // what a failed scenario left open
+    EXPECT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
+    // The readers hold the main window: they end before it goes.
+    RequestReceiverReaderStop();
+    RequestBluetoothReaderStop();
+    EXPECT_TRUE(WaitUntil([] { return !IsReceiverReaderRunning(); }));
+    WaitForBluetoothProbesToEnd();
+    RequestShutdown();
+  }
+
+  // The program's folder as the build lays it out: the packed skin and the
+  // shipped default key files.
+  static void LayOutProgramFolder(const fs::path& program) {
+    fs::create_directories(program / "resources");
+    fs::copy_file(TALVEX_SKIN_ZIP, program / "resources" / "IDR_ZIPRES.ZIPRES");
+    fs::create_directories(program / "Mouse");
+    for (const fs::directory_entry& entry : fs::directory_iterator(TALVEX_DEFAULT_KEY_DIR)) {
+      fs::copy_file(entry.path(), program / "Mouse" / entry.path().filename());
+    }
+  }
+
+  // The reader sees its stop at its next probe, 500 ms apart; no probe for
+  // 700 ms means it has ended.
+  static void WaitForBluetoothProbesToEnd() {
+    int listings = Bus().ListingCount();
+    auto quietSince = std::chrono::steady_clock::now();
+    const auto deadline = quietSince + kWait;
+    while (std::chrono::steady_clock::now() - quietSince < 700ms &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+      const int now = Bus().ListingCount();
+      if (now != listings) {
+        listings = now;
+        quietSince = std::chrono::steady_clock::now();
+      }
+    }
+  }
+
+  // The device appears; returns once it is identified, its key
+  // configuration has loaded and the device-ready handling has run (the
+  // speech service's results reach the main window from then on).
+  SimulatedDevice& PlugIn(const RoadCase& road) {
+    // Configured while away, so a reader probing meanwhile never meets its
+    // default state.
+    SimulatedDevice& device = road.add(Bus());
+    device.Vanish();
+    device.Configure([&](testsupport::SimulatedDeviceState& s) {
+      s.mouseType = std::stoi(road.mouseType);
+      if (road.firmwareByte != 0) s.firmwareByte = road.firmwareByte;
+      s.audioFormat = 1 << 2;  // TeLink: 16 kHz audio
+    });
+    device.ComeBack();
+    if (road.usb) {
+      // The device-change notice brings the receiver in, unless the
+      // start-up's own scan (its thread may run late) has already seen it.
+      const auto receiverOpen = [] { return CAppConfig::Instance()->m_hidReceiver.IsOpen(); };
+      EXPECT_TRUE(WaitUntil([&] { return receiverOpen() || !IsReceiverReaderRunning(); }));
+      if (!receiverOpen()) os::PostMessageW(FindMainWindow(), os::WM_DEVICECHANGE, 0, 0);
+    }
+    // Family 2 and the Bluetooth mouse are reported ready once before their
+    // configuration loads, and again after it; the TeLink receiver only after.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return CModelConfig::Instance()->HasKeys() && WasSent(device, kForegroundCommand); }, 30s))
+        << "no key configuration, or no device-ready handling";
+    EXPECT_TRUE(os::WaitForThreadToHandlePosts(os::GetWindowThread(FindMainWindow()), kWait));
+    device.ClearWrites();
+    return device;
+  }
+
+  // Plays a reply of the service and waits until the field shows text.
+  void Reply(os::ForeignTextField& field, const std::string& type, const std::string& text,
+             const std::wstring& fieldText) {
+    fake_.Play(0, FakeSpeechStep().Reply(200, type, text));
+    EXPECT_TRUE(WaitUntil([&] { return field.Text() == fieldText; }))
+        << "after " << type << " \"" << text << "\" the field holds \"" << WideStringToUtf8(field.Text())
+        << "\"";
+  }
+
+  static bool VoiceIdle() { return CAppConfig::Instance()->m_voiceIdle.load() == 1; }
+
+  // The scenario, on the driver thread: the device appears, the voice key is
+  // held while the user speaks, the service answers.
+  void HoldTheVoiceKeyAndSpeak(const RoadCase& road);
+
+  testsupport::TempFolder runtime_;
+  testsupport::ScopedProgramFolders folders_;  // before the settings object reads custom.ini
+  testsupport::FakeSpeechService fake_;
+};
+
+TEST_P(VoiceRoadTest, AHeldVoiceKeyIsStreamedRecognisedAndTypedWithItsRevisions) {
+  RunProgram([this] { HoldTheVoiceKeyAndSpeak(GetParam()); });
+}
+
+void VoiceRoadTest::HoldTheVoiceKeyAndSpeak(const RoadCase& road) {
+  SimulatedDevice& device = PlugIn(road);
+  CAppConfig* config = CAppConfig::Instance();
+  CModelConfig* model = CModelConfig::Instance();
+  ASSERT_EQ(config->m_deviceFamily.load(), road.family);
+  EXPECT_EQ(config->GetMouseType(), road.mouseType);
+  EXPECT_EQ(model->GetProduct().type, AnsiToWide(road.mouseType)) << "the shipped default file";
+  EXPECT_EQ(model->GetKeyAction(L"voice_key", L"lk"), L"Action_VI");  // held: voice typing
+  ASSERT_EQ(config->GetAsrBackendKind(), kAsrBackendDeviceStream) << "device audio, not the PC microphone";
+
+  os::ForeignTextField field;
+  field.Activate();
+  BackspaceCounter backspaces;
+  const std::size_t fullFrames = 3;
+  const std::size_t restReports = static_cast<std::size_t>(road.reportsPerFrame) / 3;
+  const std::size_t reports = fullFrames * static_cast<std::size_t>(road.reportsPerFrame) + restReports;
+  const RoadAudio audio = EncodeAudio(road, static_cast<int>(reports));
+  const std::size_t firstPart = 2 * static_cast<std::size_t>(road.reportsPerFrame) * road.reportBytes;
+
+  // Key down: the connection opens and the session starts.
+  device.PressKey(kVoiceKeyLongDown);
+  ASSERT_TRUE(WaitUntil(WsAsrIsConnected)) << "no connection to the speech service";
+  ASSERT_TRUE(WaitUntil([] { return !VoiceIdle(); })) << "no session";
+
+  // Speaking; the service answers while the key is held.
+  device.StreamAudio(Slice(audio.device, 0, firstPart));
+  ASSERT_TRUE(fake_.WaitForFrames(0, 2, kWait));
+  Reply(field, "MID", "你好世界", L"你好世界");
+  EXPECT_EQ(backspaces.Presses(), 0);
+  Reply(field, "MID", "你好时间", L"你好时间");
+  EXPECT_EQ(backspaces.Presses(), 2) << "only the changed tail is deleted";
+
+  // The rest, then key up: the last frame carries what is left.
+  device.StreamAudio(Slice(audio.device, firstPart, audio.device.size() - firstPart));
+  device.PressKey(kVoiceKeyLongUp);
+  if (road.endOfAudioReport) device.EndAudio();
+  ASSERT_TRUE(fake_.WaitForEndFrame(0, kWait)) << "no last frame";
+  ASSERT_TRUE(WaitUntil(VoiceIdle)) << "the key release was not handled";
+
+  // The sentence end comes with a blank after it; the last result is typed
+  // after the sentence (on the TeLink families the mouse types its paste).
+  Reply(field, "FIN", "你好时间。", L"你好时间。 ");
+  Reply(field, "LAST", "再见。", L"你好时间。 再见。");
+  EXPECT_EQ(backspaces.Presses(), 2);
+  EXPECT_EQ(WasSent(device, kKeyChordCommand), road.mousePastesLast);
+  ASSERT_TRUE(fake_.WaitForClosed(0, kWait));
+  ASSERT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
+  ASSERT_TRUE(field.WaitIdle());
+  EXPECT_EQ(WideStringToUtf8(field.Text()), "你好时间。 再见。");
+  EXPECT_TRUE(config->m_sessionEnded.load());
+  EXPECT_FALSE(WsAsrIsConnected());
+
+  // One connection for the utterance, closed by the program after the last result.
+  ASSERT_EQ(fake_.ConnectionCount(), 1u);
+  const FakeSpeechConnection connection = fake_.Connection(0);
+  EXPECT_EQ(connection.resource, "/ws?region=in");
+  EXPECT_FALSE(connection.closedByService);
+  EXPECT_EQ(connection.clientCloseCode, 1000);
+
+  // The first frame starts the utterance, the last one ends it, and between
+  // them the audio arrives whole and in order.
+  const std::vector<FakeSpeechFrame>& frames = connection.frames;
+  ASSERT_EQ(frames.size(), fullFrames + 1);
+  const std::string clientId = frames[0].clientId;
+  EXPECT_EQ(clientId.size(), 36u);
+  const std::optional<std::string> format =
+      road.adpcmToService ? std::optional<std::string>("adpcm") : std::nullopt;
+  const std::size_t frameBytes = static_cast<std::size_t>(road.reportsPerFrame) * ServiceBytesPerReport(road);
+  std::string received;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const FakeSpeechFrame& frame = frames[i];
+    const bool last = i + 1 == frames.size();
+    EXPECT_TRUE(frame.parsed);
+    EXPECT_EQ(frame.start, i == 0);
+    EXPECT_EQ(frame.end, last);
+    EXPECT_EQ(frame.clientId, clientId);
+    EXPECT_EQ(frame.format, format);
+    EXPECT_EQ(frame.rate, std::nullopt);
+    EXPECT_EQ(frame.language, "ZH_CN");
+    EXPECT_EQ(frame.serialNo, WideToAnsi(config->GetSn()));
+    EXPECT_EQ(frame.content.size(), last ? restReports * ServiceBytesPerReport(road) : frameBytes);
+    received += frame.content;
+  }
+  EXPECT_TRUE(received == audio.service)
+      << "the audio arrived changed (" << received.size() << " of " << audio.service.size() << " bytes)";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, VoiceRoadTest, ::testing::ValuesIn(kRoadCases),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
