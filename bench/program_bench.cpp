@@ -30,17 +30,16 @@
 #include <thread>
 #include <vector>
 
-#include "app/connection_state.h"
 #include "app/program.h"
 #include "app/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
-#include "device/bluetooth_reader.h"
-#include "device/receiver_reader.h"
 #include "device/supported_devices.h"
 #include "os/window_system.h"
+#include "support/program_run.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "percentiles.h"
 
 namespace {
 
@@ -54,8 +53,6 @@ constexpr auto kPressTimeout = std::chrono::seconds(5);
 // After the configuration has loaded: the last tick of the device-ready
 // timer and the pause after the device-change notice pass.
 constexpr auto kSettlePause = std::chrono::seconds(3);
-// The Bluetooth reader notices a stop at its next probe, 500 ms apart.
-constexpr auto kBluetoothProbePause = std::chrono::milliseconds(600);
 // Presses come at varying points of the reader's 6 ms poll.
 constexpr int kMaxGapMs = 7;
 
@@ -78,26 +75,6 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   return options;
-}
-
-bool WaitUntil(const std::function<bool()>& done, Clock::duration timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-// The program's folder as the build lays it out beside the executable: the
-// packed skin and the shipped default key files.
-void LayOutProgramFolder(const fs::path& program) {
-  fs::create_directories(program / "resources");
-  fs::copy_file(TALVEX_SKIN_ZIP, program / "resources" / "IDR_ZIPRES.ZIPRES");
-  fs::create_directories(program / "Mouse");
-  for (const fs::directory_entry& entry : fs::directory_iterator(TALVEX_DEFAULT_KEY_DIR)) {
-    fs::copy_file(entry.path(), program / "Mouse" / entry.path().filename());
-  }
 }
 
 double CpuSeconds() {
@@ -140,12 +117,6 @@ std::optional<double> PressAndTimeMs(testsupport::SimulatedDevice& receiver) {
   }
 }
 
-double Percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  const std::size_t rank = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(rank, values.size() - 1)];
-}
-
 bool StartupSettled() {
   CAppConfig* config = CAppConfig::Instance();
   CModelConfig* model = CModelConfig::Instance();
@@ -154,14 +125,14 @@ bool StartupSettled() {
 }
 
 int Run(const Options& options, testsupport::SimulatedHidBus& bus) {
-  if (!WaitUntil([] { return FindMainWindow() != nullptr; }, kStartTimeout)) {
+  if (!testsupport::WaitUntil([] { return FindMainWindow() != nullptr; }, kStartTimeout)) {
     std::fprintf(stderr, "talvex_program_bench: the main window did not come up\n");
     return 1;
   }
   testsupport::SimulatedDevice& receiver = bus.AddFamily2Receiver();
   os::PostMessageW(FindMainWindow(), os::WM_DEVICECHANGE, 0, 0);
   const Clock::time_point plugged = Clock::now();
-  if (!WaitUntil(StartupSettled, kStartTimeout)) {
+  if (!testsupport::WaitUntil(StartupSettled, kStartTimeout)) {
     std::fprintf(stderr, "talvex_program_bench: the receiver was not identified, or its keys did not load\n");
     return 1;
   }
@@ -195,8 +166,7 @@ int Run(const Options& options, testsupport::SimulatedHidBus& bus) {
   std::printf("  resident memory after %d s idle: %.1f MiB\n", options.idleSeconds, residentKiB / 1024.0);
   std::printf("  key press to action (M key short press -> DPI command at the device), %d presses:\n",
               options.presses);
-  std::printf("    p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", Percentile(latencies, 0.50),
-              Percentile(latencies, 0.99), *std::max_element(latencies.begin(), latencies.end()));
+  PrintPercentiles(latencies);
   std::fflush(stdout);
   return 0;
 }
@@ -210,7 +180,7 @@ int main(int argc, char** argv) {
   testsupport::TempFolder runtime;
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   testsupport::ScopedProgramFolders folders;
-  LayOutProgramFolder(folders.program());
+  testsupport::LayOutProgramFolder(folders.program(), TALVEX_SKIN_ZIP, TALVEX_DEFAULT_KEY_DIR);
   testsupport::SimulatedHidBus bus;
 
   char programName[] = "talvex";
@@ -222,10 +192,6 @@ int main(int argc, char** argv) {
 
   RequestShutdown();
   ui.join();
-  RequestReceiverReaderStop();
-  RequestBluetoothReaderStop();
-  WaitUntil([] { return !IsReceiverReaderRunning(); }, kStartTimeout);
-  std::this_thread::sleep_for(kBluetoothProbePause);
   if (programExit != 0) {
     std::fprintf(stderr, "talvex_program_bench: the program ended with %d\n", programExit);
   }

@@ -32,23 +32,22 @@
 #include <thread>
 #include <vector>
 
-#include "app/connection_state.h"
 #include "app/main_wnd.h"
 #include "app/program.h"
 #include "app/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
-#include "device/bluetooth_reader.h"
-#include "device/receiver_reader.h"
 #include "device/supported_devices.h"
 #include "os/foreign_app.h"
 #include "os/window_system.h"
 #include "support/fake_speech_service.h"
+#include "support/program_run.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_service.h"
 #include "voice/speech_service_testing.h"
+#include "percentiles.h"
 
 namespace {
 
@@ -74,8 +73,6 @@ constexpr int kMaxUntimed = 10;
 // with the partial (it pauses after each character it types) before the
 // final reply comes, as it has when someone speaks.
 constexpr auto kAfterPartialPause = std::chrono::milliseconds(100);
-// The Bluetooth reader notices a stop at its next probe, 500 ms apart.
-constexpr auto kBluetoothProbePause = std::chrono::milliseconds(600);
 
 const std::wstring kPartialText = L"word";
 const std::string kFinalText = "world";
@@ -99,38 +96,6 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   return options;
-}
-
-bool WaitUntil(const std::function<bool()>& done, Clock::duration timeout,
-               Clock::duration poll = std::chrono::milliseconds(1)) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(poll);
-  }
-  return true;
-}
-
-// The program's folder as the build lays it out beside the executable: the
-// packed skin and the shipped default key files.
-void LayOutProgramFolder(const fs::path& program) {
-  fs::create_directories(program / "resources");
-  fs::copy_file(TALVEX_SKIN_ZIP, program / "resources" / "IDR_ZIPRES.ZIPRES");
-  fs::create_directories(program / "Mouse");
-  for (const fs::directory_entry& entry : fs::directory_iterator(TALVEX_DEFAULT_KEY_DIR)) {
-    fs::copy_file(entry.path(), program / "Mouse" / entry.path().filename());
-  }
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  const std::size_t rank = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(rank, values.size() - 1)];
-}
-
-void PrintPercentiles(const std::vector<double>& values) {
-  std::printf("    p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", Percentile(values, 0.50),
-              Percentile(values, 0.99), *std::max_element(values.begin(), values.end()));
 }
 
 double Milliseconds(Clock::duration duration) {
@@ -205,9 +170,9 @@ class Utterances {
     WsAsrSetCallback(&timing_);
 
     receiver_.PressKey(kVoiceKeyHeld);
-    if (!Expect(WaitUntil(WsAsrIsConnected, kStepTimeout), "the client did not connect")) return std::nullopt;
+    if (!Expect(testsupport::WaitUntil(WsAsrIsConnected, kStepTimeout), "the client did not connect")) return std::nullopt;
     receiver_.StreamAudio(std::vector<std::uint8_t>(kFrameBytes, 0x17));
-    if (!Expect(WaitUntil([&] { return field_.Text() == kPartialText; }, kStepTimeout),
+    if (!Expect(testsupport::WaitUntil([&] { return field_.Text() == kPartialText; }, kStepTimeout),
                 "the partial text was not typed"))
       return std::nullopt;
     std::this_thread::sleep_for(kAfterPartialPause);
@@ -220,7 +185,7 @@ class Utterances {
     const Clock::time_point sent = Clock::now();
     service_.Play(connection, FakeSpeechStep().Reply(200, "FIN", kFinalText));
     std::optional<Clock::time_point> changed;
-    const bool typed = WaitUntil(
+    const bool typed = testsupport::WaitUntil(
         [&] {
           const std::wstring text = field_.Text();
           if (!changed && text != kPartialText) changed = Clock::now();
@@ -235,7 +200,7 @@ class Utterances {
     // it stands when it takes a result, and a last reply right behind the
     // final one would have emptied that text first, leaving nothing to time.
     service_.Play(connection, FakeSpeechStep().Reply(200, "LAST", ""));
-    const bool ended = WaitUntil(
+    const bool ended = testsupport::WaitUntil(
         [&] {
           return service_.Connection(connection).closed && CAppConfig::Instance()->m_voiceIdle.load() == 1;
         },
@@ -262,13 +227,13 @@ class Utterances {
 };
 
 int Run(const Options& options, testsupport::SimulatedHidBus& bus, FakeSpeechService& service) {
-  if (!WaitUntil([] { return FindMainWindow() != nullptr; }, kStartTimeout)) {
+  if (!testsupport::WaitUntil([] { return FindMainWindow() != nullptr; }, kStartTimeout)) {
     std::fprintf(stderr, "talvex_voice_latency_bench: the main window did not come up\n");
     return 1;
   }
   testsupport::SimulatedDevice& receiver = bus.AddFamily2Receiver();
   os::PostMessageW(FindMainWindow(), os::WM_DEVICECHANGE, 0, 0);
-  if (!WaitUntil(DeviceReady, kStartTimeout)) {
+  if (!testsupport::WaitUntil(DeviceReady, kStartTimeout)) {
     std::fprintf(stderr,
                  "talvex_voice_latency_bench: the receiver was not identified, or its keys did not load\n");
     return 1;
@@ -336,7 +301,7 @@ int main(int argc, char** argv) {
   testsupport::TempFolder runtime;
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   testsupport::ScopedProgramFolders folders;
-  LayOutProgramFolder(folders.program());
+  testsupport::LayOutProgramFolder(folders.program(), TALVEX_SKIN_ZIP, TALVEX_DEFAULT_KEY_DIR);
   testsupport::SimulatedHidBus bus;
 
   FakeSpeechService service;
@@ -362,10 +327,6 @@ int main(int argc, char** argv) {
   WsAsrSetCallback(nullptr);
   if (WsAsrIsConnected()) WsAsrDisconnect();
   speech_service_testing::WaitForConnectionThreads(0, kStartTimeout);
-  RequestReceiverReaderStop();
-  RequestBluetoothReaderStop();
-  WaitUntil([] { return !IsReceiverReaderRunning(); }, kStartTimeout);
-  std::this_thread::sleep_for(kBluetoothProbePause);
   service.Stop();
   if (programExit != 0) {
     std::fprintf(stderr, "talvex_voice_latency_bench: the program ended with %d\n", programExit);

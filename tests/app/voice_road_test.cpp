@@ -30,14 +30,13 @@
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
-#include "device/bluetooth_reader.h"
-#include "device/receiver_reader.h"
 #include "os/foreign_app.h"
 #include "os/input.h"
 #include "os/single_instance.h"
 #include "os/window_system.h"
 #include "support/fake_speech_service.h"
 #include "support/ima_adpcm_encoder.h"
+#include "support/program_run.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "voice/speech_service.h"
@@ -63,12 +62,7 @@ constexpr std::uint8_t kForegroundCommand = 0x67;
 constexpr std::uint8_t kKeyChordCommand = 0x20;
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWait) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return done();
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+  return testsupport::WaitUntil(done, limit, 5ms);
 }
 
 // One device family on the road.
@@ -216,7 +210,7 @@ class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
  protected:
   void SetUp() override {
     os::testing::SetRuntimeFolderForTesting(runtime_.path());  // a lock of its own
-    LayOutProgramFolder(folders_.program());
+    testsupport::LayOutProgramFolder(folders_.program(), TALVEX_SKIN_ZIP, TALVEX_DEFAULT_KEY_DIR);
     ASSERT_TRUE(fake_.Start());
     testsupport::WriteFileBytes(folders_.program() / "custom.ini",
                                 "[firstStartup]\r\nisFirst=1\r\n"
@@ -256,40 +250,7 @@ class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
   void EndProgram() {
     WsAsrDisconnect();  // what a failed scenario left open
     EXPECT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
-    // The readers hold the main window: they end before it goes.
-    RequestReceiverReaderStop();
-    RequestBluetoothReaderStop();
-    EXPECT_TRUE(WaitUntil([] { return !IsReceiverReaderRunning(); }));
-    WaitForBluetoothProbesToEnd();
-    RequestShutdown();
-  }
-
-  // The program's folder as the build lays it out: the packed skin and the
-  // shipped default key files.
-  static void LayOutProgramFolder(const fs::path& program) {
-    fs::create_directories(program / "resources");
-    fs::copy_file(TALVEX_SKIN_ZIP, program / "resources" / "IDR_ZIPRES.ZIPRES");
-    fs::create_directories(program / "Mouse");
-    for (const fs::directory_entry& entry : fs::directory_iterator(TALVEX_DEFAULT_KEY_DIR)) {
-      fs::copy_file(entry.path(), program / "Mouse" / entry.path().filename());
-    }
-  }
-
-  // The reader sees its stop at its next probe, 500 ms apart; no probe for
-  // 700 ms means it has ended.
-  static void WaitForBluetoothProbesToEnd() {
-    int listings = Bus().ListingCount();
-    auto quietSince = std::chrono::steady_clock::now();
-    const auto deadline = quietSince + kWait;
-    while (std::chrono::steady_clock::now() - quietSince < 700ms &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(20ms);
-      const int now = Bus().ListingCount();
-      if (now != listings) {
-        listings = now;
-        quietSince = std::chrono::steady_clock::now();
-      }
-    }
+    RequestShutdown();  // the main window's destruction ends the readers
   }
 
   // The device appears; returns once it is identified, its key
