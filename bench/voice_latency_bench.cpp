@@ -296,12 +296,7 @@ int Run(const Options& options, testsupport::SimulatedHidBus& bus, FakeSpeechSer
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
-  // Private folders: the settings, the autostart entry and the
-  // single-instance lock never meet a real installation's.
-  testsupport::TempFolder runtime;
-  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  testsupport::ScopedProgramFolders folders;
-  testsupport::LayOutProgramFolder(folders.program(), TALVEX_SKIN_ZIP, TALVEX_DEFAULT_KEY_DIR);
+  const testsupport::PrivateProgramFolders folders(TALVEX_SKIN_ZIP, TALVEX_DEFAULT_KEY_DIR);
   testsupport::SimulatedHidBus bus;
 
   FakeSpeechService service;

@@ -209,8 +209,6 @@ testsupport::SimulatedHidBus& Bus() {
 class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
  protected:
   void SetUp() override {
-    os::testing::SetRuntimeFolderForTesting(runtime_.path());  // a lock of its own
-    testsupport::LayOutProgramFolder(folders_.program(), TALVEX_SKIN_ZIP, TALVEX_DEFAULT_KEY_DIR);
     ASSERT_TRUE(fake_.Start());
     testsupport::WriteFileBytes(folders_.program() / "custom.ini",
                                 "[firstStartup]\r\nisFirst=1\r\n"
@@ -299,8 +297,7 @@ class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
   // held while the user speaks, the service answers.
   void HoldTheVoiceKeyAndSpeak(const RoadCase& road);
 
-  testsupport::TempFolder runtime_;
-  testsupport::ScopedProgramFolders folders_;  // before the settings object reads custom.ini
+  const testsupport::PrivateProgramFolders folders_{TALVEX_SKIN_ZIP, TALVEX_DEFAULT_KEY_DIR};
   testsupport::FakeSpeechService fake_;
 };
 

@@ -1,12 +1,15 @@
-// What tests, benchmarks and tools need to run the whole program in a
-// private folder: the folder laid out as the build lays it out, and a wait
-// on a condition with the real clock.
+// What tests and benchmarks need to run the whole program in private
+// folders: the program's folder laid out as the build lays it out, and a
+// wait on a condition with the real clock.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <thread>
+
+#include "os/single_instance.h"
+#include "support/temp_folder.h"
 
 namespace testsupport {
 
@@ -35,5 +38,22 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::steady_clo
   }
   return true;
 }
+
+// Private folders for a whole run of the program, its own folder laid out:
+// the settings, the autostart entry and the single-instance lock never meet
+// a real installation's. Made before the settings object first reads them.
+class PrivateProgramFolders {
+ public:
+  PrivateProgramFolders(const std::filesystem::path& skinZip, const std::filesystem::path& keyFolder) {
+    os::testing::SetRuntimeFolderForTesting(runtime_.path());
+    LayOutProgramFolder(folders_.program(), skinZip, keyFolder);
+  }
+
+  const std::filesystem::path& program() const { return folders_.program(); }
+
+ private:
+  TempFolder runtime_;
+  ScopedProgramFolders folders_;
+};
 
 }  // namespace testsupport
