@@ -22,6 +22,10 @@ std::map<int, std::wstring> BuildMessageTable(std::initializer_list<FiveLanguage
   return table;
 }
 
+// Entry 7 of the engine names: the PC microphone. The back-end choice, asked
+// for every audio report, compares with it without building the table.
+constexpr const char* kLocalMicEngineName = "talvex_local_mic";
+
 }  // namespace
 
 int GetMessageLanguageSlot(const std::wstring& uiLanguage) {
@@ -136,7 +140,7 @@ std::map<std::wstring, int> CAppConfig::GetActionIds() {
 }
 
 std::map<int, std::string> CAppConfig::GetRecognitionEngineNames() {
-  return {{0, "xf"}, {1, "google"}, {2, "nuance"}, {4, "ms"}, {5, "sh"}, {6, "talvex"}, {7, "talvex_local_mic"}};
+  return {{0, "xf"}, {1, "google"}, {2, "nuance"}, {4, "ms"}, {5, "sh"}, {6, "talvex"}, {7, kLocalMicEngineName}};
 }
 
 std::map<int, std::wstring> CAppConfig::GetTipTextTable() {
@@ -212,7 +216,7 @@ std::map<std::string, std::string> CAppConfig::GetAsrLanguageTable() {
 }
 
 int CAppConfig::GetAsrBackendKind() {
-  if (GetRecognitionEngine() == GetRecognitionEngineNames()[7]) return kAsrBackendLocalMic;
+  if (GetRecognitionEngine() == kLocalMicEngineName) return kAsrBackendLocalMic;
   if (GetAsrLang() != "off") return kAsrBackendDeviceStream;
   const std::string language = GetLanguage();
   if (language == "ZH_GD" || language == "ZH_SC" || language == "ZH_CN" || language == "EN_US") {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -33,6 +34,21 @@
 #include "support/neighbour_doubles.h"
 #include "support/temp_folder.h"
 #include "voice/xf_engine.h"
+
+// Allocations of the threads that count them: the audio path must not
+// allocate per report.
+namespace {
+thread_local bool t_countAllocations = false;
+thread_local long t_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (t_countAllocations) ++t_allocations;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -586,3 +602,58 @@ TEST_F(DeviceAudioTest, TakingWhileAReaderAppendsLosesNothing) {
 }
 
 }  // namespace
+
+// ---- no allocation per report -----------------------------------------------------------
+
+// Reports that do not reach a hand-off allocate nothing on the reader's
+// thread, on every path, once the first hand-off has sized the buffers.
+TEST_F(DeviceAudioTest, ReportsBetweenHandOffsAllocateNothing) {
+  struct Case {
+    const char* name;
+    bool engine;
+    int family;  // 2, or the TeLink family
+    AudioBlockLayout layout;
+    int reportsPerHandOff;
+  };
+  const Case cases[] = {
+      {"family 2 to the speech service", false, FamilyReceiver, {}, 16},
+      {"family 2 to the engine", true, FamilyReceiver, {}, 16},
+      {"TeLink receiver", false, FamilyTeLinkReceiver, TeLinkReceiverAudioLayout(22), 25},
+      {"Bluetooth mouse, scrambled", false, FamilyTeLinkBluetooth, BluetoothAudioLayout(23, "50"), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.engine) UseEngine(); else UseSpeechService();
+    // Made before counting: only their handling counts.
+    std::vector<ReportBuffer> reports;
+    for (int i = 0; i < 2 * c.reportsPerHandOff - 1; ++i) {
+      if (c.family == FamilyReceiver) {
+        reports.push_back(Family2AudioReport(testsupport::EncodeImaCodes(family2Encoder_, Tone(100))));
+      } else {
+        ImaEncoderState state = SettledEncoder(256);
+        Bytes block = testsupport::EncodeImaBlock(state, Tone(static_cast<std::size_t>(c.layout.samples), 256));
+        if (c.layout.descrambled) testsupport::ScrambleImaBlock(block);
+        reports.push_back(TeLinkAudioReport(block));
+      }
+    }
+    const auto handle = [&](const ReportBuffer& report) {
+      if (c.family == FamilyReceiver) {
+        OnReceiverAudioReport(window_.get(), report);
+      } else {
+        OnTeLinkAudioReport(window_.get(), report, c.family);
+      }
+    };
+    for (int i = 0; i < c.reportsPerHandOff; ++i) handle(reports[i]);  // sizes the buffers and hands off
+    long allocations = 0;
+    for (std::size_t i = static_cast<std::size_t>(c.reportsPerHandOff); i < reports.size(); ++i) {
+      t_allocations = 0;
+      t_countAllocations = true;
+      handle(reports[i]);
+      t_countAllocations = false;
+      allocations += t_allocations;
+    }
+    EXPECT_EQ(allocations, 0);
+    OnReceiverAudioEnd(nullptr);
+    TakeDevicePcmBuffer();
+  }
+}
