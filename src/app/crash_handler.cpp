@@ -168,12 +168,17 @@ void InstallCrashHandler() {
   tm local{};
   if (localtime_r(&now, &local) != nullptr) g_utcOffsetSeconds = local.tm_gmtoff;
 
-  // A stack of its own, so a stack overflow can still be reported.
-  static char alternateStack[64 * 1024];
-  stack_t stack{};
-  stack.ss_sp = alternateStack;
-  stack.ss_size = sizeof(alternateStack);
-  sigaltstack(&stack, nullptr);
+  // A stack of its own, so a stack overflow can still be reported; a stack
+  // the thread already has (a sanitizer's, which it frees as the thread
+  // ends) is kept.
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) != 0) {
+    static char alternateStack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof(alternateStack);
+    sigaltstack(&stack, nullptr);
+  }
 
   struct sigaction action {};
   action.sa_sigaction = OnFatalSignal;
