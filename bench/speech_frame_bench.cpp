@@ -19,7 +19,6 @@ SpeechFrameSettings Settings(int deviceFamily) {
   settings.typeMode = "type1";
   settings.asrPtt = "on";
   settings.recognitionEngine = "talvex";
-  settings.localMicEngine = "talvex_local_mic";
   settings.deviceFamily = deviceFamily;
   settings.language = "ZH_CN";
   return settings;

@@ -56,9 +56,6 @@ using Clock = std::chrono::steady_clock;
 using testsupport::FakeSpeechService;
 using testsupport::FakeSpeechStep;
 
-// The voice key's long press as the family-2 receiver reports it.
-constexpr std::uint8_t kVoiceKeyHeld = 0x37;
-constexpr std::uint8_t kVoiceKeyLetGo = 0x38;
 // One frame's worth of ADPCM: the receiver hands the service 800 bytes.
 constexpr std::size_t kFrameBytes = 800;
 constexpr auto kStartTimeout = std::chrono::seconds(30);
@@ -169,14 +166,14 @@ class Utterances {
     timing_.Reset();
     WsAsrSetCallback(&timing_);
 
-    receiver_.PressKey(kVoiceKeyHeld);
+    receiver_.PressKey(testsupport::kVoiceKeyHeldCode);
     if (!Expect(testsupport::WaitUntil(WsAsrIsConnected, kStepTimeout), "the client did not connect")) return std::nullopt;
     receiver_.StreamAudio(std::vector<std::uint8_t>(kFrameBytes, 0x17));
     if (!Expect(testsupport::WaitUntil([&] { return field_.Text() == kPartialText; }, kStepTimeout),
                 "the partial text was not typed"))
       return std::nullopt;
     std::this_thread::sleep_for(kAfterPartialPause);
-    receiver_.PressKey(kVoiceKeyLetGo);
+    receiver_.PressKey(testsupport::kVoiceKeyLetGoCode);
     receiver_.EndAudio();
     if (!Expect(service_.WaitForEndFrame(connection, kStepTimeout), "the last frame did not come"))
       return std::nullopt;

@@ -192,7 +192,7 @@ void StartDetached(unsigned (*body)(void*), void* parameter) { std::thread(body,
 
 CMainWnd::CMainWnd() {
   CAppConfig* config = CAppConfig::Instance();
-  if (config->GetRecognitionEngine() == config->GetRecognitionEngineNames()[7]) {
+  if (config->GetRecognitionEngine() == kLocalMicEngineName) {
     m_engine = std::make_shared<CWSEngine>();
   } else {
     m_engine = std::make_shared<XFEngine>();

@@ -187,11 +187,7 @@ const std::map<std::wstring, Chord>& DeviceChords() {
 // Puts the text on the clipboard and has the mouse type Ctrl + V. Nothing is
 // pasted when the clipboard cannot be taken.
 void PasteText(CAppConfig& config, const std::wstring& text) {
-  if (!os::OpenClipboard(nullptr)) return;
-  const bool placed =
-      os::EmptyClipboard() && os::SetClipboardData(os::CF_UNICODETEXT, os::MakeUnicodeTextBlock(text));
-  os::CloseClipboard();
-  if (placed) config.SendKeyChord(kHidLeftCtrl, kHidUsageV);
+  if (os::SetClipboardText(text)) config.SendKeyChord(kHidLeftCtrl, kHidUsageV);
 }
 
 // ---- shell -------------------------------------------------------------------------

@@ -35,6 +35,9 @@ enum AsrBackendKind : int {
   kAsrBackendDeviceStream = 4,  // device audio straight to the maker's service
 };
 
+// Entry 7 of CAppConfig::GetRecognitionEngineNames: the PC-microphone engine.
+inline constexpr const char* kLocalMicEngineName = "talvex_local_mic";
+
 // Ids of the voice tips (keys of CAppConfig::GetTipTextTable).
 enum TipCode : int {
   kTipStart = 1,

@@ -22,10 +22,6 @@ std::map<int, std::wstring> BuildMessageTable(std::initializer_list<FiveLanguage
   return table;
 }
 
-// Entry 7 of the engine names: the PC microphone. The back-end choice, asked
-// for every audio report, compares with it without building the table.
-constexpr const char* kLocalMicEngineName = "talvex_local_mic";
-
 }  // namespace
 
 int GetMessageLanguageSlot(const std::wstring& uiLanguage) {

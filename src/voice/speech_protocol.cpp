@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "config/app_config.h"
 #include "config/base64_md5.h"
 
 namespace {
@@ -43,7 +44,7 @@ std::string BuildSpeechFrame(const SpeechFrameSettings& settings, const std::str
   if (settings.typeMode == "type1") frame["dwa"] = "wpgs";
   if (settings.typeMode == "type2") frame["dwa"] = " ";
   frame["end"] = position.end;
-  const bool pcm = settings.recognitionEngine == settings.localMicEngine ||
+  const bool pcm = settings.recognitionEngine == kLocalMicEngineName ||
                    (settings.deviceFamily >= kFirstPcmFamily && settings.deviceFamily <= kLastPcmFamily);
   if (!pcm) frame["format"] = "adpcm";
   frame["language"] = settings.language;

@@ -28,7 +28,6 @@ struct SpeechFrameSettings {
   std::string typeMode;           // [type_mode] mode
   std::string asrPtt;             // [asr_ptt] asr_ptt
   std::string recognitionEngine;  // [recognition_engine] engine
-  std::string localMicEngine;     // the PC-microphone engine's name
   int deviceFamily = 5;
   std::string language;  // the language stored when the connection opened
 };

@@ -84,7 +84,6 @@ SpeechFrameSettings ReadFrameSettings() {
   settings.typeMode = config->GetTypeMode();
   settings.asrPtt = config->GetAsrPtt();
   settings.recognitionEngine = config->GetRecognitionEngine();
-  settings.localMicEngine = config->GetRecognitionEngineNames()[7];
   settings.deviceFamily = config->m_deviceFamily;
   return settings;
 }

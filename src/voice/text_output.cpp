@@ -76,18 +76,6 @@ bool PostCharacter(os::WindowHandle window, wchar_t character) {
   return posted;
 }
 
-// False when the clipboard could not be opened or emptied.
-bool PutOnClipboard(const std::wstring& text) {
-  if (!os::OpenClipboard(nullptr)) return false;
-  if (!os::EmptyClipboard()) {
-    os::CloseClipboard();  // never leave it open for everyone else
-    return false;
-  }
-  os::SetClipboardData(os::CF_UNICODETEXT, os::MakeUnicodeTextBlock(text));
-  os::CloseClipboard();
-  return true;
-}
-
 void KeyboardPaste() {
   os::KeybdEvent(os::VK_CONTROL, 0, 0);
   os::Sleep(kCtrlToVPause);
@@ -164,7 +152,7 @@ void QueuedTextTipStep(CMainWnd& window) {
 // The paste after a session's sentence-end text on the receivers whose mouse
 // can type it; every other paste with a focused window is made with keys.
 bool PasteByResultStatus(const std::wstring& text, int status) {
-  if (!PutOnClipboard(text)) return false;
+  if (!os::SetClipboardText(text)) return false;
   const int family = Config().m_deviceFamily;
   if (status == 1 && family >= 6 && family <= 11) {
     DevicePaste();
@@ -204,7 +192,7 @@ bool CMainWnd::TypeRecognizedText(const std::wstring& text, int status) {
   if (mode == "type1") {
     const os::WindowHandle focus = FocusedWindow();
     if (focus == nullptr) {
-      if (!PutOnClipboard(toType)) return false;
+      if (!os::SetClipboardText(toType)) return false;
       PasteByReceiver(Milliseconds(0));
     } else if (config.GetLanguageFamily() == 2 &&
                toType.find_first_of(kSentenceMarks) == std::wstring::npos) {
@@ -220,7 +208,7 @@ bool CMainWnd::TypeRecognizedText(const std::wstring& text, int status) {
       return false;
     }
   } else if (mode == "type2") {
-    if (!PutOnClipboard(toType)) return false;
+    if (!os::SetClipboardText(toType)) return false;
     PasteByReceiver(kAfterPastePause);
     os::Sleep(kClipboardSettlePause);
   } else {
@@ -249,7 +237,7 @@ void CMainWnd::TypeQueuedText(const std::wstring& text, bool /*isLast*/, int bac
   } else if (IsLoneStopMark(text)) {
     return;
   }
-  if (!PutOnClipboard(text)) return;
+  if (!os::SetClipboardText(text)) return;
   DevicePaste();
   if (mode == "type1") os::Sleep(kAfterPastePause);
   QueuedTextTipStep(*this);
@@ -270,7 +258,7 @@ bool CMainWnd::TypeTranslationResult(const std::string& utf8Text) {
       }
       return true;
     }
-    if (!PutOnClipboard(text)) return false;
+    if (!os::SetClipboardText(text)) return false;
     if (mouseTypes) {
       DevicePaste();
     } else {
@@ -279,7 +267,7 @@ bool CMainWnd::TypeTranslationResult(const std::string& utf8Text) {
     return true;
   }
   if (mode == "type2") {
-    if (!PutOnClipboard(text)) return false;
+    if (!os::SetClipboardText(text)) return false;
     if (mouseTypes) {
       DevicePaste();
     } else {

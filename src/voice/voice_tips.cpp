@@ -84,13 +84,6 @@ std::wstring NarrowToWide(const std::string& text, bool systemCodePage) {
   return systemCodePage ? AnsiToWide(text) : Utf8StringToWide(text);
 }
 
-bool PutOnClipboard(HWND owner, const std::wstring& text) {
-  if (!os::OpenClipboard(owner)) return false;
-  const bool set = os::EmptyClipboard() && os::SetClipboardData(os::CF_UNICODETEXT, os::MakeUnicodeTextBlock(text));
-  os::CloseClipboard();
-  return set;
-}
-
 void SetText(CControlUI* control, const std::wstring& text) {
   if (control != nullptr) control->SetText(text.c_str());
 }
@@ -335,7 +328,7 @@ void CSmartTipsWnd::State::OnTipTimeout() {
 // session still ends, so the next translation key can start one.
 void CSmartTipsWnd::State::PasteTranslation(const std::wstring& translation) {
   CAppConfig* config = CAppConfig::Instance();
-  if (PutOnClipboard(owner.GetHWND(), translation)) {
+  if (os::SetClipboardText(translation)) {
     os::Sleep(std::chrono::milliseconds(50));
     config->SendKeyChord(kPasteModifier, kPasteUsage);
     os::Sleep(std::chrono::milliseconds(50));

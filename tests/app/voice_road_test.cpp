@@ -53,9 +53,6 @@ using testsupport::SimulatedDevice;
 
 constexpr auto kWait = 10s;
 
-// The voice key held and let go, as the device reports it.
-constexpr std::uint8_t kVoiceKeyLongDown = 0x37;
-constexpr std::uint8_t kVoiceKeyLongUp = 0x38;
 // The command the device-ready handling sends first (the program is in front).
 constexpr std::uint8_t kForegroundCommand = 0x67;
 // The key chord the mouse types for the program.
@@ -325,7 +322,7 @@ void VoiceRoadTest::HoldTheVoiceKeyAndSpeak(const RoadCase& road) {
   const std::size_t firstPart = 2 * static_cast<std::size_t>(road.reportsPerFrame) * road.reportBytes;
 
   // Key down: the connection opens and the session starts.
-  device.PressKey(kVoiceKeyLongDown);
+  device.PressKey(testsupport::kVoiceKeyHeldCode);
   ASSERT_TRUE(WaitUntil(WsAsrIsConnected)) << "no connection to the speech service";
   ASSERT_TRUE(WaitUntil([] { return !VoiceIdle(); })) << "no session";
 
@@ -339,7 +336,7 @@ void VoiceRoadTest::HoldTheVoiceKeyAndSpeak(const RoadCase& road) {
 
   // The rest, then key up: the last frame carries what is left.
   device.StreamAudio(Slice(audio.device, firstPart, audio.device.size() - firstPart));
-  device.PressKey(kVoiceKeyLongUp);
+  device.PressKey(testsupport::kVoiceKeyLetGoCode);
   if (road.endOfAudioReport) device.EndAudio();
   ASSERT_TRUE(fake_.WaitForEndFrame(0, kWait)) << "no last frame";
   ASSERT_TRUE(WaitUntil(VoiceIdle)) << "the key release was not handled";

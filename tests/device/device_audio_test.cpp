@@ -42,13 +42,14 @@ thread_local bool t_countAllocations = false;
 thread_local long t_allocations = 0;
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Out of line, so the compiler does not pair an inlined malloc with a delete.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   if (t_countAllocations) ++t_allocations;
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
   throw std::bad_alloc();
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 

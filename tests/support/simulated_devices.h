@@ -103,6 +103,10 @@ struct DeviceWrite {
   std::vector<std::uint8_t> bytes;
 };
 
+// The voice key's long press as the receivers report it: held, let go.
+inline constexpr std::uint8_t kVoiceKeyHeldCode = 0x37;
+inline constexpr std::uint8_t kVoiceKeyLetGoCode = 0x38;
+
 class SimulatedDevice {
  public:
   struct Core;

@@ -59,7 +59,6 @@ SpeechFrameSettings BaseSettings() {
   settings.deviceNo = "AA-BB-CC-DD-EE-FF";
   settings.serialNo = "SN-1";
   settings.recognitionEngine = "talvex";
-  settings.localMicEngine = "talvex_local_mic";
   settings.deviceFamily = 2;
   settings.language = "ZH_CN";
   return settings;

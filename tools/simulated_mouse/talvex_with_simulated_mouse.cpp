@@ -44,9 +44,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using testsupport::FakeSpeechStep;
 
-// The voice key's long press as the family-2 receiver reports it: held, let go.
-constexpr std::uint8_t kVoiceKeyHeld = 0x37;
-constexpr std::uint8_t kVoiceKeyLetGo = 0x38;
 // The receiver hands the service 800 bytes of ADPCM at a time: 100 ms at
 // 16 kHz. The utterance is twelve of them, streamed in real time.
 constexpr int kSampleRate = 16000;
@@ -190,12 +187,12 @@ bool SayOnce(StopSignal& stop, testsupport::SimulatedDevice& receiver,
              testsupport::FakeSpeechService& service, const std::vector<std::uint8_t>& audio) {
   const std::size_t connection = service.ConnectionCount();
   PrintLine("demo: holding the voice key");
-  receiver.PressKey(kVoiceKeyHeld);
+  receiver.PressKey(testsupport::kVoiceKeyHeldCode);
   // Audio before the connection is open would be dropped, as the mouse's
   // first words would be.
   if (!stop.WaitUntil(WsAsrIsConnected, kConnectTimeout)) {
     if (!stop.Raised()) PrintLine("demo: the program did not connect to the speech service");
-    receiver.PressKey(kVoiceKeyLetGo);
+    receiver.PressKey(testsupport::kVoiceKeyLetGoCode);
     return false;
   }
   PrintLine(FormatString("demo: speaking (%zu bytes of ADPCM audio, %.1f s)", audio.size(),
@@ -206,7 +203,7 @@ bool SayOnce(StopSignal& stop, testsupport::SimulatedDevice& receiver,
     if (!stop.SleepFor(kFramePeriod)) return false;
   }
   PrintLine("demo: letting go of the voice key");
-  receiver.PressKey(kVoiceKeyLetGo);
+  receiver.PressKey(testsupport::kVoiceKeyLetGoCode);
   receiver.EndAudio();
   const bool ended = stop.WaitUntil(
       [&] {
