@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "device/supported_devices.h"

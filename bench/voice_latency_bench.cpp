@@ -34,7 +34,7 @@
 
 #include "app/main_wnd.h"
 #include "app/program.h"
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "device/supported_devices.h"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/main_wnd.h"
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "device/bluetooth_reader.h"

@@ -14,7 +14,7 @@
 #include "app/tray_menu.h"
 #include "app/update.h"
 #include "app/window_manager.h"
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "commands/command_manager.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"

@@ -14,7 +14,7 @@
 #include "app/main_wnd.h"
 #include "app/startup.h"
 #include "app/window_manager.h"
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "browser/cef.h"
 #include "chat/browser_app.h"
 #include "config/app_config.h"

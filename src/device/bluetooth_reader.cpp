@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "device/device_audio.h"

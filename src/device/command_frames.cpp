@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "config/app_config.h"
 #include "device/hid_transport.h"
 #include "device/supported_devices.h"

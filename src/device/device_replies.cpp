@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "device/device_timers.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "device/firmware_download.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "device/device_audio.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "config/app_config.h"
 #include "device/device_replies.h"
 #include "device/press_rules.h"

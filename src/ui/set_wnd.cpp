@@ -2,7 +2,7 @@
 
 // Only the message numbers and the block type are used: the block's owner
 // type frees it, with nothing to link from the shell.
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 
 LRESULT CSetWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) {
   bHandled = false;  // the library's default handling always follows

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "app/window_manager.h"
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "os/clipboard.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/main_wnd.h"
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "os/paths.h"
 #include "os/window_system.h"
 #include "support/temp_folder.h"

@@ -8,7 +8,7 @@
 
 #include "app/main_window_fixture.h"
 #include "app/window_manager.h"
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "config/app_config.h"
 #include "os/paths.h"
 #include "os/window_system.h"

@@ -21,7 +21,7 @@
 #include "app/main_window_fixture.h"
 #include "app/main_wnd.h"
 #include "app/window_manager.h"
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "device/bluetooth_reader.h"

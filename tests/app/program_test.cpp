@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "os/paths.h"
 #include "os/single_instance.h"
 #include "support/temp_folder.h"

@@ -26,7 +26,7 @@
 #include "app/connection_state.h"
 #include "app/main_wnd.h"
 #include "app/program.h"
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "os/window_system.h"

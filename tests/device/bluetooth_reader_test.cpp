@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "config/app_config.h"
 #include "device/hid_transport.h"
 #include "device/reader_doubles.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "config/app_config.h"
 #include "device/hid_transport.h"
 #include "device/reader_doubles.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "cloud/event_log.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"

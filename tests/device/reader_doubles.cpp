@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "os/window_system.h"
 
 #include "cloud/model_config.h"

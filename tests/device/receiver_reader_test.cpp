@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "config/app_config.h"
 #include "device/device_audio.h"
 #include "device/device_replies.h"

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "cloud/window_manager_doubles.h"
 #include "config/app_config.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "os/paths.h"
 #include "os/window_system.h"
 #include "support/temp_folder.h"

@@ -15,7 +15,7 @@
 #include "app/connection_state.h"
 #include "app/main_window_fixture.h"
 #include "app/main_wnd.h"
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "config/app_config.h"
 #include "device/bluetooth_reader.h"
 #include "device/hid_transport.h"

@@ -3,7 +3,7 @@
 // reports the key (a device reader or the UI thread) and never waits for the
 // effects it causes: session changes go to the main window as posted
 // messages, keys are injected, chords are typed by the mouse itself.
-#include "cloud/key_actions.h"
+#include "commands/key_actions.h"
 
 #include <openssl/evp.h>
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/window_manager.h"
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "config/base64_md5.h"

@@ -18,7 +18,7 @@
 #include "app/input_hooks.h"
 #include "app/main_wnd.h"
 #include "app/window_manager.h"
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "device/device_audio.h"

@@ -1,4 +1,4 @@
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 
 #include <gtest/gtest.h>
 

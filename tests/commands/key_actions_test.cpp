@@ -2,7 +2,7 @@
 // window and settings window, a simulated receiver that records its frames
 // and types the chords it is sent, a foreign text field, the recording shell
 // and the manual clock.
-#include "cloud/key_actions.h"
+#include "commands/key_actions.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/window_messages.h"
+#include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "cloud/window_manager_doubles.h"
 #include "config/app_config.h"
