@@ -452,6 +452,7 @@ struct SimulatedDevice::Core {
   bool present = true;
   int generation = 0;  // a come-back starts a new one; older handles stay dead
   int openConnections = 0;
+  int reads = 0;  // on the protocol collection
   std::deque<std::vector<unsigned>> chords;
   bool typing = false;
   bool stopping = false;
@@ -480,6 +481,7 @@ class SimulatedConnection final : public HidConnection {
   int Read(std::uint8_t* data, std::size_t length, int timeoutMs, int wakeFd) override {
     std::unique_lock<std::mutex> lock(core_->mutex);
     const bool protocol = core_->collections[collection_].protocol;
+    if (protocol) ++core_->reads;
     auto ready = [&] { return core_->Dead(generation_) || (protocol && !core_->reports.empty()); };
     if (!ready() && timeoutMs != 0) {
       if (wakeFd < 0) {
@@ -738,6 +740,11 @@ std::int64_t SimulatedDevice::LastSyncTime() const {
 std::size_t SimulatedDevice::PendingReports() const {
   std::lock_guard<std::mutex> lock(core_->mutex);
   return core_->reports.size();
+}
+
+int SimulatedDevice::ReadCount() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->reads;
 }
 
 int SimulatedDevice::OpenConnections() const {
