@@ -33,6 +33,7 @@
 #include "config/text_helpers.h"
 #include "device/supported_devices.h"
 #include "os/foreign_app.h"
+#include "os/single_instance.h"
 #include "support/fake_speech_service.h"
 #include "support/ima_adpcm_encoder.h"
 #include "support/simulated_devices.h"
@@ -243,11 +244,27 @@ void EndSpeechConnections() {
   speech_service_testing::WaitForConnectionThreads(0, std::chrono::seconds(2));
 }
 
+// True when a copy of the program (this tool or the program itself) holds
+// the channel: the program here would only hand over to it and end, so the
+// tool says so and ends before it changes any setting.
+bool AnotherCopyRuns() {
+  const std::string channel = CAppConfig::Instance()->GetChannel();
+  os::SingleInstanceLock probe(channel);
+  return probe.AlreadyExists();  // released here, for the program to take
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ShutDownOnEndingSignals();
   const ToolOptions options = TakeToolOptions(argc, argv);
+  if (AnotherCopyRuns()) {
+    std::fputs(
+        "talvex: another copy of the program is running (this tool or the program itself); "
+        "end it first\n",
+        stderr);
+    return 1;
+  }
 
   // Lives until the process ends; the presence scan and the HID transport
   // both see what is plugged into it.
