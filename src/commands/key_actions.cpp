@@ -347,8 +347,9 @@ std::string NextDpiLevel(int modelIndex, int deviceFamily, const std::string& le
 
 std::wstring CModelConfig::GetKeyAction(std::wstring key, std::wstring kind) {
   if (!HasKeys()) {
-    // No configuration yet: have the device polled again until it is loaded.
-    // Starting timer 110 replaces a running one, which is the stop before it.
+    // No configuration yet: have the device polled again until it is loaded,
+    // the poll stopped for the pause and started afresh after it.
+    StopDeviceTimer110();
     os::Sleep(std::chrono::milliseconds(20));
     StartDeviceTimer110(1000);
     return {};
