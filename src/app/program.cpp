@@ -19,6 +19,7 @@
 #include "chat/browser_app.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
+#include "device/device_timers.h"
 #include "os/module_resource.h"
 #include "os/network.h"
 #include "os/paths.h"
@@ -57,6 +58,13 @@ void Step(std::string_view name) {
 // The single-instance lock lives for the whole run; the relaunch releases it
 // before the new process starts.
 std::unique_ptr<os::SingleInstanceLock> g_instanceLock;
+
+// The device's ready path reloads the chat page through the window manager.
+class WindowManagerChatPage final : public IChatPageReloader {
+ public:
+  void ReloadChatPage() override { CWindowManager::GetInstance()->ReloadChatPage(); }
+};
+WindowManagerChatPage g_chatPage;
 
 // The UI thread, for shut-down requests from other threads.
 std::mutex g_uiThreadMutex;  // guards g_uiThread
@@ -182,6 +190,8 @@ int wWinMain(int argc, char** argv) {
   if (IsWindows81OrGreater()) {
     // Per-monitor awareness has no counterpart here.
   }
+  // Before the scan and the main window start the device threads.
+  InstallChatPageReloader(&g_chatPage);
   Step("usb scan");
   StartDetached(UsbScanThread);
   Step("browser dpi");

@@ -64,7 +64,26 @@ void DeleteFirmwareImages() {
 
 void PostDeviceReady() { PostParamBlock(FindMainWindow(), UM_DEVICE_STATE, DeviceReady); }
 
-void ReceiverReadyTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+class NoChatPageReload final : public IChatPageReloader {
+ public:
+  void ReloadChatPage() override {}
+};
+
+IChatPageReloader& DefaultChatPageReloader() {
+  static NoChatPageReload reloader;
+  return reloader;
+}
+
+os::Seam<IChatPageReloader> g_chatPageReloader(DefaultChatPageReloader);
+
+}  // namespace
+
+IChatPageReloader& GetChatPageReloader() { return g_chatPageReloader.Get(); }
+IChatPageReloader* InstallChatPageReloader(IChatPageReloader* reloader) {
+  return g_chatPageReloader.Install(reloader);
+}
+
+void DeviceTimer110Proc(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
   if (id != kReceiverReadyTimer) return;
   CAppConfig& config = Config();
   if (!IsIdentified()) {
@@ -88,7 +107,7 @@ void ReceiverReadyTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint3
   StopDeviceTimer110();
 }
 
-void TeLinkReadyTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+void DeviceTimer300Proc(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
   if (id != kTeLinkReadyTimer) return;
   if (!IsIdentified()) {
     Config().QueryMouseInfoTeLink();
@@ -99,24 +118,25 @@ void TeLinkReadyTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_
     CModelConfig::Instance()->LoadAsync(true);
     return;
   }
+  GetChatPageReloader().ReloadChatPage();
   StartFirmwareDownload();
   PostDeviceReady();
   StopDeviceTimer300();
 }
 
-void TeLinkInfoPollTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+void DeviceTimer500Proc(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
   if (id != kTeLinkInfoPollTimer) return;
   Config().QueryMouseInfoTeLink();
 }
 
-void InfoRefreshTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+void MouseInfoRefreshTimerProc(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
   if (id != kInfoRefreshTimer) return;
   // A request in the middle of a voice session would cut into its audio.
   if (Config().m_voiceIdle.load() == 0) return;
   Config().QueryMouseInfo();
 }
 
-void LinkMonitorTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+void LinkMonitorTimerProc(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
   if (id != kLinkMonitorTimer) return;
   CAppConfig& config = Config();
   if (!config.m_hidReceiver.IsOpen() && !config.m_hidBluetooth.IsOpen()) return;
@@ -124,18 +144,17 @@ void LinkMonitorTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_
   config.SendLinkCheck();
 }
 
-}  // namespace
 
-void StartDeviceTimer1(int periodMs) { StartTimer(kLinkMonitorTimer, periodMs, LinkMonitorTick); }
+void StartDeviceTimer1(int periodMs) { StartTimer(kLinkMonitorTimer, periodMs, LinkMonitorTimerProc); }
 void StopDeviceTimer1() { StopTimer(kLinkMonitorTimer); }
 
-void StartDeviceTimer110(int periodMs) { StartTimer(kReceiverReadyTimer, periodMs, ReceiverReadyTick); }
+void StartDeviceTimer110(int periodMs) { StartTimer(kReceiverReadyTimer, periodMs, DeviceTimer110Proc); }
 void StopDeviceTimer110() { StopTimer(kReceiverReadyTimer); }
 
-void StartDeviceTimer130(int periodMs) { StartTimer(kInfoRefreshTimer, periodMs, InfoRefreshTick); }
+void StartDeviceTimer130(int periodMs) { StartTimer(kInfoRefreshTimer, periodMs, MouseInfoRefreshTimerProc); }
 
-void StartDeviceTimer300(int periodMs) { StartTimer(kTeLinkReadyTimer, periodMs, TeLinkReadyTick); }
+void StartDeviceTimer300(int periodMs) { StartTimer(kTeLinkReadyTimer, periodMs, DeviceTimer300Proc); }
 void StopDeviceTimer300() { StopTimer(kTeLinkReadyTimer); }
 
-void StartDeviceTimer500(int periodMs) { StartTimer(kTeLinkInfoPollTimer, periodMs, TeLinkInfoPollTick); }
+void StartDeviceTimer500(int periodMs) { StartTimer(kTeLinkInfoPollTimer, periodMs, DeviceTimer500Proc); }
 void StopDeviceTimer500() { StopTimer(kTeLinkInfoPollTimer); }

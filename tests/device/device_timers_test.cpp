@@ -25,6 +25,7 @@
 #include "device/supported_devices.h"
 #include "os/clock.h"
 #include "os/window_system.h"
+#include "support/installed.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 
@@ -304,7 +305,16 @@ TEST_F(DeviceTimersTest, TeLinkPollAsksEverySecondUntilStopped) {
   StopDeviceTimer500();  // not running: nothing happens
 }
 
+// Counts the chat page's reloads.
+class CountingChatPage final : public IChatPageReloader {
+ public:
+  void ReloadChatPage() override { ++reloads; }
+  int reloads = 0;
+};
+
 TEST_F(DeviceTimersTest, TeLinkWaitAsksUntilIdentifiedThenIsReadyWithoutHooksOrDeletions) {
+  CountingChatPage chatPage;
+  const testsupport::Installed<IChatPageReloader> installed(InstallChatPageReloader, &chatPage);
   Connect(FamilyTeLinkBluetooth, nullptr, &mouse_);
   WriteFileBytes(folders_.program() / "Talvex_Mouse_FM.dat", "image");
   StartDeviceTimer300(1000);
@@ -316,13 +326,16 @@ TEST_F(DeviceTimersTest, TeLinkWaitAsksUntilIdentifiedThenIsReadyWithoutHooksOrD
   EXPECT_TRUE(loading.messages.empty());
   WriteKeyFile("84", true, true);
   EXPECT_TRUE(NextSecond(mouse_).messages.empty());
+  EXPECT_EQ(chatPage.reloads, 0);
 
   EXPECT_EQ(NextSecond(mouse_).messages, std::vector<Message>{kReady});
   EXPECT_EQ(g_firmwareChecks, 1);
+  EXPECT_EQ(chatPage.reloads, 1);
   EXPECT_TRUE(std::filesystem::exists(folders_.program() / "Talvex_Mouse_FM.dat"));
   const Tick after = NextSecond(mouse_);
   EXPECT_TRUE(after.frames.empty());
   EXPECT_TRUE(after.messages.empty());
+  EXPECT_EQ(chatPage.reloads, 1);
 }
 
 // ---- timer 130 ------------------------------------------------------------------------
