@@ -572,8 +572,8 @@ TEST_F(TranslationPasteTest, AnAnswerDuringTheSessionIsShownButNotPasted) {
   tip.SetMode(3);
   tip.ShowStatus(kTipStart);
   os::GUIThreadInfo info;
-  tip.ShowVoiceResult(&info, "你好。", 2);
-  tip.ShowVoiceResult(&info, "你好。", 1);
+  tip.ShowVoiceResult(&info, "你好。 ", 2);
+  tip.ShowVoiceResult(&info, "你好。 ", 1);
   tip.ShowVoiceResult(&info, "再", 0);  // a next session has started
   mouse_.ClearWrites();
   AnswerFromWorker("Hello.");
