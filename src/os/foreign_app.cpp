@@ -1,6 +1,7 @@
 #include "os/foreign_app.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,7 @@ void WriteClipboardText(WindowHandle window, const std::wstring& text) {
 // the accessors read it from any thread.
 struct ForeignTextField::Editor {
   mutable std::mutex mutex;  // guards text, caret, anchor, ctrlDown, pendingHighSurrogate
+  mutable std::condition_variable textChanged;
   std::wstring text;
   std::size_t caret = 0;
   std::size_t anchor = 0;  // the other end of the selection
@@ -142,6 +144,7 @@ struct ForeignTextField::Editor {
     const auto [start, end] = SelectionLocked();
     text.replace(start, end - start, inserted);
     caret = anchor = start + inserted.size();
+    textChanged.notify_all();
   }
 
   void BackspaceLocked() {
@@ -153,6 +156,7 @@ struct ForeignTextField::Editor {
       text.erase(caret - 1, 1);
       caret = anchor = caret - 1;
     }
+    textChanged.notify_all();
   }
 
   void MoveLocked(int step) {
@@ -279,9 +283,17 @@ void ForeignTextField::SetText(const std::wstring& text) {
       std::lock_guard lock(editor->mutex);
       editor->text = text;
       editor->caret = editor->anchor = text.size();
+      editor->textChanged.notify_all();
     }
     editor->MoveCaretMark();
   });
+}
+
+std::wstring ForeignTextField::WaitForTextOtherThan(const std::wstring& shown,
+                                                   std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(editor_->mutex);
+  editor_->textChanged.wait_for(lock, timeout, [&] { return editor_->text != shown; });
+  return editor_->text;
 }
 
 bool ForeignTextField::WaitIdle() {

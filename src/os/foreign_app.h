@@ -20,6 +20,7 @@
 // a 2 x 16 rectangle in client coordinates.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -51,6 +52,8 @@ class ForeignTextField {
   void Activate();
 
   std::wstring Text() const;
+  // Waits up to timeout for the text to differ from shown; the text then.
+  std::wstring WaitForTextOtherThan(const std::wstring& shown, std::chrono::milliseconds timeout) const;
   std::size_t Caret() const;
   // Selection as (start, end), start <= end; equal when nothing is selected.
   std::pair<std::size_t, std::size_t> Selection() const;

@@ -54,7 +54,7 @@ constexpr auto kFramePeriod = std::chrono::milliseconds(100);
 constexpr auto kStatusPeriod = std::chrono::seconds(3);
 constexpr auto kConnectTimeout = std::chrono::seconds(5);
 constexpr auto kSessionTimeout = std::chrono::seconds(10);
-constexpr auto kFieldPollPeriod = std::chrono::milliseconds(2);
+constexpr auto kFieldWaitBound = std::chrono::milliseconds(200);
 // After the key configuration has loaded, the rest of the ready handling.
 constexpr auto kReadySettlePause = std::chrono::milliseconds(300);
 
@@ -171,10 +171,11 @@ void PrintStatusEvery(StopSignal& stop, const testsupport::SimulatedDevice& rece
   }
 }
 
+// Waits for each change of the field; the stop is seen within one wait.
 void PrintFieldChanges(StopSignal& stop, const os::ForeignTextField& field) {
   std::wstring shown = field.Text();
-  while (stop.SleepFor(kFieldPollPeriod)) {
-    const std::wstring text = field.Text();
+  while (!stop.Raised()) {
+    const std::wstring text = field.WaitForTextOtherThan(shown, kFieldWaitBound);
     if (text == shown) continue;
     shown = text;
     PrintLine("field: \"" + WideStringToUtf8(text) + "\"");
@@ -233,7 +234,9 @@ void RunDemo(StopSignal& stop, const ToolOptions& options, testsupport::Simulate
     if (!stop.SleepFor(std::chrono::seconds(options.sayEverySeconds))) return;
     field.SetText(L"");
     // The emptied field is printed before the key goes down.
-    if (!stop.SleepFor(10 * kFieldPollPeriod)) return;
+    if (!stop.WaitUntil([&] { return field.Text().empty(); }, std::chrono::seconds(1)) ||
+        !stop.SleepFor(std::chrono::milliseconds(20)))
+      return;
   }
 }
 
