@@ -58,8 +58,18 @@ constexpr auto kPressTimeout = std::chrono::seconds(5);
 // After the configuration has loaded: the last tick of the device-ready
 // timer and the pause after the device-change notice pass.
 constexpr auto kSettlePause = std::chrono::seconds(3);
-// Presses come at varying points of the reader's pass.
-constexpr int kMaxGapMs = 7;
+// Presses come at varying points after the previous one: within the 6 ms
+// pause the receiver's loop takes after each report (a press then waits for
+// the pause's end), and beyond it, as a hand presses keys.
+struct PressGaps {
+  int minMs;
+  int maxMs;
+  const char* note;
+};
+constexpr PressGaps kPressGaps[] = {
+    {0, 7, " (some inside the pause after the previous report)"},
+    {10, 40, ""},
+};
 // SIGTERM comes at a random moment within this long after start-up settled.
 constexpr int kMaxSignalDelayMs = 1500;
 constexpr auto kShutdownTimeout = std::chrono::seconds(20);
@@ -216,31 +226,35 @@ int IdleAndPresses(const Options& options, Receiver kind) {
     std::fflush(stdout);
     if (kind != Receiver::Family2) return 0;
 
-    std::vector<double> latencies;
-    std::minstd_rand gaps(8);
-    for (int i = 0; i < options.presses; ++i) {
-      const std::optional<double> ms = PressAndTimeMs(*receiver);
-      if (!ms) {
-        std::fprintf(stderr, "talvex_program_bench: press %d had no effect within %lld s\n", i + 1,
-                     static_cast<long long>(kPressTimeout.count()));
-        return 1;
+    for (const PressGaps& gaps : kPressGaps) {
+      std::vector<double> latencies;
+      std::minstd_rand random(8);
+      for (int i = 0; i < options.presses; ++i) {
+        const std::optional<double> ms = PressAndTimeMs(*receiver);
+        if (!ms) {
+          std::fprintf(stderr, "talvex_program_bench: press %d had no effect within %lld s\n", i + 1,
+                       static_cast<long long>(kPressTimeout.count()));
+          return 1;
+        }
+        latencies.push_back(*ms);
+        const int gapMs = gaps.minMs + static_cast<int>(random() % (gaps.maxMs - gaps.minMs + 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
       }
-      latencies.push_back(*ms);
-      std::this_thread::sleep_for(std::chrono::milliseconds(gaps() % (kMaxGapMs + 1)));
+      std::printf("  key press to action (M key short press -> DPI command at the device), %d presses %d-%d ms apart%s:\n",
+                  options.presses, gaps.minMs, gaps.maxMs, gaps.note);
+      PrintPercentiles(latencies);
+      std::fflush(stdout);
     }
-    std::printf("  key press to action (M key short press -> DPI command at the device), %d presses:\n",
-                options.presses);
-    PrintPercentiles(latencies);
-    std::fflush(stdout);
     return 0;
   });
 }
 
 // One program with a family-2 receiver that ends on SIGTERM, as the real
-// entry does. Writes one byte to ready once start-up has settled.
-int ProgramUntilSignal(int ready) {
+// entry does, in the folders the parent made. Writes one byte to ready once
+// start-up has settled. The process ends as soon as the program's entry has
+// returned: what the bench itself would tidy up is not the program's.
+[[noreturn]] void ProgramUntilSignal(int ready) {
   ShutDownOnEndingSignals();
-  const testsupport::PrivateProgramFolders folders(TALVEX_SKIN_ZIP, TALVEX_DEFAULT_KEY_DIR);
   testsupport::SimulatedHidBus bus;
   std::thread driver([&] {
     if (PlugInAndSettle(bus, Receiver::Family2, nullptr)) {
@@ -253,21 +267,21 @@ int ProgramUntilSignal(int ready) {
   char* programArgv[] = {programName, nullptr};
   const int code = wWinMain(1, programArgv);
   driver.join();
-  return code;
+  std::fflush(stderr);
+  _exit(code);
 }
 
 // Milliseconds from SIGTERM to the end of the process; nullopt when the
 // program did not settle or did not end.
 std::optional<double> TimeOneShutdown(std::minstd_rand& random) {
+  const testsupport::PrivateProgramFolders folders(TALVEX_SKIN_ZIP, TALVEX_DEFAULT_KEY_DIR);
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return std::nullopt;
   std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     close(pipeFds[0]);
-    const int code = ProgramUntilSignal(pipeFds[1]);
-    std::fflush(stderr);
-    _exit(code);
+    ProgramUntilSignal(pipeFds[1]);
   }
   close(pipeFds[1]);
   char byte = 0;
