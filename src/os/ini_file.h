@@ -16,14 +16,15 @@
 // not touch, writes the result to a temporary file beside it, flushes it and
 // renames it over the file. A crash or a full disk leaves the old file whole;
 // the temporary a killed writer left is removed by the next write.
-//
-// A user's copy of a shipped file (os::ShippedFileFor) reads as the shipped
-// file until its first write, which starts from the shipped file's lines and
-// makes the user's folder when needed.
 // A section, key or value holding CR, LF or NUL, a key holding "=" or a
 // section holding "]" is refused, and so are names that could not be read
 // back: an empty key, a key starting with ";" or "[", a section ending in a
 // lone lead byte. A missing folder is a failure; it is not created.
+//
+// A user's copy of a shipped file (os::ShippedFileFor) reads as the shipped
+// file until its first write, which makes the user's folder when needed and
+// starts from the shipped file's lines; a shipped file that cannot be read
+// fails the write rather than be lost from the copy.
 #pragma once
 
 #include <cstddef>
