@@ -97,8 +97,7 @@ std::string CutUtf8(std::string text, std::size_t capacity) {
   if (text.size() < capacity) return text;
   std::size_t length = capacity - 1;
   while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-  text.resize(length);
-  return text;
+  return text.substr(0, length);  // a copy: the cut text keeps no long buffer
 }
 
 // Appends to the session's final texts what the block's text field can
