@@ -522,6 +522,7 @@ TEST_F(SpeechServiceTest, AServiceSilentAfterTheLastFrameEndsTheSessionAfterTenS
   fake_.Play(0, FakeSpeechStep().Reply(200, "MID", "ni"));  // still working on it
   ASSERT_TRUE(callback_.WaitForResults(1));
   AdvanceClock(9999ms);
+  std::this_thread::sleep_for(200ms);  // an ended wait would have closed it by now
   EXPECT_TRUE(WsAsrIsConnected());
   EXPECT_EQ(config_->m_voiceIdle, 0);
   EXPECT_FALSE(config_->m_sessionEnded);
