@@ -536,8 +536,15 @@ class ReaderWaitTest : public ReaderTest, public ::testing::WithParamInterface<I
     UseReceiver(c.vid, c.pid);
     StartReader();
     EXPECT_TRUE(windows_.PumpUntil([&] { return config_->m_deviceFamily == c.heldFamily; }));
-    EXPECT_TRUE(windows_.PumpUntil([&] { return receiver.PendingReports() == 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Past the replies to the open (the lighting queries among them): no
+    // report waits and the reader has stopped asking.
+    int reads = receiver.ReadCount();
+    for (int i = 0; i < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const int now = receiver.ReadCount();
+      if (now == reads && receiver.PendingReports() == 0) break;
+      reads = now;
+    }
     return receiver;
   }
 
