@@ -17,11 +17,10 @@ constexpr std::size_t kMaxAttributeBytes = 256;
 // The system caps the serial part of an instance id.
 constexpr std::size_t kMaxSerialChars = 128;
 
-// guards rootOverride, devicesOverride, deviceSource
+// guards rootOverride, devicesOverride
 std::mutex seamMutex;
 fs::path rootOverride;
 std::optional<std::vector<PresentDevice>> devicesOverride;
-PresentDeviceSource deviceSource;
 
 // The first line of a sysfs attribute file with trailing blanks cut;
 // nullopt when it cannot be read.
@@ -84,26 +83,43 @@ std::optional<std::vector<fs::path>> ListEntryFolders(const fs::path& root) {
   return entries;
 }
 
+// The system's own tree.
+class SystemDeviceTree final : public IPresentDeviceSource {
+ public:
+  std::optional<std::vector<PresentDevice>> ListPresentDevices() override {
+    fs::path root(kUsbDeviceFolder);
+    {
+      std::lock_guard<std::mutex> lock(seamMutex);
+      if (devicesOverride) return devicesOverride;
+      if (!rootOverride.empty()) root = rootOverride;
+    }
+    const std::optional<std::vector<fs::path>> entries = ListEntryFolders(root);
+    if (!entries) return std::nullopt;
+    std::vector<PresentDevice> devices;
+    for (const fs::path& entry : *entries) {
+      if (IsDeviceNode(entry)) devices.push_back(ReadNode(entry));
+    }
+    return devices;
+  }
+};
+
+IPresentDeviceSource& TheSystemDeviceTree() {
+  static SystemDeviceTree* const tree = new SystemDeviceTree;
+  return *tree;
+}
+
+Seam<IPresentDeviceSource> g_deviceSource{TheSystemDeviceTree};
+
 }  // namespace
 
 std::optional<std::vector<PresentDevice>> ListPresentDevices() {
-  fs::path root(kUsbDeviceFolder);
-  PresentDeviceSource source;
-  {
-    std::lock_guard<std::mutex> lock(seamMutex);
-    source = deviceSource;
-    if (!source && devicesOverride) return devicesOverride;
-    if (!rootOverride.empty()) root = rootOverride;
-  }
-  // Asked with the seam unlocked: the source takes locks of its own.
-  if (source) return source();
-  const std::optional<std::vector<fs::path>> entries = ListEntryFolders(root);
-  if (!entries) return std::nullopt;
-  std::vector<PresentDevice> devices;
-  for (const fs::path& entry : *entries) {
-    if (IsDeviceNode(entry)) devices.push_back(ReadNode(entry));
-  }
-  return devices;
+  return GetPresentDeviceSource().ListPresentDevices();
+}
+
+IPresentDeviceSource& GetPresentDeviceSource() { return g_deviceSource.Get(); }
+
+IPresentDeviceSource* InstallPresentDeviceSource(IPresentDeviceSource* source) {
+  return g_deviceSource.Install(source);
 }
 
 void SetDeviceTreeRootForTesting(const std::filesystem::path& folder) {
@@ -114,12 +130,6 @@ void SetDeviceTreeRootForTesting(const std::filesystem::path& folder) {
 void SetPresentDevicesForTesting(std::optional<std::vector<PresentDevice>> devices) {
   std::lock_guard<std::mutex> lock(seamMutex);
   devicesOverride = std::move(devices);
-}
-
-PresentDeviceSource SetPresentDeviceSourceForTesting(PresentDeviceSource source) {
-  std::lock_guard<std::mutex> lock(seamMutex);
-  std::swap(deviceSource, source);
-  return source;
 }
 
 }  // namespace os

@@ -12,10 +12,11 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "os/seam.h"
 
 namespace os {
 
@@ -39,13 +40,19 @@ inline constexpr const char* kUsbDeviceFolder = "/sys/bus/usb/devices";
 void SetDeviceTreeRootForTesting(const std::filesystem::path& folder);
 void SetPresentDevicesForTesting(std::optional<std::vector<PresentDevice>> devices);
 
-// A live registry of simulated devices standing in for the whole tree: while
-// one is installed, ListPresentDevices asks it (before the verbatim list and
-// the walk), so a device that appears or goes in the registry is what the
-// next scan sees. It may be called on any thread, after it was replaced too,
-// so it must keep alive what it reads. Installing returns the source it
-// replaces (empty: none), which the registry puts back when it goes.
-using PresentDeviceSource = std::function<std::optional<std::vector<PresentDevice>>()>;
-PresentDeviceSource SetPresentDeviceSourceForTesting(PresentDeviceSource source);
+// Where ListPresentDevices gets its answer. The default is the system's tree
+// (the walk above, with its two test settings); a registry of simulated
+// devices installs itself in its place, so a device that appears or goes in
+// the registry is what the next scan sees. It may be asked on any thread.
+class IPresentDeviceSource {
+ public:
+  virtual ~IPresentDeviceSource() = default;
+  virtual std::optional<std::vector<PresentDevice>> ListPresentDevices() = 0;
+};
+
+IPresentDeviceSource& GetPresentDeviceSource();
+// Returns the source it replaces (nullptr: the system's tree); nullptr puts
+// the system's tree back.
+IPresentDeviceSource* InstallPresentDeviceSource(IPresentDeviceSource* source);
 
 }  // namespace os

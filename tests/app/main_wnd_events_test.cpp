@@ -30,6 +30,7 @@
 #include "os/window_system.h"
 #include "support/simulated_devices.h"
 #include "uilib/paint_manager.h"
+#include "support/manual_clock.h"
 
 // The function tip records the kinds it is asked to show.
 namespace {
@@ -135,7 +136,7 @@ class MainWindowEventsTest : public apptest::MainWindowTest {
     // The Bluetooth reader the window starts ends at once: on the manual
     // clock its probe pauses take no time and it would poll without rest.
     RequestBluetoothReaderStop();
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     ShownTips().clear();
     os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{});
   }
@@ -143,7 +144,7 @@ class MainWindowEventsTest : public apptest::MainWindowTest {
     apptest::MainWindowTest::TearDown();
     os::SetPresentDevicesForTesting(std::nullopt);
     CAppConfig::Instance()->m_hidReceiver.store(nullptr);
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     ClearBluetoothReaderStop();
     CMainWnd::SetDeviceMonitorEnabled(true);
   }
@@ -165,7 +166,7 @@ class MainWindowEventsTest : public apptest::MainWindowTest {
   // Declared first: no real receiver reader runs in these tests, so none
   // races the window's other device threads.
   HeldReader reader_;
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
   HWND hwnd_ = nullptr;
 };
 

@@ -36,6 +36,7 @@
 #include "voice/speech_engine.h"
 #include "voice/ws_engine.h"
 #include "voice/xf_engine.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -191,12 +192,12 @@ class VoiceHubTest : public apptest::MainWindowTest {
     // Bluetooth reader is told to stop before it starts.
     SetReceiverReaderBodyForTesting([](void*) -> unsigned { return 0; });
     RequestBluetoothReaderStop();
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
   }
   void TearDown() override {
     CMainWnd::SetStreamingMergeForTesting({});
     apptest::MainWindowTest::TearDown();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     ClearBluetoothReaderStop();
     SetReceiverReaderBodyForTesting({});
     CMainWnd::SetDeviceMonitorEnabled(true);
@@ -245,7 +246,7 @@ class VoiceHubTest : public apptest::MainWindowTest {
     os::RunUntilIdle();
   }
 
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
   HWND hwnd_ = nullptr;
 };
 

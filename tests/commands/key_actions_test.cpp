@@ -35,6 +35,8 @@
 #include "support/neighbour_doubles.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/manual_clock.h"
+#include "support/recording_shell.h"
 
 namespace {
 
@@ -117,7 +119,7 @@ class KeyActionsTest : public testsupport::DesktopTest {
     DesktopTest::SetUp();  // a clean desktop first, then our windows on it
     main_ = std::make_unique<RecordingWindow>(kMainWindowClass);
     settings_ = std::make_unique<RecordingWindow>(kSettingsWindowClass);
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     config_->m_voiceIdle = 1;
     config_->m_sessionEnded = true;
     config_->m_voiceKeyStyle = 0;
@@ -129,7 +131,7 @@ class KeyActionsTest : public testsupport::DesktopTest {
     config_->m_hidBluetooth.store(nullptr);
     main_.reset();
     settings_.reset();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     DesktopTest::TearDown();
   }
 
@@ -174,7 +176,7 @@ class KeyActionsTest : public testsupport::DesktopTest {
     return commands;
   }
 
-  os::ManualClock clock_{0, kNow};
+  testsupport::ManualClock clock_{0, kNow};
   testsupport::ScopedProgramFolders folders_;
   CAppConfig* config_ = CAppConfig::Instance();
   testsupport::SimulatedHidBus bus_;
@@ -182,7 +184,7 @@ class KeyActionsTest : public testsupport::DesktopTest {
   testsupport::SimulatedDevice& teLink_ = bus_.AddTeLinkReceiver();
   std::unique_ptr<RecordingWindow> main_;
   std::unique_ptr<RecordingWindow> settings_;
-  os::testing::RecordingShellBackend shell_;
+  testsupport::RecordingShellBackend shell_;
 };
 
 // ---- voice sessions --------------------------------------------------------------

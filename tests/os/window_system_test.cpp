@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "os/clock.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -150,16 +151,16 @@ class UiThread {
 
 class WindowSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override { os::SetClock(&clock_); }
+  void SetUp() override { os::InstallClock(&clock_); }
   void TearDown() override {
     os::testing::ResetWindowSystem();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
   }
   void AdvanceAndPump(int ms) {
     clock_.Advance(Milliseconds(ms));
     os::RunUntilIdle();
   }
-  os::ManualClock clock_{0};
+  testsupport::ManualClock clock_{0};
   Log log_;
 };
 

@@ -13,6 +13,7 @@
 #include "uilib/menu_wnd.h"
 #include "uilib/tray_icon.h"
 #include "uilib/window_impl_base.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -84,17 +85,17 @@ class WindowTest : public uitest::SkinTest {
  protected:
   void SetUp() override {
     SkinTest::SetUp();
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     os::SetScreenSizeForTesting(1000, 800);
     ASSERT_TRUE(OpenSkinZip());
   }
   void TearDown() override {
     os::testing::ResetWindowSystem();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     SkinTest::TearDown();
   }
 
-  os::ManualClock clock_{0};
+  testsupport::ManualClock clock_{0};
 };
 
 TEST_F(WindowTest, CreateBuildsTheLayoutBeforeInitWindow) {

@@ -27,6 +27,7 @@
 #include "os/input.h"
 #include "os/window_system.h"
 #include "support/simulated_devices.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ class TextOutputTest : public apptest::MainWindowTest {
     // and on the manual clock the Bluetooth probe would poll without rest.
     SetReceiverReaderBodyForTesting([](void*) { return 0u; });
     RequestBluetoothReaderStop();
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     CAppConfig& config = Config();
     config.SetTypeMode("type1");
     config.SetLanguage("ZH_CN");
@@ -124,7 +125,7 @@ class TextOutputTest : public apptest::MainWindowTest {
     field_.reset();
     Config().m_hidReceiver.store(nullptr);
     apptest::MainWindowTest::TearDown();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     ClearBluetoothReaderStop();
     SetReceiverReaderBodyForTesting({});
     CMainWnd::SetDeviceMonitorEnabled(true);
@@ -210,7 +211,7 @@ class TextOutputTest : public apptest::MainWindowTest {
 
   testsupport::SimulatedHidBus bus_;
   testsupport::SimulatedDevice* device_ = nullptr;
-  os::ManualClock clock_{0};
+  testsupport::ManualClock clock_{0};
   RecordingMainWnd* window_ = nullptr;
   std::optional<os::ForeignTextField> field_;
   os::HookHandle keyHook_ = nullptr;

@@ -31,6 +31,7 @@
 #include "uilib/paint_manager.h"
 #include "uilib/resource_manager.h"
 #include "voice/ani_image_ui.h"
+#include "support/manual_clock.h"
 
 // ---- a recording translation engine ---------------------------------------------
 
@@ -100,7 +101,7 @@ CAniImageUI& Icon(WindowImplBase& tip) {
 class TipsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     os::SetScreenSizeForTesting(kScreenWidth, kScreenHeight);
     CPaintManagerUI::SetResourcePath(os::PathToWide(TALVEX_TEST_SKIN_DIR).c_str());
     ASSERT_TRUE(CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml"));
@@ -112,7 +113,7 @@ class TipsTest : public ::testing::Test {
     voice_.reset();
     os::testing::ResetWindowSystem();
     CPaintManagerUI::Term();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
   }
 
   CSmartTipsWnd& Smart() {
@@ -141,7 +142,7 @@ class TipsTest : public ::testing::Test {
     }
   }
 
-  os::ManualClock clock_{0};
+  testsupport::ManualClock clock_{0};
   testsupport::ScopedProgramFolders folders_;
   CAppConfig* config_ = CAppConfig::Instance();
   std::unique_ptr<CSmartTipsWnd> smart_;
