@@ -22,7 +22,7 @@
 // Order on a thread: sent messages first, then posted ones (and thread tasks)
 // in FIFO order, then WM_QUIT, then due timers.
 //
-// Time: timers run on the clock of os/clock.h. With a ManualClock, tests
+// Time: timers run on the clock of os/clock.h. With a manual clock, tests
 // advance time and call RunUntilIdle on each thread that owns windows; a
 // loop waiting for a timer wakes when the clock is advanced. A timer that
 // fell behind (a big advance) fires once, not once per missed period.
@@ -243,6 +243,8 @@ void SetWindowUserData(WindowHandle window, void* data);
 void* GetWindowUserData(WindowHandle window);
 
 // ---- focus, foreground, screen, cursor ---------------------------------------
+// These ask the window server in force (os/window_server.h): the in-process
+// twin unless a desktop backend was installed.
 
 WindowHandle SetFocus(WindowHandle window);  // returns the previous focus
 WindowHandle GetFocus();
@@ -260,10 +262,10 @@ bool IsWindowEnabled(WindowHandle window);
 
 Point GetCursorPos();
 void SetCursorPos(Point screenPoint);
-// The virtual screen (the primary monitor): its size for tests and overlays.
+// The virtual screen (the primary monitor): its size for tests and overlays
+// (InProcessWindowServer::SetScreenSize sets it in process).
 int GetScreenWidth();
 int GetScreenHeight();
-void SetScreenSizeForTesting(int width, int height);
 unsigned GetDoubleClickTime();  // milliseconds
 
 // ---- messages ----------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "os/clock.h"
+#include "os/window_server.h"
 #include "support/manual_clock.h"
 
 namespace {
@@ -649,7 +650,7 @@ TEST_F(WindowSystemTest, ShowStatesAndGeometry) {
   os::MoveWindow(window, 10, 20, 300, 200);
   EXPECT_EQ(os::GetWindowRect(window), (os::Rect{10, 20, 310, 220}));
   EXPECT_EQ(os::GetClientRect(window), (os::Rect{0, 0, 300, 200}));
-  os::SetScreenSizeForTesting(800, 600);
+  os::GetInProcessWindowServer().SetScreenSize(800, 600);
   os::ShowWindow(window, os::SW_MAXIMIZE);
   EXPECT_TRUE(os::IsZoomed(window));
   EXPECT_EQ(os::GetWindowRect(window), (os::Rect{0, 0, 800, 600}));

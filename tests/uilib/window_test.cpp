@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/window_server.h"
 #include "os/clock.h"
 #include "os/window_system.h"
 #include "skin_fixture.h"
@@ -86,7 +87,7 @@ class WindowTest : public uitest::SkinTest {
   void SetUp() override {
     SkinTest::SetUp();
     os::InstallClock(&clock_);
-    os::SetScreenSizeForTesting(1000, 800);
+    os::GetInProcessWindowServer().SetScreenSize(1000, 800);
     ASSERT_TRUE(OpenSkinZip());
   }
   void TearDown() override {

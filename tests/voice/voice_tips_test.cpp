@@ -19,6 +19,7 @@
 #include "config/text_helpers.h"
 #include "device/hid_transport.h"
 #include "device/supported_devices.h"
+#include "os/window_server.h"
 #include "os/clipboard.h"
 #include "os/clock.h"
 #include "os/foreign_app.h"
@@ -102,7 +103,7 @@ class TipsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     os::InstallClock(&clock_);
-    os::SetScreenSizeForTesting(kScreenWidth, kScreenHeight);
+    os::GetInProcessWindowServer().SetScreenSize(kScreenWidth, kScreenHeight);
     CPaintManagerUI::SetResourcePath(os::PathToWide(TALVEX_TEST_SKIN_DIR).c_str());
     ASSERT_TRUE(CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml"));
     config_->m_voiceMode = 0;
