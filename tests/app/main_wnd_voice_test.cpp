@@ -28,7 +28,7 @@
 #include "device/device_audio.h"
 #include "os/clock.h"
 #include "os/codepage.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/paths.h"
 #include "os/window_system.h"
 #include "support/neighbour_doubles.h"
@@ -572,7 +572,7 @@ TEST_F(VoiceHubTest, ImmediateResultsAreRoutedByModeLanguageAndChatWindow) {
 }
 
 TEST_F(VoiceHubTest, ASentenceEndIsTypedAndStartsTheNextSentenceAfresh) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Start(4);
   StartSession(kVoiceKeyTyping, "voice show_status 1");
@@ -601,7 +601,7 @@ TEST_F(VoiceHubTest, ASentenceEndIsTypedAndStartsTheNextSentenceAfresh) {
 // The service often sends a sentence's end and the session's end together:
 // each result is typed with its own text, not the session's latest one.
 TEST_F(VoiceHubTest, ASentenceEndArrivingWithTheSessionEndIsStillTyped) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Start(4);
   StartSession(kVoiceKeyTyping, "voice show_status 1");

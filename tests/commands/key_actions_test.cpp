@@ -25,7 +25,7 @@
 #include "os/clipboard.h"
 #include "os/clock.h"
 #include "os/codepage.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/ini_file.h"
 #include "os/input.h"
 #include "os/paths.h"
@@ -272,7 +272,7 @@ TEST_F(KeyActionsTest, AssignedCommandIsTheFirstMarkedOne) {
 }
 
 TEST_F(KeyActionsTest, NoActionNoneAndUnknownNamesDoNothing) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   for (const wchar_t* action :
        {L"Action_NO", L"", L"Action_Volume_Up", L"Action_DPI+", L"action_vi", L"DEL_OPT "}) {
@@ -399,7 +399,7 @@ TEST_F(InjectedKeysTest, KeystrokeActionsSendTheirExactSequences) {
 }
 
 TEST_F(InjectedKeysTest, HeldDeleteRepeatsEveryPeriodBesideTheLinkMonitor) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   field.SetText(L"abcdefgh");
   int linkChecks = 0;
@@ -467,7 +467,7 @@ TEST_F(KeyActionsTest, ChordActionsAreSentToTheMouse) {
 }
 
 TEST_F(KeyActionsTest, StoredTextIsPastedByTheMouseIntoTheForegroundField) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Assign(L"Action_FT", L"\u4F60\u597D, \"world\"");
   Press();
@@ -479,19 +479,19 @@ TEST_F(KeyActionsTest, StoredTextIsPastedByTheMouseIntoTheForegroundField) {
 }
 
 TEST_F(KeyActionsTest, StoredTextIsNotPastedWhileTheClipboardIsHeld) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
-  os::testing::SetClipboardHeldByOtherProgram(true);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(true);
   Assign(L"Action_FT", L"secret");
   Press();
-  os::testing::SetClipboardHeldByOtherProgram(false);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(false);
   ASSERT_TRUE(field.WaitIdle());
   EXPECT_EQ(Commands(family2_), Strings{});
   EXPECT_EQ(field.Text(), L"");
 }
 
 TEST_F(KeyActionsTest, CopyChordCopiesTheFieldSelection) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   field.SetText(L"copy this part");
   field.Select(5, 9);

@@ -18,7 +18,7 @@
 #include "device/supported_devices.h"
 #include "os/clipboard.h"
 #include "os/clock.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/window_system.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
@@ -502,7 +502,7 @@ TEST_F(SimulatedRepliesTest, ScriptedReportsArriveInOrder) {
 }
 
 TEST_F(SimulatedRepliesTest, ChordIsTypedThroughTheHardwareKeyboard) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   ASSERT_TRUE(os::SetClipboardText(L"pasted by the mouse"));
   Connect(F11, Handles::Bluetooth);

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -560,6 +565,75 @@ TEST(WindowSystemRealClock, LoopSleepsUntilTheTimerIsDue) {
   EXPECT_EQ(os::RunMessageLoop(), 0);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
   os::testing::ResetWindowSystem();
+}
+
+// How often a thread of this process has blocked and been woken: the count
+// the kernel keeps for it.
+long VoluntarySwitches(pid_t thread) {
+  std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
+// A loop whose only timer is far off: it waits for that timer (or for work)
+// and nothing else wakes it, however long it waits.
+class FarTimerLoop {
+ public:
+  FarTimerLoop() {
+    thread_ = std::thread([this] {
+      Log log;
+      WindowHandle window = MakeWindow(log);
+      os::SetTimer(window, 1, 60'000);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tid_ = static_cast<pid_t>(::syscall(SYS_gettid));
+        id_ = std::this_thread::get_id();
+      }
+      started_.notify_all();
+      os::RunMessageLoop();
+    });
+    std::unique_lock<std::mutex> lock(mutex_);
+    started_.wait(lock, [this] { return tid_ != 0; });
+  }
+  ~FarTimerLoop() {
+    os::PostThreadTask(id_, [] { os::PostQuitMessage(0); });
+    thread_.join();
+    os::testing::ResetWindowSystem();
+  }
+  pid_t Tid() const { return tid_; }
+  std::thread::id Id() const { return id_; }
+
+ private:
+  std::mutex mutex_;  // guards tid_, id_ until started_
+  std::condition_variable started_;
+  pid_t tid_ = 0;
+  std::thread::id id_;
+  std::thread thread_;
+};
+
+TEST(WindowSystemRealClock, ALoopWaitingForAFarTimerIsNeverWokenMeanwhile) {
+  FarTimerLoop loop;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it settle into its wait
+  const long before = VoluntarySwitches(loop.Tid());
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  EXPECT_EQ(VoluntarySwitches(loop.Tid()), before);
+}
+
+TEST(WindowSystemRealClock, WorkWakesALoopWaitingForAFarTimer) {
+  FarTimerLoop loop;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A thread task, as a post or a send would.
+  std::promise<std::thread::id> ranOn;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(os::PostThreadTask(loop.Id(), [&ranOn] { ranOn.set_value(std::this_thread::get_id()); }));
+  std::future<std::thread::id> ran = ranOn.get_future();
+  ASSERT_EQ(ran.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(ran.get(), loop.Id());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
 // ---- lookup and state ----------------------------------------------------------

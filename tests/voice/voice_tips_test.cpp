@@ -22,7 +22,7 @@
 #include "os/window_server.h"
 #include "os/clipboard.h"
 #include "os/clock.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/input.h"
 #include "os/paths.h"
 #include "os/window_system.h"
@@ -247,7 +247,7 @@ TEST_F(TipsTest, TipsSitInTheScreenCornerScaledByTheDpi) {
       {96, {kScreenWidth - 338, kScreenHeight - 260, kScreenWidth, kScreenHeight}},
       {144, {kScreenWidth - 507, kScreenHeight - 390, kScreenWidth, kScreenHeight}},
   };
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dpi);
@@ -506,7 +506,7 @@ class TranslationPasteTest : public TipsTest {
 
   testsupport::SimulatedHidBus bus_;
   testsupport::SimulatedDevice& mouse_ = bus_.AddTeLinkBluetoothMouse();
-  os::ForeignTextField field_;
+  testsupport::ForeignTextField field_;
 };
 
 TEST_F(TranslationPasteTest, TheTranslationIsPastedWithTheDevicePaste500MsAfterItArrives) {
@@ -565,9 +565,9 @@ TEST_F(TranslationPasteTest, AClipboardHeldElsewherePastesNothingButEndsTheSessi
   tip.ShowVoiceResult(&info, "你好。", 1);
   mouse_.ClearWrites();
   AnswerFromWorker("Hello.");
-  os::testing::SetClipboardHeldByOtherProgram(true);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(true);
   Advance(1500ms);
-  os::testing::SetClipboardHeldByOtherProgram(false);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(false);
   EXPECT_TRUE(mouse_.Frames().empty());
   EXPECT_EQ(field_.Text(), L"");
   EXPECT_TRUE(config_->m_sessionEnded);
