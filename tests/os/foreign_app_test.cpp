@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/clipboard.h"
@@ -179,6 +181,36 @@ TEST_F(ForeignTextFieldTest, PasteDoesNothingWhileAnotherProgramHoldsTheClipboar
   InjectChord(os::VK_CONTROL, 'V');
   ASSERT_TRUE(field.WaitIdle());
   EXPECT_EQ(field.Text(), L"");
+}
+
+// A watcher waits for the field's change notices instead of polling: one
+// per change of the text, none for a caret move, none once it is removed.
+TEST_F(ForeignTextFieldTest, TheChangeListenerHearsEachChangeOfTheTextOnly) {
+  testsupport::ForeignTextField field;
+  field.Activate();
+  std::atomic<int> notices{0};
+  std::atomic<bool> onFieldThread{true};
+  field.SetChangeListener([&] {
+    ++notices;
+    if (std::this_thread::get_id() != field.Thread()) onFieldThread = false;
+  });
+  PostChar(L'a');
+  PostChar(L'b');
+  ASSERT_TRUE(field.WaitIdle());
+  EXPECT_EQ(notices, 2);
+  Tap(os::VK_LEFT);
+  Tap(os::VK_BACK);  // deletes the "a"
+  ASSERT_TRUE(field.WaitIdle());
+  EXPECT_EQ(notices, 3);
+  field.SetText(L"new");
+  EXPECT_EQ(notices, 4);
+  EXPECT_TRUE(onFieldThread);
+
+  field.SetChangeListener({});
+  PostChar(L'c');
+  ASSERT_TRUE(field.WaitIdle());
+  EXPECT_EQ(notices, 4);
+  EXPECT_EQ(field.Text(), L"newc");
 }
 
 }  // namespace
