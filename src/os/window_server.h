@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,6 +47,12 @@ class IWindowServer {
   virtual bool SetForegroundWindow(WindowHandle window) = 0;
   virtual WindowHandle GetForegroundWindow() = 0;
 
+  // ---- windows of other programs: handles the server reported (the
+  // foreground window, the window under a point) that the window system did
+  // not make; GetClassNameW and GetWindowTextW ask these for them.
+  virtual std::wstring GetForeignClassName(WindowHandle window) = 0;
+  virtual std::wstring GetForeignWindowText(WindowHandle window) = 0;
+
   // ---- geometry of the desktop
   virtual WindowHandle WindowFromPoint(Point screenPoint) = 0;
   virtual int GetScreenWidth() = 0;
@@ -78,6 +85,8 @@ class InProcessWindowServer final : public IWindowServer {
   WindowHandle GetFocus() override;
   bool SetForegroundWindow(WindowHandle window) override;
   WindowHandle GetForegroundWindow() override;
+  std::wstring GetForeignClassName(WindowHandle window) override;
+  std::wstring GetForeignWindowText(WindowHandle window) override;
   WindowHandle WindowFromPoint(Point screenPoint) override;
   int GetScreenWidth() override;
   int GetScreenHeight() override;

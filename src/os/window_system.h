@@ -194,6 +194,8 @@ std::vector<WindowHandle> EnumerateWindows();  // live windows, oldest first
 WindowHandle GetParent(WindowHandle window);
 bool SetParent(WindowHandle window, WindowHandle parent);  // owner set and clear
 
+// For a window of another program (a handle the window server reported) the
+// server answers.
 std::wstring GetClassNameW(WindowHandle window);
 std::wstring GetWindowTextW(WindowHandle window);
 bool SetWindowTextW(WindowHandle window, const std::wstring& text);

@@ -408,16 +408,30 @@ bool SetParent(WindowHandle handle, WindowHandle parent) {
   return true;
 }
 
+// A handle the window system never made names a window of another program
+// (the window server reported it): the server knows its class and title.
 std::wstring GetClassNameW(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  WindowObject* window = FindLocked(handle);
-  return window != nullptr ? window->className : std::wstring();
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (handle == nullptr) return {};
+    if (S().known.count(handle) != 0) {
+      WindowObject* window = FindLocked(handle);
+      return window != nullptr ? window->className : std::wstring();
+    }
+  }
+  return GetWindowServer().GetForeignClassName(handle);
 }
 
 std::wstring GetWindowTextW(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  WindowObject* window = FindLocked(handle);
-  return window != nullptr ? window->title : std::wstring();
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (handle == nullptr) return {};
+    if (S().known.count(handle) != 0) {
+      WindowObject* window = FindLocked(handle);
+      return window != nullptr ? window->title : std::wstring();
+    }
+  }
+  return GetWindowServer().GetForeignWindowText(handle);
 }
 
 bool SetWindowTextW(WindowHandle handle, const std::wstring& text) {
@@ -734,6 +748,10 @@ void InProcessWindowServer::SetScreenSize(int width, int height) {
 }
 
 unsigned InProcessWindowServer::GetDoubleClickTime() { return 500; }
+
+// Every window is in process: none belongs to another program.
+std::wstring InProcessWindowServer::GetForeignClassName(WindowHandle) { return {}; }
+std::wstring InProcessWindowServer::GetForeignWindowText(WindowHandle) { return {}; }
 
 // Nothing is drawn in process: the screen is opaque black.
 ScreenPixels InProcessWindowServer::CaptureScreen(const Rect& area) {

@@ -34,6 +34,12 @@ class FixedDesktop final : public os::IWindowServer {
     return true;
   }
   WindowHandle GetForegroundWindow() override { return foreground; }
+  std::wstring GetForeignClassName(WindowHandle window) override {
+    return window == foreground ? L"Gedit" : L"";
+  }
+  std::wstring GetForeignWindowText(WindowHandle window) override {
+    return window == foreground ? L"notes.txt" : L"";
+  }
   WindowHandle WindowFromPoint(Point) override { return foreground; }
   int GetScreenWidth() override { return 640; }
   int GetScreenHeight() override { return 480; }
@@ -85,6 +91,11 @@ TEST_F(WindowServerTest, AnInstalledServerAnswersTheFreeFunctionsAndTheTwinComes
   {
     testsupport::Installed<os::IWindowServer> installed(os::InstallWindowServer, &desktop);
     EXPECT_EQ(os::GetForegroundWindow(), desktop.foreground);
+    // The window of another program is named by the server, the program's
+    // own windows by the window system.
+    EXPECT_EQ(os::GetWindowTextW(desktop.foreground), L"notes.txt");
+    EXPECT_EQ(os::GetClassNameW(desktop.foreground), L"Gedit");
+    EXPECT_EQ(os::GetClassNameW(own), L"SeamTest");
     EXPECT_EQ(os::GetCursorPos(), (Point{7, 9}));
     os::SetCursorPos({70, 90});
     EXPECT_EQ(desktop.cursor, (Point{70, 90}));
