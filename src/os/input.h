@@ -219,6 +219,8 @@ inline constexpr Wparam MK_CONTROL = 0x0008;
 inline constexpr Wparam MK_MBUTTON = 0x0010;
 
 // ---- caret and GUI-thread information ------------------------------------------
+// GetGUIThreadInfo and the cursor functions below ask the window server in
+// force (os/window_server.h); the carets set here are the in-process twin's.
 
 // One caret per thread, owned by window (a window of the thread). The
 // rectangle is in the window's client coordinates.
