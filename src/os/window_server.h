@@ -8,7 +8,10 @@
 // feature code, which keeps calling the free functions of os/window_system.h
 // and os/input.h (GetForegroundWindow, GetCursorPos, GetGUIThreadInfo, ...),
 // does not change. The default is the in-process twin: the window system's
-// own windows are the whole desktop, the screen is 1920 x 1080 and black.
+// own windows are the whole desktop, the screen is 1920 x 1080 and black. A
+// backend hands focus and foreground changes of the program's own windows on
+// to GetInProcessWindowServer(), which sends their focus and activation
+// notices (WM_SETFOCUS, WM_KILLFOCUS, WM_NCACTIVATE).
 #pragma once
 
 #include <cstdint>
