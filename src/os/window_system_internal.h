@@ -112,6 +112,7 @@ struct State {
   std::unordered_set<WindowObject*> known;             // the same, for handle checks
   std::vector<WindowObject*> zOrder;                   // live windows, front first; topmost lead
   std::map<std::thread::id, std::shared_ptr<ThreadQueue>> queues;
+  // The in-process window server's part (os/window_server.h).
   WindowObject* focus = nullptr;
   WindowObject* foreground = nullptr;
   Point cursor;
