@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -16,11 +15,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxAttributeBytes = 256;
 // The system caps the serial part of an instance id.
 constexpr std::size_t kMaxSerialChars = 128;
-
-// guards rootOverride, devicesOverride
-std::mutex seamMutex;
-fs::path rootOverride;
-std::optional<std::vector<PresentDevice>> devicesOverride;
 
 // The first line of a sysfs attribute file with trailing blanks cut;
 // nullopt when it cannot be read.
@@ -83,34 +77,24 @@ std::optional<std::vector<fs::path>> ListEntryFolders(const fs::path& root) {
   return entries;
 }
 
-// The system's own tree.
-class SystemDeviceTree final : public IPresentDeviceSource {
- public:
-  std::optional<std::vector<PresentDevice>> ListPresentDevices() override {
-    fs::path root(kUsbDeviceFolder);
-    {
-      std::lock_guard<std::mutex> lock(seamMutex);
-      if (devicesOverride) return devicesOverride;
-      if (!rootOverride.empty()) root = rootOverride;
-    }
-    const std::optional<std::vector<fs::path>> entries = ListEntryFolders(root);
-    if (!entries) return std::nullopt;
-    std::vector<PresentDevice> devices;
-    for (const fs::path& entry : *entries) {
-      if (IsDeviceNode(entry)) devices.push_back(ReadNode(entry));
-    }
-    return devices;
-  }
-};
-
 IPresentDeviceSource& TheSystemDeviceTree() {
-  static SystemDeviceTree* const tree = new SystemDeviceTree;
+  static SysfsDeviceTree* const tree = new SysfsDeviceTree;  // never destroyed
   return *tree;
 }
 
 Seam<IPresentDeviceSource> g_deviceSource{TheSystemDeviceTree};
 
 }  // namespace
+
+std::optional<std::vector<PresentDevice>> SysfsDeviceTree::ListPresentDevices() {
+  const std::optional<std::vector<fs::path>> entries = ListEntryFolders(root_);
+  if (!entries) return std::nullopt;
+  std::vector<PresentDevice> devices;
+  for (const fs::path& entry : *entries) {
+    if (IsDeviceNode(entry)) devices.push_back(ReadNode(entry));
+  }
+  return devices;
+}
 
 std::optional<std::vector<PresentDevice>> ListPresentDevices() {
   return GetPresentDeviceSource().ListPresentDevices();
@@ -120,16 +104,6 @@ IPresentDeviceSource& GetPresentDeviceSource() { return g_deviceSource.Get(); }
 
 IPresentDeviceSource* InstallPresentDeviceSource(IPresentDeviceSource* source) {
   return g_deviceSource.Install(source);
-}
-
-void SetDeviceTreeRootForTesting(const std::filesystem::path& folder) {
-  std::lock_guard<std::mutex> lock(seamMutex);
-  rootOverride = folder;
-}
-
-void SetPresentDevicesForTesting(std::optional<std::vector<PresentDevice>> devices) {
-  std::lock_guard<std::mutex> lock(seamMutex);
-  devicesOverride = std::move(devices);
 }
 
 }  // namespace os

@@ -33,6 +33,7 @@
 #include "support/foreign_app.h"
 #include "support/installed.h"
 #include "support/manual_clock.h"
+#include "support/present_devices.h"
 #include "support/simulated_devices.h"
 #include "uilib/paint_manager.h"
 #include "voice/speech_engine.h"
@@ -179,11 +180,11 @@ class MainWindowEventsTest : public apptest::MainWindowTest {
     RequestBluetoothReaderStop();
     os::InstallClock(&clock_);
     ShownTips().clear();
-    os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{});
+    testsupport::SetPresentDevices(std::vector<os::PresentDevice>{});
   }
   void TearDown() override {
     apptest::MainWindowTest::TearDown();
-    os::SetPresentDevicesForTesting(std::nullopt);
+    testsupport::SetPresentDevices(std::nullopt);
     CAppConfig::Instance()->m_hidReceiver.store(nullptr);
     os::InstallClock(nullptr);
     ClearBluetoothReaderStop();
@@ -561,7 +562,7 @@ TEST_F(MainWindowEventsTest, DeviceChangeScansAndStartsOneReaderForABurstOfNotic
   Start();
   reader_.Rearm();
   CAppConfig* config = CAppConfig::Instance();
-  os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{{std::wstring(kPresentReceiver)}});
+  testsupport::SetPresentDevices(std::vector<os::PresentDevice>{{std::wstring(kPresentReceiver)}});
   for (int i = 0; i < 3; ++i) os::PostMessageW(hwnd_, os::WM_DEVICECHANGE, 0, 0);
   os::RunUntilIdle();
   EXPECT_TRUE(config->m_deviceConnected);
@@ -573,7 +574,7 @@ TEST_F(MainWindowEventsTest, DeviceChangeScansAndStartsOneReaderForABurstOfNotic
   EXPECT_TRUE(reader_.SettlesAt(1));
 
   // The device gone: the scan says so and nothing starts.
-  os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{});
+  testsupport::SetPresentDevices(std::vector<os::PresentDevice>{});
   os::SendMessageW(hwnd_, os::WM_DEVICECHANGE, 0, 0);
   EXPECT_FALSE(config->m_deviceConnected);
   EXPECT_TRUE(reader_.SettlesAt(1));
@@ -609,7 +610,7 @@ TEST_F(MainWindowEventsTest, DeviceChangeWithAReceiverOpenOnlyRescans) {
   bus.AddFamily2Receiver();
   config->m_hidReceiver.store(ShareHidDevice(hid_open_ext(0x3151, 0x50AB, -1, -1, -1, 0xFF05, 0)));
   ASSERT_TRUE(config->m_hidReceiver.IsOpen());
-  os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{{std::wstring(kPresentReceiver)}});
+  testsupport::SetPresentDevices(std::vector<os::PresentDevice>{{std::wstring(kPresentReceiver)}});
   os::SendMessageW(hwnd_, os::WM_DEVICECHANGE, 0, 0);
   EXPECT_TRUE(config->m_deviceConnected);
   EXPECT_TRUE(reader_.SettlesAt(0));
