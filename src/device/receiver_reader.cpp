@@ -85,7 +85,7 @@ int ReadReport(Reader& reader, int waitMs) {
 
 // The pause after a report; a stop or take-over ends it early.
 void Pause(const Reader& reader, bool (*stillHeld)()) {
-  os::Clock& clock = os::GetClock();
+  os::IClock& clock = os::GetClock();
   const std::int64_t end = clock.NowMs() + reader.row->pauseMs;
   for (std::int64_t left = reader.row->pauseMs; left > 0; left = end - clock.NowMs()) {
     if (!clock.SleepUnlessSignalled(os::Milliseconds(left), Wake().fd())) return;

@@ -19,6 +19,7 @@
 #include "device/supported_devices.h"
 #include "os/device_tree.h"
 #include "os/window_system.h"
+#include "support/installed.h"
 #include "support/program_run.h"
 #include "support/simulated_devices.h"
 
@@ -141,18 +142,28 @@ struct ScanCase {
 
 class FirstStartTest : public ::testing::TestWithParam<ScanCase> {};
 
+// The bus's device list, given only after a delay.
+class SlowDeviceList final : public os::IPresentDeviceSource {
+ public:
+  SlowDeviceList(os::IPresentDeviceSource& list, std::chrono::milliseconds delay) : list_(list), delay_(delay) {}
+  std::optional<std::vector<os::PresentDevice>> ListPresentDevices() override {
+    std::this_thread::sleep_for(delay_);
+    return list_.ListPresentDevices();
+  }
+
+ private:
+  os::IPresentDeviceSource& list_;
+  std::chrono::milliseconds delay_;
+};
+
 // A first start (no custom.ini) with a family-2 receiver plugged in and no
 // device-change notice: only the start-up's scan names the receiver.
 TEST_P(FirstStartTest, TheReceiverTheScanFindsBecomesReady) {
   const testsupport::PrivateProgramFolders folders(TALVEX_SKIN_ZIP, TALVEX_DEFAULT_KEY_DIR);
   testsupport::SimulatedHidBus bus;
   testsupport::SimulatedDevice& receiver = bus.AddFamily2Receiver();
-  const std::chrono::milliseconds delay = GetParam().delay;
-  os::PresentDeviceSource busList = os::SetPresentDeviceSourceForTesting(nullptr);
-  os::SetPresentDeviceSourceForTesting([busList, delay] {
-    std::this_thread::sleep_for(delay);
-    return busList();
-  });
+  SlowDeviceList slowList(os::GetPresentDeviceSource(), GetParam().delay);
+  const testsupport::Installed<os::IPresentDeviceSource> installed(os::InstallPresentDeviceSource, &slowList);
   CMainWnd::SetDeviceMonitorEnabled(false);
 
   std::atomic<bool> ready{false};
@@ -172,7 +183,6 @@ TEST_P(FirstStartTest, TheReceiverTheScanFindsBecomesReady) {
   char* argv[] = {name, nullptr};
   EXPECT_EQ(wWinMain(1, argv), 0);
   driver.join();
-  os::SetPresentDeviceSourceForTesting(busList);
   EXPECT_TRUE(ready) << "the receiver was not identified, or its keys did not load";
   EXPECT_EQ(openWhenReady, 1);  // one reader holds it
 }

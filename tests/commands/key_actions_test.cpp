@@ -26,16 +26,19 @@
 #include "os/clipboard.h"
 #include "os/clock.h"
 #include "os/codepage.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/ini_file.h"
 #include "os/input.h"
 #include "os/paths.h"
 #include "os/shell.h"
 #include "os/window_system.h"
 #include "support/desktop_fixture.h"
+#include "support/installed.h"
 #include "support/neighbour_doubles.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/manual_clock.h"
+#include "support/recording_shell.h"
 
 namespace {
 
@@ -118,7 +121,7 @@ class KeyActionsTest : public testsupport::DesktopTest {
     DesktopTest::SetUp();  // a clean desktop first, then our windows on it
     main_ = std::make_unique<RecordingWindow>(kMainWindowClass);
     settings_ = std::make_unique<RecordingWindow>(kSettingsWindowClass);
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     config_->m_voiceIdle = 1;
     config_->m_sessionEnded = true;
     config_->m_voiceKeyStyle = 0;
@@ -130,7 +133,7 @@ class KeyActionsTest : public testsupport::DesktopTest {
     config_->m_hidBluetooth.store(nullptr);
     main_.reset();
     settings_.reset();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     DesktopTest::TearDown();
   }
 
@@ -175,7 +178,7 @@ class KeyActionsTest : public testsupport::DesktopTest {
     return commands;
   }
 
-  os::ManualClock clock_{0, kNow};
+  testsupport::ManualClock clock_{0, kNow};
   testsupport::ScopedProgramFolders folders_;
   CAppConfig* config_ = CAppConfig::Instance();
   testsupport::SimulatedHidBus bus_;
@@ -183,7 +186,7 @@ class KeyActionsTest : public testsupport::DesktopTest {
   testsupport::SimulatedDevice& teLink_ = bus_.AddTeLinkReceiver();
   std::unique_ptr<RecordingWindow> main_;
   std::unique_ptr<RecordingWindow> settings_;
-  os::testing::RecordingShellBackend shell_;
+  testsupport::RecordingShellBackend shell_;
 };
 
 // ---- voice sessions --------------------------------------------------------------
@@ -271,7 +274,7 @@ TEST_F(KeyActionsTest, AssignedCommandIsTheFirstMarkedOne) {
 }
 
 TEST_F(KeyActionsTest, NoActionNoneAndUnknownNamesDoNothing) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   for (const wchar_t* action :
        {L"Action_NO", L"", L"Action_Volume_Up", L"Action_DPI+", L"action_vi", L"DEL_OPT "}) {
@@ -305,7 +308,7 @@ TEST_F(KeyActionsTest, LookUpWithoutConfigurationIsEmptyAndWaitsEachTime) {
 
 // A clock whose pause looks at the device-ready poll (timer 110 of the main
 // window) while the look-up waits.
-class PollProbingClock final : public os::Clock {
+class PollProbingClock final : public os::IClock {
  public:
   std::int64_t NowMs() override { return nowMs_; }
   std::int64_t UnixSeconds() override { return kNow; }
@@ -322,13 +325,12 @@ class PollProbingClock final : public os::Clock {
 
 TEST_F(KeyActionsTest, LookUpWithoutConfigurationStopsThePollForItsPauseAndStartsItAfter) {
   PollProbingClock clock;
-  os::SetClock(&clock);
+  const testsupport::Installed<os::IClock> installed(os::InstallClock, &clock);
   StartDeviceTimer110(1000);
   EXPECT_EQ(CModelConfig::Instance()->GetKeyAction(L"voice_key", L"lk"), L"");
   EXPECT_FALSE(clock.pollRanDuringPause);
   EXPECT_EQ(clock.NowMs(), 20);
   EXPECT_TRUE(os::KillTimer(FindMainWindow(), 110));  // running again
-  os::SetClock(&clock_);
 }
 
 // ---- windows, shell ------------------------------------------------------------------
@@ -426,7 +428,7 @@ TEST_F(InjectedKeysTest, KeystrokeActionsSendTheirExactSequences) {
 }
 
 TEST_F(InjectedKeysTest, HeldDeleteRepeatsEveryPeriodBesideTheLinkMonitor) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   field.SetText(L"abcdefgh");
   int linkChecks = 0;
@@ -494,7 +496,7 @@ TEST_F(KeyActionsTest, ChordActionsAreSentToTheMouse) {
 }
 
 TEST_F(KeyActionsTest, StoredTextIsPastedByTheMouseIntoTheForegroundField) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Assign(L"Action_FT", L"\u4F60\u597D, \"world\"");
   Press();
@@ -506,19 +508,19 @@ TEST_F(KeyActionsTest, StoredTextIsPastedByTheMouseIntoTheForegroundField) {
 }
 
 TEST_F(KeyActionsTest, StoredTextIsNotPastedWhileTheClipboardIsHeld) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
-  os::testing::SetClipboardHeldByOtherProgram(true);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(true);
   Assign(L"Action_FT", L"secret");
   Press();
-  os::testing::SetClipboardHeldByOtherProgram(false);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(false);
   ASSERT_TRUE(field.WaitIdle());
   EXPECT_EQ(Commands(family2_), Strings{});
   EXPECT_EQ(field.Text(), L"");
 }
 
 TEST_F(KeyActionsTest, CopyChordCopiesTheFieldSelection) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   field.SetText(L"copy this part");
   field.Select(5, 9);
