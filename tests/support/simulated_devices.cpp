@@ -537,7 +537,7 @@ class SimulatedConnection final : public HidConnection {
     for (;;) {
       int wait = -1;
       if (timeoutMs >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
       }
       const int woken = ::poll(waits, 2, wait);
