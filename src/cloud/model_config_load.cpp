@@ -8,6 +8,7 @@
 
 #include "messages/window_messages.h"
 #include "cloud/model_config.h"
+#include "cloud/model_load_neighbours.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "os/paths.h"
@@ -117,7 +118,7 @@ bool CModelConfig::LoadDocument(std::string_view text, const std::string& produc
   }
 
   // The chip's data leads to the speech-token request once the device answers.
-  if (doc.speechChip && config->GetToken().empty()) config->SendTeLinkCmd71();
+  if (doc.speechChip && config->GetToken().empty()) GetModelLoadNeighbours().RequestSpeechChipData();
   if (doc.reportRates) {
     config->m_reportRateSupported = true;
     config->m_reportRates.Set(std::move(*doc.reportRates));
@@ -129,9 +130,9 @@ bool CModelConfig::LoadDocument(std::string_view text, const std::string& produc
     for (CommandBinding& binding : doc.bindings) m_commandBindings[binding.path] = std::move(binding);
   }
 
-  CCommandManager* commands = CCommandManager::Instance();
-  if (!doc.seeds.empty()) commands->SeedCustomCommands(doc.seeds);
-  commands->SetPhrases(doc.phrases);
+  IModelLoadNeighbours& commands = GetModelLoadNeighbours();
+  if (!doc.seeds.empty()) commands.SeedCustomCommands(doc.seeds);
+  commands.SetPhrases(doc.phrases);
 
   const os::WindowHandle settings = SettingsWindow();
   const os::WindowHandle screenTranslation = os::FindWindowW(kScreenTranslationWindowClass, nullptr);
@@ -159,8 +160,8 @@ bool CModelConfig::LoadDocument(std::string_view text, const std::string& produc
     if (IsProductWithLateModelNotice(config->GetMouseType())) Post(settings, UM_SET_MODEL_INFO_LOADED);
   }
 
-  commands->LoadCustomCommands();
-  if (!commands->GetCustomCommands().empty() || !doc.phrases.empty()) Post(settings, UM_SET_COMMANDS_CHANGED);
+  commands.LoadCustomCommands();
+  if (commands.HasCustomCommands() || !doc.phrases.empty()) Post(settings, UM_SET_COMMANDS_CHANGED);
 
   bool havePictures = false;
   {

@@ -14,13 +14,11 @@
 #include <memory>
 #include <mutex>
 
-#include "app/main_wnd.h"
 #include "config/app_config.h"
 #include "device/audio_descramble_table.h"
 #include "device/ima_adpcm_tables.h"
 #include "device/supported_devices.h"
-#include "voice/speech_engine.h"
-#include "voice/speech_service.h"
+#include "os/seam.h"
 
 std::atomic<int> ReceiverAudioActive{0};
 ImaAdpcmState ReceiverAdpcmState;
@@ -110,10 +108,6 @@ void MoveToScratch(std::vector<T>& buffer, std::vector<T>& scratch) {
   buffer.clear();
 }
 
-std::shared_ptr<ISpeechRecognizerEngine> CurrentEngine(CMainWnd* mainWindow) {
-  return mainWindow != nullptr ? mainWindow->GetRecognizer() : nullptr;
-}
-
 const std::uint8_t* PcmBytes(const std::vector<std::int16_t>& samples) {
   return reinterpret_cast<const std::uint8_t*>(samples.data());
 }
@@ -125,10 +119,7 @@ int PcmByteCount(const std::vector<std::int16_t>& samples) {
 // Writes the samples to the current engine, if there is one; with end, the
 // engine's session is stopped after the write.
 void WritePcmToEngine(CMainWnd* mainWindow, const std::vector<std::int16_t>& samples, bool end) {
-  const std::shared_ptr<ISpeechRecognizerEngine> engine = CurrentEngine(mainWindow);
-  if (!engine) return;
-  engine->WriteAudio(PcmBytes(samples), PcmByteCount(samples), false);
-  if (end) engine->Stop();
+  GetDeviceAudioSink().WriteToEngine(mainWindow, PcmBytes(samples), PcmByteCount(samples), end);
 }
 
 // The 8 kHz flag of a TeLink frame to the speech service.
@@ -226,11 +217,11 @@ void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) {
     if (buffers.receiverAdpcm.size() < kFamily2AdpcmHandOff) return;
     MoveToScratch(buffers.receiverAdpcm, copy);
   }
-  WsAsrSendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()), false);
+  GetDeviceAudioSink().SendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()), false);
 }
 
 void OnReceiverAudioEnd(CMainWnd* mainWindow) {
-  WsAsrSetFrameStatus(2);
+  GetDeviceAudioSink().SetFrameStatus(2);
   DeviceAudioBuffers& buffers = Buffers();
   if (CAppConfig::Instance()->GetAsrBackendKind() == kAsrBackendXfEngine) {
     std::vector<std::int16_t>& copy = PcmScratch();
@@ -245,7 +236,7 @@ void OnReceiverAudioEnd(CMainWnd* mainWindow) {
       std::lock_guard<std::mutex> lock(buffers.mutex);
       MoveToScratch(buffers.receiverAdpcm, copy);
     }
-    WsAsrSendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()), false);
+    GetDeviceAudioSink().SendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()), false);
   }
   ReceiverAudioActive = 0;
 }
@@ -292,7 +283,7 @@ void HandOffDevicePcm(CMainWnd* mainWindow) {
     WritePcmToEngine(mainWindow, copy, false);
     return;
   }
-  WsAsrSendFrame(reinterpret_cast<const char*>(copy.data()), PcmByteCount(copy), TeLinkFrameIs8k());
+  GetDeviceAudioSink().SendFrame(reinterpret_cast<const char*>(copy.data()), PcmByteCount(copy), TeLinkFrameIs8k());
 }
 
 // ---- the end-of-recording and key-up handling -------------------------------------
@@ -312,3 +303,24 @@ std::vector<std::int16_t> TakeDeviceSaveBuffer() {
   buffers.save.clear();
   return taken;
 }
+
+namespace {
+
+class NoDeviceAudioSink final : public IDeviceAudioSink {
+ public:
+  void WriteToEngine(CMainWnd*, const std::uint8_t*, int, bool) override {}
+  void SendFrame(const char*, int, bool) override {}
+  void SetFrameStatus(int) override {}
+};
+
+IDeviceAudioSink& DefaultDeviceAudioSink() {
+  static NoDeviceAudioSink none;
+  return none;
+}
+
+os::Seam<IDeviceAudioSink> g_deviceAudioSink(DefaultDeviceAudioSink);
+
+}  // namespace
+
+IDeviceAudioSink& GetDeviceAudioSink() { return g_deviceAudioSink.Get(); }
+IDeviceAudioSink* InstallDeviceAudioSink(IDeviceAudioSink* sink) { return g_deviceAudioSink.Install(sink); }

@@ -128,3 +128,20 @@ class CVoiceTipsWnd : public CVoiceTipWnd {
   struct State;
   std::unique_ptr<State> m_state;
 };
+
+// The process-wide tip windows, created hidden on first use (parent is used
+// only then) and rebuilt when their window has gone.
+CSmartTipsWnd* GetSmartTipWnd(os::WindowHandle parent);
+CVoiceTipsWnd* GetVoiceTipWnd(os::WindowHandle parent);
+
+// The pen animation at the caret, which the window manager above the voice
+// subsystem draws; start-up installs it. Until then nothing is drawn.
+class ICaretPen {
+ public:
+  virtual ~ICaretPen() = default;
+  virtual void ShowPenAtCaret() = 0;
+  virtual void StopPenAnimation() = 0;
+};
+
+ICaretPen& GetCaretPen();
+ICaretPen* InstallCaretPen(ICaretPen* pen);

@@ -37,7 +37,6 @@
 #include "support/ima_adpcm_encoder.h"
 #include "support/simulated_devices.h"
 #include "voice/speech_service.h"
-#include "voice/speech_service_testing.h"
 
 namespace {
 
@@ -240,7 +239,7 @@ void RunDemo(StopSignal& stop, const ToolOptions& options, testsupport::Simulate
 void EndSpeechConnections() {
   WsAsrSetCallback(nullptr);
   if (WsAsrIsConnected()) WsAsrDisconnect();
-  speech_service_testing::WaitForConnectionThreads(0, std::chrono::seconds(2));
+  WsAsrWaitForConnectionThreads(0, std::chrono::seconds(2));
 }
 
 }  // namespace
