@@ -120,7 +120,7 @@ void PopupFunctionTip(int kind) {
 }
 
 void StartSmartTipHide(HWND parent, int ms) {
-  if (CSmartTipsWnd* tip = GetSmartTipWnd(parent)) tip->StartHideTimer(ms);
+  if (ISmartTip* tip = GetSmartTipWnd(parent)) tip->StartHideTimer(ms);
 }
 
 void PostBatteryState() {

@@ -193,7 +193,19 @@ AudioBlockLayout TeLinkAudioLayout(int family, int firmware, const std::string& 
 
 // ---- family 2 ---------------------------------------------------------------------
 
-void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) {
+namespace {
+
+// The decoders and the hand-offs of this file.
+class DecodingAudioReports final : public IDeviceAudioReports {
+ public:
+  void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) override;
+  void OnReceiverAudioEnd(CMainWnd* mainWindow) override;
+  void OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report, int family) override;
+};
+
+}  // namespace
+
+void DecodingAudioReports::OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) {
   ReceiverAudioActive = 100;
   DeviceAudioBuffers& buffers = Buffers();
   const std::uint8_t* codes = report.data() + kFamily2CodeOffset;
@@ -220,7 +232,7 @@ void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) {
   GetDeviceAudioSink().SendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()), false);
 }
 
-void OnReceiverAudioEnd(CMainWnd* mainWindow) {
+void DecodingAudioReports::OnReceiverAudioEnd(CMainWnd* mainWindow) {
   GetDeviceAudioSink().SetFrameStatus(2);
   DeviceAudioBuffers& buffers = Buffers();
   if (CAppConfig::Instance()->GetAsrBackendKind() == kAsrBackendXfEngine) {
@@ -243,7 +255,8 @@ void OnReceiverAudioEnd(CMainWnd* mainWindow) {
 
 // ---- families 10 and 11 -----------------------------------------------------------
 
-void OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report, int family) {
+void DecodingAudioReports::OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report,
+                                               int family) {
   if (family != FamilyTeLinkReceiver && family != FamilyTeLinkBluetooth) return;
   CAppConfig* config = CAppConfig::Instance();
   const AudioBlockLayout layout =
@@ -320,7 +333,27 @@ IDeviceAudioSink& DefaultDeviceAudioSink() {
 
 os::Seam<IDeviceAudioSink> g_deviceAudioSink(DefaultDeviceAudioSink);
 
+IDeviceAudioReports& DefaultDeviceAudioReports() {
+  static DecodingAudioReports reports;
+  return reports;
+}
+
+os::Seam<IDeviceAudioReports> g_deviceAudioReports(DefaultDeviceAudioReports);
+
 }  // namespace
+
+IDeviceAudioReports& GetDeviceAudioReports() { return g_deviceAudioReports.Get(); }
+IDeviceAudioReports* InstallDeviceAudioReports(IDeviceAudioReports* reports) {
+  return g_deviceAudioReports.Install(reports);
+}
+
+void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) {
+  GetDeviceAudioReports().OnReceiverAudioReport(mainWindow, report);
+}
+void OnReceiverAudioEnd(CMainWnd* mainWindow) { GetDeviceAudioReports().OnReceiverAudioEnd(mainWindow); }
+void OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report, int family) {
+  GetDeviceAudioReports().OnTeLinkAudioReport(mainWindow, report, family);
+}
 
 IDeviceAudioSink& GetDeviceAudioSink() { return g_deviceAudioSink.Get(); }
 IDeviceAudioSink* InstallDeviceAudioSink(IDeviceAudioSink* sink) { return g_deviceAudioSink.Install(sink); }

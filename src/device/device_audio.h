@@ -46,6 +46,19 @@ void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report);
 void OnReceiverAudioEnd(CMainWnd* mainWindow);
 // A TeLink audio report (id 0x1B) of family 10 or 11.
 void OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report, int family);
+// The handlers behind the three entries above: the decoders of this file by
+// default; tests of the readers install a recording twin.
+class IDeviceAudioReports {
+ public:
+  virtual ~IDeviceAudioReports() = default;
+  virtual void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) = 0;
+  virtual void OnReceiverAudioEnd(CMainWnd* mainWindow) = 0;
+  virtual void OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report, int family) = 0;
+};
+
+IDeviceAudioReports& GetDeviceAudioReports();
+IDeviceAudioReports* InstallDeviceAudioReports(IDeviceAudioReports* reports);
+
 // Hands DevicePcmBuffer on once it holds 1400 samples or more (families 10, 11).
 void HandOffDevicePcm(CMainWnd* mainWindow);
 

@@ -1,8 +1,9 @@
-// The owners of the process-wide tips and the caret pen's slot.
+// The owners of the process-wide tips and the slots of the tips and the caret pen.
 #include <mutex>
 
 #include "config/system_helpers.h"
 #include "os/seam.h"
+#include "voice/tip_windows.h"
 #include "voice/voice_tips.h"
 
 namespace {
@@ -30,6 +31,24 @@ Tip* GetTipWindow(Tip*& tip, os::WindowHandle parent, const wchar_t* name) {
   return tip;
 }
 
+// The tip windows themselves.
+class WindowTips final : public ITipWindows {
+ public:
+  ISmartTip* SmartTip(os::WindowHandle parent) override {
+    return GetTipWindow(g_smartTip, parent, L"Talvex_SmartTip");
+  }
+  IVoiceTip* VoiceTip(os::WindowHandle parent) override {
+    return GetTipWindow(g_voiceTip, parent, L"Talvex_Voice_Tip");
+  }
+};
+
+ITipWindows& DefaultTipWindows() {
+  static WindowTips tips;
+  return tips;
+}
+
+os::Seam<ITipWindows> g_tipWindows(DefaultTipWindows);
+
 class NoCaretPen final : public ICaretPen {
  public:
   void ShowPenAtCaret() override {}
@@ -45,13 +64,11 @@ os::Seam<ICaretPen> g_caretPen(DefaultCaretPen);
 
 }  // namespace
 
-CSmartTipsWnd* GetSmartTipWnd(os::WindowHandle parent) {
-  return GetTipWindow(g_smartTip, parent, L"Talvex_SmartTip");
-}
+ITipWindows& GetTipWindows() { return g_tipWindows.Get(); }
+ITipWindows* InstallTipWindows(ITipWindows* tips) { return g_tipWindows.Install(tips); }
 
-CVoiceTipsWnd* GetVoiceTipWnd(os::WindowHandle parent) {
-  return GetTipWindow(g_voiceTip, parent, L"Talvex_Voice_Tip");
-}
+ISmartTip* GetSmartTipWnd(os::WindowHandle parent) { return GetTipWindows().SmartTip(parent); }
+IVoiceTip* GetVoiceTipWnd(os::WindowHandle parent) { return GetTipWindows().VoiceTip(parent); }
 
 ICaretPen& GetCaretPen() { return g_caretPen.Get(); }
 ICaretPen* InstallCaretPen(ICaretPen* pen) { return g_caretPen.Install(pen); }

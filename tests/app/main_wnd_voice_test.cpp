@@ -184,6 +184,8 @@ Strings WithoutTypingTips(Strings calls) {
 
 class VoiceHubTest : public apptest::MainWindowTest {
  protected:
+  testsupport::RecordedNeighbours neighbours_;
+
   void SetUp() override {
     apptest::MainWindowTest::SetUp();
     CMainWnd::SetDeviceMonitorEnabled(false);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/main_wnd.h"
+#include "app/program_seams.h"
 #include "config/app_config.h"
 #include "device/audio_descramble_table.h"
 #include "device/supported_devices.h"
@@ -159,6 +160,12 @@ ReportBuffer TeLinkAudioReport(const Bytes& block) {
 
 class DeviceAudioTest : public ::testing::Test {
  protected:
+  // The program's slots first (its device-audio sink), then the twins over them.
+  struct ProgramSeams {
+    ProgramSeams() { InstallProgramSeams(); }
+  } programSeams_;
+  testsupport::RecordedNeighbours neighbours_;
+
   void SetUp() override {
     UseSpeechService();
     config_->m_audioRateMode = 1;

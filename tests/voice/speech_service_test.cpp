@@ -302,7 +302,7 @@ class SpeechServiceTest : public ::testing::Test {
     config_->m_sessionEnded = false;
     // The UI thread makes the tips before any connection thread asks.
     CPaintManagerUI::SetResourcePath(os::PathToWide(TALVEX_TEST_SKIN_DIR).c_str());
-    tip_ = GetSmartTipWnd(nullptr);
+    tip_ = dynamic_cast<CSmartTipsWnd*>(GetSmartTipWnd(nullptr));
     WsAsrSetCallback(&callback_);
   }
 

@@ -621,20 +621,26 @@ TEST_F(TipsTest, CallsToATipWhoseWindowIsGoneDoNothing) {
   EXPECT_TRUE(TranslationRequests().empty());
 }
 
-// The settings store owns the tips: a tip whose window is gone is still
-// there to be replaced (and deleted) by the next request.
+// The owners hold the tips: each is made once, hidden, with the tips' styles,
+// and a tip whose window is gone is still there to be replaced (and deleted)
+// by the next request.
 TEST_F(TipsTest, AGoneWindowIsReplacedByTheOwner) {
-  CSmartTipsWnd* first = GetSmartTipWnd(nullptr);
-  CVoiceTipsWnd* voice = GetVoiceTipWnd(nullptr);
+  auto* first = dynamic_cast<CSmartTipsWnd*>(GetSmartTipWnd(nullptr));
+  auto* voice = dynamic_cast<CVoiceTipsWnd*>(GetVoiceTipWnd(nullptr));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(voice, nullptr);
   ASSERT_TRUE(first->IsWindowAlive());
   EXPECT_FALSE(os::IsWindowVisible(first->GetHWND()));
+  EXPECT_EQ(os::GetWindowStyle(first->GetHWND()), kTipStyle & ~os::WS_VISIBLE);  // made, then hidden
+  EXPECT_EQ(os::GetWindowExStyle(voice->GetHWND()), kTipExStyle);
   EXPECT_EQ(os::FindWindowW(L"SmartTipsWnd", L"Talvex_SmartTip"), first->GetHWND());
   EXPECT_EQ(os::FindWindowW(L"VoiceTipsWnd", L"Talvex_Voice_Tip"), voice->GetHWND());
   EXPECT_EQ(GetSmartTipWnd(nullptr), first);
 
   ASSERT_TRUE(os::DestroyWindow(first->GetHWND()));
   EXPECT_FALSE(first->IsWindowAlive());
-  CSmartTipsWnd* second = GetSmartTipWnd(nullptr);
+  auto* second = dynamic_cast<CSmartTipsWnd*>(GetSmartTipWnd(nullptr));
+  ASSERT_NE(second, nullptr);
   ASSERT_TRUE(second->IsWindowAlive());
   second->ShowStatus(kTipStart);
   EXPECT_TRUE(os::IsWindowVisible(second->GetHWND()));
