@@ -6,10 +6,17 @@ The layer order is the table between the layers markers of
 docs/ARCHITECTURE.md: one row per layer, its number first, then its folders
 in backticks.
 
-    python3 scripts/check_layers.py [repository root]
+    python3 scripts/check_layers.py [--archives BUILD_DIR] [repository root]
+
+With --archives it also reads the built libraries (libtalvex_<folder>.a
+under BUILD_DIR/src) and fails when one needs a symbol that only a library of
+a higher layer or a peer defines: a call that no include shows, such as a
+member declared low and defined high.
 """
 import os
 import re
+import shutil
+import subprocess
 import sys
 
 BEGIN = "<!-- layers:begin -->"
@@ -142,11 +149,74 @@ def check(root):
     return problems
 
 
+def archive_symbols(path):
+    """(strong definitions, undefined references) of one static library, mangled."""
+    output = subprocess.run(["nm", "--format=posix", path], capture_output=True, text=True, check=True).stdout
+    defined, undefined = set(), set()
+    for line in output.splitlines():
+        fields = line.split()
+        if len(fields) < 2 or line.endswith(":"):
+            continue  # a member's heading
+        name, kind = fields[0], fields[1]
+        if kind in "TDBRG":
+            defined.add(name)
+        elif kind == "U":
+            undefined.add(name)
+    return defined, undefined
+
+
+def demangle(names):
+    if not shutil.which("c++filt"):
+        return names
+    result = subprocess.run(["c++filt"], input="\n".join(names), capture_output=True, text=True)
+    lines = result.stdout.splitlines()
+    return lines if len(lines) == len(names) else names
+
+
+def check_archives(root, build):
+    layers = read_layers(os.path.join(root, "docs", "ARCHITECTURE.md"))
+    archives = {}
+    for directory, _, files in os.walk(os.path.join(build, "src")):
+        for name in files:
+            match = re.fullmatch(r"libtalvex_([A-Za-z0-9_]+)\.a", name)
+            if match and match.group(1) in layers:
+                archives[match.group(1)] = os.path.join(directory, name)
+    if not archives:
+        raise LayerError(f"{build}: no libtalvex_<folder>.a under src/ (build first)")
+    symbols = {folder: archive_symbols(path) for folder, path in archives.items()}
+    definers = {}
+    for folder, (defined, _) in symbols.items():
+        for name in defined:
+            definers.setdefault(name, set()).add(folder)
+    problems = []
+    for folder in sorted(symbols, key=lambda f: (layers[f], f)):
+        defined, undefined = symbols[folder]
+        upward = []
+        for name in sorted(undefined - defined):
+            owners = definers.get(name)
+            if not owners or any(allowed(folder, owner, layers) for owner in owners):
+                continue  # a system library's, or one this library may link
+            upward.append((name, sorted(owners)))
+        for (name, owners), shown in zip(upward, demangle([name for name, _ in upward])):
+            problems.append(f"libtalvex_{folder}.a: {describe(folder, layers)} needs {shown}, defined only by "
+                            + ", ".join(describe(owner, layers) for owner in owners))
+    return problems
+
+
 def main(argv):
-    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    args = argv[1:]
+    build = None
+    if args[:1] == ["--archives"]:
+        if len(args) < 2:
+            print("check_layers: --archives needs the build folder", file=sys.stderr)
+            return 2
+        build, args = args[1], args[2:]
+    root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     root = os.path.abspath(root)
     try:
         problems = check(root)
+        if build is not None:
+            problems += check_archives(root, os.path.abspath(build))
     except LayerError as error:
         print(f"check_layers: {error}", file=sys.stderr)
         return 2
@@ -156,7 +226,8 @@ def main(argv):
         print(f"check_layers: {len(problems)} dependencies break the layer order of docs/ARCHITECTURE.md",
               file=sys.stderr)
         return 1
-    print("check_layers: every include and link of src/ follows the layer order")
+    what = "include, link and library symbol" if build is not None else "include and link"
+    print(f"check_layers: every {what} of src/ follows the layer order")
     return 0
 
 
