@@ -11,7 +11,10 @@ in backticks.
 With --archives it also reads the built libraries (libtalvex_<folder>.a
 under BUILD_DIR/src) and fails when one needs a symbol that only a library of
 a higher layer or a peer defines: a call that no include shows, such as a
-member declared low and defined high.
+member declared low and defined high. It also fails when an object of the
+tests, the benchmarks or the run tool defines a symbol a library defines:
+a test double must come in through a slot, never by replacing code at link
+time.
 """
 import os
 import re
@@ -200,6 +203,18 @@ def check_archives(root, build):
         for (name, owners), shown in zip(upward, demangle([name for name, _ in upward])):
             problems.append(f"libtalvex_{folder}.a: {describe(folder, layers)} needs {shown}, defined only by "
                             + ", ".join(describe(owner, layers) for owner in owners))
+    # Link-time doubles: an object outside the libraries defining what they define.
+    for top in ("tests", "bench", os.path.join("tools", "simulated_mouse")):
+        for directory, _, files in os.walk(os.path.join(build, top)):
+            for name in sorted(files):
+                if not name.endswith(".o"):
+                    continue
+                path = os.path.join(directory, name)
+                defined, _ = archive_symbols(path)
+                replaced = sorted(symbol for symbol in defined if symbol in definers)
+                for shown in demangle(replaced):
+                    problems.append(f"{os.path.relpath(path, build)}: defines {shown}, which the program's "
+                                    "libraries define (install a twin through its slot instead)")
     return problems
 
 
@@ -223,7 +238,7 @@ def main(argv):
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:
-        print(f"check_layers: {len(problems)} dependencies break the layer order of docs/ARCHITECTURE.md",
+        print(f"check_layers: {len(problems)} problems against the layer order of docs/ARCHITECTURE.md",
               file=sys.stderr)
         return 1
     what = "include, link and library symbol" if build is not None else "include and link"

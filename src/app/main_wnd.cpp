@@ -125,7 +125,7 @@ std::wstring TipText(int code) {
 }
 
 void PopupFunctionTip(int kind) {
-  if (CFunctionTip* tip = ShowFunctionTip(nullptr)) tip->Popup(kind, "");
+  if (IFunctionTip* tip = ShowFunctionTip(nullptr)) tip->Popup(kind, "");
 }
 
 void StartDetached(unsigned (*body)(void*), void* parameter) { std::thread(body, parameter).detach(); }

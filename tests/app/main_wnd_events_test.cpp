@@ -42,13 +42,13 @@ std::vector<int>& ShownTips() {
   static std::vector<int> kinds;
   return kinds;
 }
-}  // namespace
 
-CFunctionTip* ShowFunctionTip(os::WindowHandle) {
-  static CFunctionTip tip;
-  return &tip;
-}
-void CFunctionTip::Popup(int kind, const std::string&) { ShownTips().push_back(kind); }
+class RecordingFunctionTips final : public IFunctionTips, public IFunctionTip {
+ public:
+  IFunctionTip* ShowFunctionTip(os::WindowHandle) override { return this; }
+  void Popup(int kind, const std::string&) override { ShownTips().push_back(kind); }
+};
+}  // namespace
 
 namespace {
 
@@ -170,6 +170,9 @@ class RecordingUpdateChecker : public IUpdateChecker {
 
 class MainWindowEventsTest : public apptest::MainWindowTest {
  protected:
+  RecordingFunctionTips functionTips_;
+  testsupport::Installed<IFunctionTips> installedFunctionTips_{InstallFunctionTips, &functionTips_};
+
   void SetUp() override {
     apptest::MainWindowTest::SetUp();
     CMainWnd::SetDeviceMonitorEnabled(false);

@@ -25,6 +25,7 @@
 #include "os/input.h"
 #include "os/paths.h"
 #include "os/window_system.h"
+#include "support/installed.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "uilib/container_ui.h"
@@ -52,22 +53,21 @@ std::vector<std::string> TranslationRequests() {
   return Translations().requests;
 }
 
-}  // namespace
+// The translation requests every tip's engine makes, recorded.
+class RecordingTranslations final : public ITranslationRequests {
+ public:
+  bool BaiduTranslateAsyncW(ITranslateEngineCallBack*, const std::wstring&) override { return false; }
+  bool SpeakAsync(ITranslateEngineCallBack*, const std::string&) override { return false; }
+  bool TranslateOwnServerGetAsync(ITranslateEngineCallBack* owner, const std::string& utf8Text) override {
+    std::lock_guard<std::mutex> lock(Translations().mutex);
+    Translations().requests.push_back(utf8Text);
+    Translations().callback = owner;
+    return true;
+  }
+  bool TranslateOwnServerAsync(ITranslateEngineCallBack*, const std::wstring&) override { return false; }
+};
 
-bool TranslateEngine::SetCallback(ITranslateEngineCallBack* callback) {
-  m_callback = callback;
-  return true;
-}
-bool TranslateEngine::Stop() { return true; }
-bool TranslateEngine::BaiduTranslateAsyncW(const std::wstring&) { return false; }
-bool TranslateEngine::SpeakAsync(const std::string&) { return false; }
-bool TranslateEngine::TranslateOwnServerGetAsync(const std::string& utf8Text) {
-  std::lock_guard<std::mutex> lock(Translations().mutex);
-  Translations().requests.push_back(utf8Text);
-  Translations().callback = m_callback;
-  return true;
-}
-bool TranslateEngine::TranslateOwnServerAsync(const std::wstring&) { return false; }
+}  // namespace
 
 namespace {
 
@@ -99,6 +99,9 @@ CAniImageUI& Icon(WindowImplBase& tip) {
 
 class TipsTest : public ::testing::Test {
  protected:
+  RecordingTranslations translations_;
+  testsupport::Installed<ITranslationRequests> installedTranslations_{InstallTranslationRequests, &translations_};
+
   void SetUp() override {
     os::SetClock(&clock_);
     os::SetScreenSizeForTesting(kScreenWidth, kScreenHeight);
