@@ -148,7 +148,9 @@ os::Seam<ISessionServices> g_sessionServices(DefaultSessionServices);
 }  // namespace
 
 ISessionServices& GetSessionServices() { return g_sessionServices.Get(); }
-ISessionServices* InstallSessionServices(ISessionServices* services) { return g_sessionServices.Install(services); }
+ISessionServices* InstallSessionServices(ISessionServices* services) {
+  return g_sessionServices.Install(services);
+}
 
 std::string IntToStringStream(int value) {
   char text[16];

@@ -229,7 +229,8 @@ void DecodingAudioReports::OnReceiverAudioReport(CMainWnd* mainWindow, const Rep
     if (buffers.receiverAdpcm.size() < kFamily2AdpcmHandOff) return;
     MoveToScratch(buffers.receiverAdpcm, copy);
   }
-  GetDeviceAudioSink().SendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()), false);
+  GetDeviceAudioSink().SendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()),
+                                 false);
 }
 
 void DecodingAudioReports::OnReceiverAudioEnd(CMainWnd* mainWindow) {
@@ -248,7 +249,8 @@ void DecodingAudioReports::OnReceiverAudioEnd(CMainWnd* mainWindow) {
       std::lock_guard<std::mutex> lock(buffers.mutex);
       MoveToScratch(buffers.receiverAdpcm, copy);
     }
-    GetDeviceAudioSink().SendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()), false);
+    GetDeviceAudioSink().SendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()),
+                                 false);
   }
   ReceiverAudioActive = 0;
 }
@@ -296,7 +298,8 @@ void HandOffDevicePcm(CMainWnd* mainWindow) {
     WritePcmToEngine(mainWindow, copy, false);
     return;
   }
-  GetDeviceAudioSink().SendFrame(reinterpret_cast<const char*>(copy.data()), PcmByteCount(copy), TeLinkFrameIs8k());
+  GetDeviceAudioSink().SendFrame(reinterpret_cast<const char*>(copy.data()), PcmByteCount(copy),
+                                 TeLinkFrameIs8k());
 }
 
 // ---- the end-of-recording and key-up handling -------------------------------------

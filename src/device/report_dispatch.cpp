@@ -76,7 +76,8 @@ os::Seam<IKeyDispatch> g_keyDispatch(DefaultKeyDispatch);
 
 }  // namespace
 
-void PressRuleDispatch::DispatchReceiverCode(os::WindowHandle mainWindow, ReceiverKind receiver, std::uint8_t code) {
+void PressRuleDispatch::DispatchReceiverCode(os::WindowHandle mainWindow, ReceiverKind receiver,
+                                             std::uint8_t code) {
   if (const std::optional<KeyPress> press = ReceiverKeyCode(receiver, code)) {
     HandlePressEvent(press->key, press->event, PressSource::Code, receiver);
     return;

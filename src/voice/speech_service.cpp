@@ -305,7 +305,9 @@ bool WsAsrIsConnected() { return GetSpeechServiceClient().IsConnected(); }
 void WsAsrDisconnect() { GetSpeechServiceClient().Disconnect(); }
 void WsAsrSetFrameStatus(int status) { GetSpeechServiceClient().SetFrameStatus(status); }
 void WsAsrConnectAsync() { GetSpeechServiceClient().ConnectAsync(); }
-void WsAsrSetCallback(ISpeechRecognizerEngineCallBack* callback) { GetSpeechServiceClient().SetCallback(callback); }
+void WsAsrSetCallback(ISpeechRecognizerEngineCallBack* callback) {
+  GetSpeechServiceClient().SetCallback(callback);
+}
 void WsAsrSendFrame(const char* data, int length, bool rate8k) {
   GetSpeechServiceClient().SendFrame(data, length, rate8k);
 }
