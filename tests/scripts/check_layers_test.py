@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Cases of scripts/check_layers.py on small trees of its own."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -40,9 +41,35 @@ class CheckLayersTest(unittest.TestCase):
                 f.write(textwrap.dedent(text))
         return root
 
-    def run_check(self, root):
-        result = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
+    def run_check(self, root, build=None):
+        arguments = [sys.executable, SCRIPT] + (["--archives", build] if build else []) + [root]
+        result = subprocess.run(arguments, capture_output=True, text=True)
         return result.returncode, result.stderr
+
+    def build(self, root, libraries, objects=()):
+        """Compiles each library's source into BUILD/src/<folder>/libtalvex_<folder>.a and
+        each (path, source) of objects into BUILD/<path>; returns BUILD."""
+        build = os.path.join(root, "build")
+        compiler = os.environ.get("CXX") or shutil.which("c++") or shutil.which("g++")
+        for folder, source in libraries.items():
+            directory = os.path.join(build, "src", folder)
+            os.makedirs(directory, exist_ok=True)
+            self.compile(compiler, source, os.path.join(directory, folder + ".o"))
+            subprocess.run(["ar", "rcs", os.path.join(directory, f"libtalvex_{folder}.a"),
+                            os.path.join(directory, folder + ".o")], check=True)
+        for path, source in objects:
+            os.makedirs(os.path.dirname(os.path.join(build, path)), exist_ok=True)
+            self.compile(compiler, source, os.path.join(build, path))
+        return build
+
+    @staticmethod
+    def compile(compiler, source, output):
+        with tempfile.NamedTemporaryFile("w", suffix=".cpp", delete=False) as f:
+            f.write(source)
+        try:
+            subprocess.run([compiler, "-c", f.name, "-o", output], check=True)
+        finally:
+            os.unlink(f.name)
 
     def test_includes(self):
         cases = [
@@ -87,7 +114,8 @@ class CheckLayersTest(unittest.TestCase):
                 if message:
                     self.assertIn(message, errors)
         files = dict(lists)
-        files["src/uilib/CMakeLists.txt"] = "add_library(talvex_uilib a.cpp)\ntarget_link_libraries(talvex_uilib talvex_browser)\n"
+        files["src/uilib/CMakeLists.txt"] = (
+            "add_library(talvex_uilib a.cpp)\ntarget_link_libraries(talvex_uilib talvex_browser)\n")
         code, errors = self.run_check(self.tree(files))
         self.assertEqual(code, 1)
         self.assertIn("links talvex_browser of browser (layer 2)", errors)
@@ -96,12 +124,40 @@ class CheckLayersTest(unittest.TestCase):
         code, errors = self.run_check(self.tree({"src/chat/a.cpp": "\n"}))
         self.assertEqual(code, 1)
         self.assertIn("src/chat/: folder has no row in the layer table", errors)
-        code, errors = self.run_check(self.tree({}, table=TABLE.replace("| 4 | `app` | the top |", "| 4 | `app`, `ui` | x |")))
+        with_ui = TABLE.replace("| 4 | `app` | the top |", "| 4 | `app`, `ui` | x |")
+        code, errors = self.run_check(self.tree({}, table=with_ui))
         self.assertEqual(code, 1)
         self.assertIn("names ui, which src/ does not hold", errors)
         code, errors = self.run_check(self.tree({}, table="# no table\n"))
         self.assertEqual(code, 2)
         self.assertIn("no layer table", errors)
+
+
+    @unittest.skipUnless(shutil.which("c++") or shutil.which("g++"), "needs a C++ compiler")
+    def test_built_libraries(self):
+        root = self.tree({})
+        config = "int ConfigValue() { return 4; }\n"
+        cases = [
+            # (libraries, objects, message or None)
+            ({"config": config, "os": "int OsValue() { return 1; }\n"}, [], None),
+            ({"config": "int OsValue();\nint ConfigValue() { return OsValue(); }\n",
+              "os": "int OsValue() { return 1; }\n"}, [], None),
+            ({"config": config, "os": "int ConfigValue();\nint OsValue() { return ConfigValue(); }\n"}, [],
+             "libtalvex_os.a: os (layer 1) needs ConfigValue(), defined only by config (layer 3)"),
+            ({"uilib": "int UilibValue() { return 2; }\n",
+              "browser": "int UilibValue();\nint B() { return UilibValue(); }\n"}, [], "browser (layer 2) needs UilibValue(), defined only by uilib (layer 2)"),
+            ({"config": config}, [("tests/config/double.o", "int ConfigValue() { return 5; }\n")],
+             "tests/config/double.o: defines ConfigValue(), which the program's libraries define"),
+            ({"config": config}, [("tests/config/own.o", "namespace { int Helper() { return 5; } }\n"
+                                                         "int Use() { return Helper(); }\n")], None),
+        ]
+        for libraries, objects, message in cases:
+            with self.subTest(libraries=sorted(libraries), objects=objects):
+                shutil.rmtree(os.path.join(root, "build"), ignore_errors=True)
+                code, errors = self.run_check(root, self.build(root, libraries, objects))
+                self.assertEqual(code, 1 if message else 0, errors)
+                if message:
+                    self.assertIn(message, errors)
 
 
 if __name__ == "__main__":
