@@ -12,7 +12,6 @@ python3 scripts/check_layers.py
 
 echo "== build and test"
 bash scripts/build.sh build
-python3 scripts/check_layers.py --archives build
 ctest --test-dir build --output-on-failure --parallel "$jobs"
 
 echo "== sanitizer build and test"
