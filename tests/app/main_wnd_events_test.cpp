@@ -32,6 +32,7 @@
 #include "os/foreign_app.h"
 #include "os/window_system.h"
 #include "support/installed.h"
+#include "support/reader_body.h"
 #include "support/simulated_devices.h"
 #include "uilib/paint_manager.h"
 #include "voice/speech_engine.h"
@@ -82,21 +83,9 @@ class SettingsNotices {
 // The main window's own start at creation is one of them: Rearm lets it end.
 class HeldReader {
  public:
-  HeldReader() {
-    SetReceiverReaderBodyForTesting([this](void*) -> unsigned {
-      ++starts;
-      std::unique_lock<std::mutex> lock(mutex_);
-      // Like the real reader, it also ends when the main window's shut-down asks.
-      while (!released_.wait_for(lock, std::chrono::milliseconds(5), [this] { return release_; })) {
-        if (ReceiverReaderStopRequested()) break;
-      }
-      return 0;
-    });
-  }
   ~HeldReader() {
     Release();
     WaitUntilEnded();
-    SetReceiverReaderBodyForTesting({});
   }
   // Ends the running reader and counts from zero again.
   void Rearm() {
@@ -130,6 +119,15 @@ class HeldReader {
   std::mutex mutex_;  // guards release_
   std::condition_variable released_;
   bool release_ = false;
+  testsupport::ReaderBodyTwin body_{[this](void*) -> unsigned {
+    ++starts;
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Like the real reader, it also ends when the main window's shut-down asks.
+    while (!released_.wait_for(lock, std::chrono::milliseconds(5), [this] { return release_; })) {
+      if (ReceiverReaderStopRequested()) break;
+    }
+    return 0;
+  }};
 };
 
 // A speech engine that records the calls of a restart, in order.

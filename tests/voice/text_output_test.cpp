@@ -26,6 +26,7 @@
 #include "os/foreign_app.h"
 #include "os/input.h"
 #include "os/window_system.h"
+#include "support/reader_body.h"
 #include "support/simulated_devices.h"
 #include "voice/text_plan.h"
 
@@ -95,12 +96,14 @@ std::wstring VietnameseSpaced(const std::wstring& text) {
 
 class TextOutputTest : public apptest::MainWindowTest {
  protected:
+  testsupport::ReaderBodyTwin readerBody_{[](void*) { return 0u; }};
+
   void SetUp() override {
     apptest::MainWindowTest::SetUp();
     CMainWnd::SetDeviceMonitorEnabled(false);
-    // No reader runs: the tests connect the simulated receiver themselves,
-    // and on the manual clock the Bluetooth probe would poll without rest.
-    SetReceiverReaderBodyForTesting([](void*) { return 0u; });
+    // No reader runs (readerBody_): the tests connect the simulated receiver
+    // themselves, and on the manual clock the Bluetooth probe would poll
+    // without rest.
     RequestBluetoothReaderStop();
     os::SetClock(&clock_);
     CAppConfig& config = Config();
@@ -127,7 +130,6 @@ class TextOutputTest : public apptest::MainWindowTest {
     apptest::MainWindowTest::TearDown();
     os::SetClock(nullptr);
     ClearBluetoothReaderStop();
-    SetReceiverReaderBodyForTesting({});
     CMainWnd::SetDeviceMonitorEnabled(true);
     os::testing::SetClipboardHeldByOtherProgram(false);
     os::testing::ResetClipboard();
