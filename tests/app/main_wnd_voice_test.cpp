@@ -32,7 +32,7 @@
 #include "device/device_audio.h"
 #include "os/clock.h"
 #include "os/codepage.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/paths.h"
 #include "os/window_system.h"
 #include "support/neighbour_doubles.h"
@@ -42,6 +42,7 @@
 #include "voice/text_plan.h"
 #include "voice/ws_engine.h"
 #include "voice/xf_engine.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -199,12 +200,12 @@ class VoiceHubTest : public apptest::MainWindowTest {
     // No device threads: the receiver reader's body ends at once (readerBody_)
     // and the Bluetooth reader is told to stop before it starts.
     RequestBluetoothReaderStop();
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
   }
   void TearDown() override {
     CMainWnd::SetStreamingMergeForTesting({});
     apptest::MainWindowTest::TearDown();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     ClearBluetoothReaderStop();
     CMainWnd::SetDeviceMonitorEnabled(true);
   }
@@ -252,7 +253,7 @@ class VoiceHubTest : public apptest::MainWindowTest {
     os::RunUntilIdle();
   }
 
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
   HWND hwnd_ = nullptr;
 };
 
@@ -593,7 +594,7 @@ TEST_F(VoiceHubTest, ImmediateResultsAreRoutedByModeLanguageAndChatWindow) {
 }
 
 TEST_F(VoiceHubTest, ASentenceEndIsTypedAndStartsTheNextSentenceAfresh) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Start(4);
   StartSession(kVoiceKeyTyping, "voice show_status 1");
@@ -622,7 +623,7 @@ TEST_F(VoiceHubTest, ASentenceEndIsTypedAndStartsTheNextSentenceAfresh) {
 // The service often sends a sentence's end and the session's end together:
 // each result is typed with its own text, not the session's latest one.
 TEST_F(VoiceHubTest, ASentenceEndArrivingWithTheSessionEndIsStillTyped) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Start(4);
   StartSession(kVoiceKeyTyping, "voice show_status 1");
@@ -686,7 +687,7 @@ int SettledCount(const std::atomic<int>& count) {
 }
 
 TEST_F(VoiceHubTest, AFloodOfPartialsIsTypedOnceAsItsNewestText) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Start(4);
   StartSession(kVoiceKeyTyping, "voice show_status 1");
@@ -709,7 +710,7 @@ TEST_F(VoiceHubTest, AFloodOfPartialsIsTypedOnceAsItsNewestText) {
 // A partial that a sentence end follows before the hub takes it is left out;
 // a partial after the sentence end starts the next one.
 TEST_F(VoiceHubTest, APartialThatASentenceEndFollowsIsNotTyped) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Start(4);
   StartSession(kVoiceKeyTyping, "voice show_status 1");
@@ -723,7 +724,7 @@ TEST_F(VoiceHubTest, APartialThatASentenceEndFollowsIsNotTyped) {
 }
 
 TEST_F(VoiceHubTest, AResultOfAnEndedSessionIsNotTypedIntoTheNextOne) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Start(4);
   CAppConfig* config = CAppConfig::Instance();

@@ -19,6 +19,7 @@
 #include "os/clock.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ class RepliesTest : public ::testing::Test {
   readertest::RecordedReaderNeighbours neighbours_;
 
   void SetUp() override {
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     readertest::ClearCalls();
     context_.mainWindow = windows_.main();
     context_.engineNames = config_->GetRecognitionEngineNames();
@@ -84,7 +85,7 @@ class RepliesTest : public ::testing::Test {
   }
   void TearDown() override {
     config_->m_hidReceiver.store(nullptr);
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
   }
 
   // The receiver of the family behind the receiver handle, its writes cleared.
@@ -98,7 +99,7 @@ class RepliesTest : public ::testing::Test {
 
   std::string CustomIni() const { return testsupport::ReadFileBytes(folders_.program() / "custom.ini"); }
 
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
   testsupport::ScopedProgramFolders folders_;
   CAppConfig* config_ = CAppConfig::Instance();
   SimulatedHidBus bus_;

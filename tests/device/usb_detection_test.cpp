@@ -16,6 +16,7 @@
 #include "os/ini_file.h"
 #include "os/system_info.h"
 #include "support/installed.h"
+#include "support/present_devices.h"
 #include "support/temp_folder.h"
 
 // A recording twin of the two neighbours the scan calls. Each call records
@@ -49,11 +50,11 @@ class UsbDetectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     os::SetAdapterMacAddressForTesting(kMac);
-    os::SetDeviceTreeRootForTesting(tree_.path());
+    testsupport::SetDeviceTreeFolder(tree_.path());
   }
   void TearDown() override {
-    os::SetDeviceTreeRootForTesting({});
-    os::SetPresentDevicesForTesting(std::nullopt);
+    testsupport::SetDeviceTreeFolder({});
+    testsupport::SetPresentDevices(std::nullopt);
     os::ResetAdapterMacAddressForTesting();
   }
 
@@ -151,7 +152,7 @@ class InstanceIdTest : public UsbDetectionTest, public ::testing::WithParamInter
 
 // Ids no system tree gives, fed in as they stand.
 TEST_P(InstanceIdTest, OnlyAWholeUsbIdOfAKnownDeviceMatches) {
-  os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{{GetParam().id}});
+  testsupport::SetPresentDevices(std::vector<os::PresentDevice>{{GetParam().id}});
 
   if (GetParam().found) {
     EXPECT_TRUE(Config().DetectUsbDevice());
@@ -208,7 +209,7 @@ TEST_F(UsbDetectionTest, AScanThatFindsNothingKeepsTheEarlierResults) {
 }
 
 TEST_F(UsbDetectionTest, ADeviceListThePlatformCannotGiveCountsAsFound) {
-  os::SetDeviceTreeRootForTesting(tree_ / "missing");
+  testsupport::SetDeviceTreeFolder(tree_ / "missing");
 
   EXPECT_TRUE(Config().DetectUsbDevice());
   ExpectNothingRecorded();

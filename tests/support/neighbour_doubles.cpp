@@ -114,8 +114,8 @@ void RecordingSessionServices::PostEventLog(int eventTypeId, const std::string& 
   Record(Neighbours().events, std::to_string(eventTypeId) + "|" + eventText + "|" + secondText);
 }
 
-void RecordingEventLog::PostEventLog(int eventTypeId, const std::string& eventText, const std::string& secondText) {
-  Record(Neighbours().events, std::to_string(eventTypeId) + "|" + eventText + "|" + secondText);
+void RecordingEventLog::PostEventLog(const UsageEvent& event) {
+  Record(Neighbours().events, std::to_string(event.typeId) + "|" + event.info + "|" + event.info1);
 }
 
 // ---- the speech-service client ----

@@ -60,7 +60,7 @@ class RecordingSessionServices final : public ISessionServices {
 // The usage-event log: each event into the log's events.
 class RecordingEventLog final : public IEventLog {
  public:
-  void PostEventLog(int eventTypeId, const std::string& eventText, const std::string& secondText) override;
+  void PostEventLog(const UsageEvent& event) override;
 };
 
 // The speech-service client: answers connected from the log, records the rest.
