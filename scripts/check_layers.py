@@ -97,6 +97,22 @@ def check(root):
         if folder not in folders:
             problems.append(f"docs/ARCHITECTURE.md: the layer table names {folder}, which src/ does not hold")
 
+    # src/CMakeLists.txt adds the folders lowest first.
+    top = os.path.join(src, "CMakeLists.txt")
+    if os.path.exists(top):
+        with open(top, encoding="utf-8") as f:
+            text = strip_cmake_comments(f.read())
+        previous = None
+        for match in re.finditer(r"\badd_subdirectory\s*\(\s*([A-Za-z0-9_]+)", text):
+            folder = match.group(1)
+            if folder not in layers:
+                continue
+            if previous is not None and layers[folder] < layers[previous]:
+                number = text.count("\n", 0, match.start()) + 1
+                problems.append(f"src/CMakeLists.txt:{number}: {describe(folder, layers)} is added after "
+                                f"{describe(previous, layers)}; add the folders lowest first")
+            previous = folder
+
     # Includes.
     for folder in folders:
         if folder not in layers:

@@ -120,6 +120,17 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn("links talvex_browser of browser (layer 2)", errors)
 
+    def test_the_folders_are_added_lowest_first(self):
+        for order, fails in ((["os", "uilib", "browser", "config", "app"], False),
+                             (["os", "browser", "uilib", "config", "app"], False),
+                             (["os", "config", "uilib", "app"], True)):
+            with self.subTest(order=order):
+                text = "".join(f"add_subdirectory({folder})\n" for folder in order)
+                code, errors = self.run_check(self.tree({"src/CMakeLists.txt": text}))
+                self.assertEqual(code, 1 if fails else 0, errors)
+                if fails:
+                    self.assertIn("src/CMakeLists.txt:3: uilib (layer 2) is added after config (layer 3)", errors)
+
     def test_the_table_and_the_folders_must_agree(self):
         code, errors = self.run_check(self.tree({"src/chat/a.cpp": "\n"}))
         self.assertEqual(code, 1)
