@@ -5,7 +5,6 @@
 #include <chrono>
 
 #include "cloud/model_config.h"
-#include "cloud/model_load_neighbours.h"
 #include "os/clock.h"
 #include "os/seam.h"
 
@@ -24,33 +23,13 @@ IKeyActionExecutor& DefaultKeyActionExecutor() {
   return none;
 }
 
-class NoModelLoadNeighbours final : public IModelLoadNeighbours {
- public:
-  void SeedCustomCommands(const std::vector<CustomCommand>&) override {}
-  void SetPhrases(std::vector<CustomCommand>) override {}
-  void LoadCustomCommands() override {}
-  bool HasCustomCommands() override { return false; }
-  void RequestSpeechChipData() override {}
-};
-
-IModelLoadNeighbours& DefaultModelLoadNeighbours() {
-  static NoModelLoadNeighbours none;
-  return none;
-}
-
 os::Seam<IKeyActionExecutor> g_keyActionExecutor(DefaultKeyActionExecutor);
-os::Seam<IModelLoadNeighbours> g_modelLoadNeighbours(DefaultModelLoadNeighbours);
 
 }  // namespace
 
 IKeyActionExecutor& GetKeyActionExecutor() { return g_keyActionExecutor.Get(); }
 IKeyActionExecutor* InstallKeyActionExecutor(IKeyActionExecutor* executor) {
   return g_keyActionExecutor.Install(executor);
-}
-
-IModelLoadNeighbours& GetModelLoadNeighbours() { return g_modelLoadNeighbours.Get(); }
-IModelLoadNeighbours* InstallModelLoadNeighbours(IModelLoadNeighbours* neighbours) {
-  return g_modelLoadNeighbours.Install(neighbours);
 }
 
 std::wstring CModelConfig::GetKeyAction(std::wstring key, std::wstring kind) {

@@ -12,6 +12,7 @@
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "os/paths.h"
+#include "os/seam.h"
 #include "os/window_system.h"
 
 namespace {
@@ -194,4 +195,29 @@ void CModelConfig::CommitPictures(const std::vector<ModelPicture>& pictures, con
       }
     }
   }
+}
+
+namespace {
+
+class NoModelLoadNeighbours final : public IModelLoadNeighbours {
+ public:
+  void SeedCustomCommands(const std::vector<CustomCommand>&) override {}
+  void SetPhrases(std::vector<CustomCommand>) override {}
+  void LoadCustomCommands() override {}
+  bool HasCustomCommands() override { return false; }
+  void RequestSpeechChipData() override {}
+};
+
+IModelLoadNeighbours& DefaultModelLoadNeighbours() {
+  static NoModelLoadNeighbours none;
+  return none;
+}
+
+os::Seam<IModelLoadNeighbours> g_modelLoadNeighbours(DefaultModelLoadNeighbours);
+
+}  // namespace
+
+IModelLoadNeighbours& GetModelLoadNeighbours() { return g_modelLoadNeighbours.Get(); }
+IModelLoadNeighbours* InstallModelLoadNeighbours(IModelLoadNeighbours* neighbours) {
+  return g_modelLoadNeighbours.Install(neighbours);
 }
