@@ -14,6 +14,7 @@
 #include "device/bluetooth_reader.h"
 #include "device/reader_threads.h"
 #include "device/receiver_reader.h"
+#include "os/seam.h"
 #include "voice/capture_devices.h"
 
 namespace {
@@ -31,14 +32,17 @@ std::mutex g_windowMutex;  // guards g_readerWindow and g_readersStopped
 CMainWnd* g_readerWindow = nullptr;  // the window readers are started with
 bool g_readersStopped = false;       // the main window is going
 
-std::mutex g_bodyMutex;  // guards g_readerBody
-std::function<unsigned(void*)> g_readerBody;
+class ThreadReaderBody final : public IReceiverReaderBody {
+ public:
+  unsigned Run(void* mainWindow) override { return ReceiverReaderThread(mainWindow); }
+};
 
-std::function<unsigned(void*)> ReaderBody() {
-  std::lock_guard<std::mutex> lock(g_bodyMutex);
-  if (g_readerBody) return g_readerBody;
-  return &ReceiverReaderThread;
+IReceiverReaderBody& DefaultReaderBody() {
+  static ThreadReaderBody body;
+  return body;
 }
+
+os::Seam<IReceiverReaderBody> g_readerBody(DefaultReaderBody);
 
 // A scan result that came while the reader ran is taken by one more run,
 // unless the window is going or a start elsewhere has taken it meanwhile.
@@ -50,12 +54,12 @@ bool RunAgainAfterScan() {
 
 bool StartReaderThread(CMainWnd* mainWindow) {
   if (g_readerRunning.exchange(true)) return false;
-  std::function<unsigned(void*)> body = ReaderBody();
-  std::thread([body = std::move(body), mainWindow] {
+  IReceiverReaderBody* body = &GetReceiverReaderBody();
+  std::thread([body, mainWindow] {
     do {
       // The scan stores the ids before it asks, so a run from here sees them.
       g_startAfterScan = false;
-      body(mainWindow);
+      body->Run(mainWindow);
       g_readerRunning = false;
     } while (RunAgainAfterScan());
   }).detach();
@@ -129,7 +133,5 @@ void UpdateConnectionStateUi(CMainWnd* mainWindow) {
   tray.SetShowIcon();
 }
 
-void SetReceiverReaderBodyForTesting(std::function<unsigned(void*)> body) {
-  std::lock_guard<std::mutex> lock(g_bodyMutex);
-  g_readerBody = std::move(body);
-}
+IReceiverReaderBody& GetReceiverReaderBody() { return g_readerBody.Get(); }
+IReceiverReaderBody* InstallReceiverReaderBody(IReceiverReaderBody* body) { return g_readerBody.Install(body); }

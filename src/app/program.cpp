@@ -12,6 +12,7 @@
 
 #include "app/crash_handler.h"
 #include "app/main_wnd.h"
+#include "app/program_seams.h"
 #include "app/startup.h"
 #include "app/window_manager.h"
 #include "messages/window_messages.h"
@@ -19,7 +20,6 @@
 #include "chat/browser_app.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
-#include "device/device_timers.h"
 #include "os/module_resource.h"
 #include "os/network.h"
 #include "os/paths.h"
@@ -59,13 +59,6 @@ void Step(std::string_view name) {
 // The single-instance lock lives for the whole run; the relaunch releases it
 // before the new process starts.
 std::unique_ptr<os::SingleInstanceLock> g_instanceLock;
-
-// The device's ready path reloads the chat page through the window manager.
-class WindowManagerChatPage final : public IChatPageReloader {
- public:
-  void ReloadChatPage() override { CWindowManager::GetInstance()->ReloadChatPage(); }
-};
-WindowManagerChatPage g_chatPage;
 
 // The UI thread, for shut-down requests from other threads.
 std::mutex g_uiThreadMutex;  // guards g_uiThread
@@ -152,6 +145,7 @@ void ShutDownOnEndingSignals() {
 }
 
 int wWinMain(int argc, char** argv) {
+  InstallProgramSeams();
   Step("settings");
   CAppConfig* config = CAppConfig::Instance();
   config->m_hidReceiver.store(nullptr);
@@ -193,8 +187,6 @@ int wWinMain(int argc, char** argv) {
   if (IsWindows81OrGreater()) {
     // Per-monitor awareness has no counterpart here.
   }
-  // Before the scan and the main window start the device threads.
-  InstallChatPageReloader(&g_chatPage);
   Step("usb scan");
   StartDetached(UsbScanThread);
   Step("browser dpi");

@@ -43,7 +43,6 @@
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "voice/speech_service.h"
-#include "voice/speech_service_testing.h"
 
 namespace {
 
@@ -280,7 +279,7 @@ void ServeShippedModels(testsupport::FakeMakerApi& api) {
 void EndSpeechConnections() {
   WsAsrSetCallback(nullptr);
   if (WsAsrIsConnected()) WsAsrDisconnect();
-  speech_service_testing::WaitForConnectionThreads(0, std::chrono::seconds(2));
+  WsAsrWaitForConnectionThreads(0, std::chrono::seconds(2));
 }
 
 // True when a copy of the program (this tool or the program itself) holds
