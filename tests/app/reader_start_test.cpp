@@ -31,23 +31,22 @@ char g_windowObject;
 CMainWnd* const kWindow = reinterpret_cast<CMainWnd*>(&g_windowObject);
 
 // A reader body that counts its runs; each run lasts until released.
-class CountedReader {
+class CountedReader final : public IReceiverReaderBody {
  public:
-  CountedReader() {
-    SetReceiverReaderBodyForTesting([this](void*) -> unsigned {
-      std::unique_lock<std::mutex> lock(mutex_);
-      ++runs_;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return released_ > 0; });
-      --released_;
-      return 0;
-    });
+  CountedReader() : installed_(InstallReceiverReaderBody, this) {
     CAppConfig::Instance()->m_deviceConnected = true;  // what the scan found
   }
-  ~CountedReader() {
+  ~CountedReader() override {
     ReleaseAll();
     testsupport::WaitUntil([] { return !IsReceiverReaderRunning(); }, 5s);
-    SetReceiverReaderBodyForTesting({});
+  }
+  unsigned Run(void*) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++runs_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_ > 0; });
+    --released_;
+    return 0;
   }
   // Lets one run end (now or when it begins) and waits until the thread is done with it.
   void ReleaseOne() {
@@ -78,6 +77,8 @@ class CountedReader {
   std::condition_variable changed_;
   int runs_ = 0;
   int released_ = 0;
+  // Last: it goes first, after the destructor has let the runs end.
+  const testsupport::Installed<IReceiverReaderBody> installed_;
 };
 
 bool ReaderEnded() { return testsupport::WaitUntil([] { return !IsReceiverReaderRunning(); }, 5s); }
