@@ -29,6 +29,7 @@
 #include "uilib/resource_manager.h"
 #include "uilib/skin_password.h"
 #include "voice/text_plan.h"
+#include "voice/xf_engine.h"
 
 namespace {
 
@@ -143,7 +144,21 @@ void ShutDownOnEndingSignals() {
   }).detach();
 }
 
+namespace {
+
+// The general message of the window manager, for the dictation engine below it.
+class WindowManagerMessage final : public IGeneralMessage {
+ public:
+  void ShowGeneralMessage(const std::wstring& text, int elapseMs) override {
+    CWindowManager::GetInstance()->ShowGeneralMessage(text, elapseMs);
+  }
+};
+
+}  // namespace
+
 int wWinMain(int argc, char** argv) {
+  static WindowManagerMessage generalMessage;
+  InstallGeneralMessage(&generalMessage);
   Step("settings");
   CAppConfig* config = CAppConfig::Instance();
   config->m_hidReceiver.store(nullptr);
