@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -231,25 +232,11 @@ void XfOnOpen(std::uint64_t connection, std::uint64_t session, const std::shared
 }
 
 void XfOnMessage(std::uint64_t connection, std::uint64_t session, const std::string& payload) {
-  Json::Value root;
-  try {
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(payload.data(), payload.data() + payload.size(), &root, nullptr)) return;
-  } catch (const std::exception&) {
-    return;
-  }
-  if (!root.isObject()) return;
-  const Json::Value& code = root["code"];
-  const Json::Value& data = root["data"];
-  const int codeValue = code.isIntegral() && code.isInt() ? code.asInt() : (code.isNull() ? 0 : -1);
-  int status = -1;
-  std::string result;
-  if (data.isObject()) {
-    const Json::Value& statusValue = data["status"];
-    if (statusValue.isInt()) status = statusValue.asInt();
-    if (data.isMember("result")) result = WriteJson(data["result"]);
-  }
+  const std::optional<XfReply> reply = XfReadReply(payload);
+  if (!reply) return;
+  const int codeValue = reply->code;
+  const int status = reply->dataStatus;
+  const std::string& result = reply->result;
   const bool deliver = IsCurrentSession(session);
   ISpeechRecognizerEngineCallBack* callback = deliver ? State().callback.load() : nullptr;
   if (codeValue != 0) {
@@ -400,6 +387,28 @@ bool XFEngine::Cancel() { return Stop(); }
 bool XFEngine::SwitchLanguage(bool) { return CAppConfig::Instance()->m_asrConnected; }
 
 // ---- the module ---------------------------------------------------------------------------
+
+std::optional<XfReply> XfReadReply(const std::string& payload) {
+  Json::Value root;
+  try {
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(payload.data(), payload.data() + payload.size(), &root, nullptr)) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!root.isObject()) return std::nullopt;
+  XfReply reply;
+  // A missing code reads as 0; one of another type as an error.
+  const Json::Value& code = root["code"];
+  reply.code = code.isInt() ? code.asInt() : (code.isNull() ? 0 : -1);
+  const Json::Value& data = root["data"];
+  if (data.isObject()) {
+    if (data["status"].isInt()) reply.dataStatus = data["status"].asInt();
+    if (data.isMember("result")) reply.result = WriteJson(data["result"]);
+  }
+  return reply;
+}
 
 void XfSetCallback(ISpeechRecognizerEngineCallBack* callback) { State().callback = callback; }
 

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "voice/speech_engine.h"
@@ -46,6 +47,16 @@ void XfBuildFrame(const char* data, int length, bool isLast = false);
 std::string XfBuildAuthUrl();
 // The "accent" of the current recognition language.
 std::string XfMapAccent();
+
+// A reply of the service as the engine reads it: "code" (0 success), the
+// "data"."status" (-1 when absent) and the "data"."result" object written as
+// the frames are; nullopt for a payload that is not a JSON object.
+struct XfReply {
+  int code = 0;
+  int dataStatus = -1;
+  std::string result;
+};
+std::optional<XfReply> XfReadReply(const std::string& payload);
 
 // The frame texts of the first, middle and last frames for the settings now
 // in force (exposed for the frame tables' tests).
