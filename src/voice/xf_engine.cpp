@@ -479,31 +479,69 @@ std::string XfFrameText(int status, const char* data, int length) {
   return WriteJson(frame);
 }
 
+namespace {
+
+// What one XfBuildFrame call adds to the queue, decided under its lock.
+struct FramePlan {
+  bool drop = false;
+  bool beforeLast = false;  // a middle frame in front of the last one already queued
+  bool first = false;
+  bool middle = false;
+  bool last = false;
+  bool operator==(const FramePlan&) const = default;
+};
+
+// The caller holds the queue lock.
+FramePlan PlanFrameLocked(const XfState& state, bool audio, bool isLast) {
+  FramePlan plan;
+  if (!state.accepting || state.lastTaken) {
+    plan.drop = true;  // no recognition, or its last frame has gone out
+  } else if (state.lastQueued) {
+    // Audio that comes after the last frame was asked for goes before it.
+    plan.beforeLast = audio;
+    plan.drop = !audio;
+  } else {
+    plan.first = !state.firstQueued;
+    plan.middle = state.firstQueued && (audio || !isLast);
+    plan.last = isLast;
+  }
+  return plan;
+}
+
+}  // namespace
+
 void XfBuildFrame(const char* data, int length, bool isLast) {
   XfState& state = State();
   const bool audio = data != nullptr && length > 0;
-  // Built before the lock is taken: reading the settings may wait.
-  const std::string first = XfFrameText(0, data, length);
-  const std::string middle = XfFrameText(1, data, length);
-  const std::string last = XfFrameText(2, nullptr, 0);
-  std::lock_guard<std::mutex> lock(state.queueMutex);
-  if (!state.accepting || state.lastTaken) return;  // no recognition, or its last frame has gone out
-  if (state.lastQueued) {
-    // Audio that comes after the last frame was asked for goes before it.
-    if (audio) state.queue.insert(state.queue.end() - 1, middle);
+  for (;;) {
+    FramePlan plan;
+    {
+      std::lock_guard<std::mutex> lock(state.queueMutex);
+      plan = PlanFrameLocked(state, audio, isLast);
+    }
+    if (plan.drop) return;
+    // Built without the lock: reading the settings may wait.
+    std::string first = plan.first ? XfFrameText(0, data, length) : std::string();
+    std::string middle = plan.middle || plan.beforeLast ? XfFrameText(1, data, length) : std::string();
+    std::string last = plan.last ? XfFrameText(2, nullptr, 0) : std::string();
+    std::lock_guard<std::mutex> lock(state.queueMutex);
+    if (!(PlanFrameLocked(state, audio, isLast) == plan)) continue;  // the recognition moved on meanwhile
+    if (plan.beforeLast) {
+      state.queue.insert(state.queue.end() - 1, std::move(middle));
+      return;
+    }
+    if (plan.first) {
+      state.queue.push_back(std::move(first));
+      state.firstQueued = true;
+      state.frameStatus = 1;
+    }
+    if (plan.middle) state.queue.push_back(std::move(middle));
+    if (plan.last) {
+      state.queue.push_back(std::move(last));
+      state.lastQueued = true;
+      state.frameStatus = 2;
+    }
     return;
-  }
-  if (!state.firstQueued) {
-    state.queue.push_back(first);
-    state.firstQueued = true;
-    state.frameStatus = 1;
-  } else if (audio || !isLast) {
-    state.queue.push_back(middle);
-  }
-  if (isLast) {
-    state.queue.push_back(last);
-    state.lastQueued = true;
-    state.frameStatus = 2;
   }
 }
 
