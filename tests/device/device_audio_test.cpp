@@ -83,24 +83,31 @@ Samples EnginePcm() {
 
 }  // namespace
 
-// The dictation engine the main window makes by default, as a recording double.
-bool XFEngine::Init(ISpeechRecognizerEngineCallBack*, bool) { return true; }
-bool XFEngine::UnInit() { return true; }
-bool XFEngine::Start() { return true; }
-bool XFEngine::WriteAudio(const std::uint8_t* data, int length, bool isLast) {
-  std::lock_guard<std::mutex> lock(Engine().mutex);
-  Engine().calls.push_back("write " + std::to_string(length) + (isLast ? " last" : ""));
-  const auto* samples = reinterpret_cast<const std::int16_t*>(data);
-  Engine().pcm.insert(Engine().pcm.end(), samples, samples + length / 2);
-  return true;
-}
-bool XFEngine::Stop() {
-  std::lock_guard<std::mutex> lock(Engine().mutex);
-  Engine().calls.push_back("stop");
-  return true;
-}
-bool XFEngine::Cancel() { return true; }
-bool XFEngine::SwitchLanguage(bool) { return true; }
+// The main window's engine, as a recording double.
+class RecordingEngine final : public ISpeechRecognizerEngine {
+ public:
+  bool Init(ISpeechRecognizerEngineCallBack*, bool) override { return true; }
+  bool UnInit() override { return true; }
+  bool Reserved3() override { return true; }
+  bool Start() override { return true; }
+  bool WriteAudio(const std::uint8_t* data, int length, bool isLast) override {
+    std::lock_guard<std::mutex> lock(Engine().mutex);
+    Engine().calls.push_back("write " + std::to_string(length) + (isLast ? " last" : ""));
+    const auto* samples = reinterpret_cast<const std::int16_t*>(data);
+    Engine().pcm.insert(Engine().pcm.end(), samples, samples + length / 2);
+    return true;
+  }
+  bool Stop() override {
+    std::lock_guard<std::mutex> lock(Engine().mutex);
+    Engine().calls.push_back("stop");
+    return true;
+  }
+  bool Cancel() override { return true; }
+  bool SwitchLanguage(bool) override { return true; }
+  bool UpdateUserWords() override { return true; }
+  bool Reserved10() override { return true; }
+  int GetEngineKind() override { return 1; }
+};
 
 namespace {
 
@@ -163,6 +170,7 @@ class DeviceAudioTest : public ::testing::Test {
     UseSpeechService();
     config_->m_audioRateMode = 1;
     window_ = std::make_unique<CMainWnd>();
+    window_->SetRecognizerForTesting(std::make_shared<RecordingEngine>());
     // Buffers and decoder state as a fresh process has them, even when the
     // cases share one process.
     OnReceiverAudioEnd(nullptr);
