@@ -12,6 +12,7 @@
 
 #include "app/crash_handler.h"
 #include "app/main_wnd.h"
+#include "app/program_seams.h"
 #include "app/startup.h"
 #include "app/window_manager.h"
 #include "messages/window_messages.h"
@@ -29,7 +30,6 @@
 #include "uilib/resource_manager.h"
 #include "uilib/skin_password.h"
 #include "voice/text_plan.h"
-#include "voice/xf_engine.h"
 
 namespace {
 
@@ -144,21 +144,8 @@ void ShutDownOnEndingSignals() {
   }).detach();
 }
 
-namespace {
-
-// The general message of the window manager, for the dictation engine below it.
-class WindowManagerMessage final : public IGeneralMessage {
- public:
-  void ShowGeneralMessage(const std::wstring& text, int elapseMs) override {
-    CWindowManager::GetInstance()->ShowGeneralMessage(text, elapseMs);
-  }
-};
-
-}  // namespace
-
 int wWinMain(int argc, char** argv) {
-  static WindowManagerMessage generalMessage;
-  InstallGeneralMessage(&generalMessage);
+  InstallProgramSeams();
   Step("settings");
   CAppConfig* config = CAppConfig::Instance();
   config->m_hidReceiver.store(nullptr);

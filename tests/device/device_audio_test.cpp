@@ -1,11 +1,9 @@
 // Device audio: the decoders against the test encoder and fixed vectors, the
 // block layouts as the report path applies them, the hand-off thresholds to
-// the speech-service sender (recording doubles) and to the main window's
-// engine, the end of a family-2 recording, the decoder state across
-// recordings and the save copy.
-//
-// The engine is the main window's default dictation engine, replaced here by
-// a recording double; the main window itself is real but never shown.
+// the speech-service client and to the main window's engine (both recording
+// twins, reached through the program's device-audio sink), the end of a
+// family-2 recording, the decoder state across recordings and the save copy.
+// The main window itself is real but never shown.
 #include "device/device_audio.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +25,14 @@
 #include <vector>
 
 #include "app/main_wnd.h"
+#include "app/program_seams.h"
 #include "config/app_config.h"
 #include "device/audio_descramble_table.h"
 #include "device/supported_devices.h"
 #include "support/ima_adpcm_encoder.h"
 #include "support/neighbour_doubles.h"
 #include "support/temp_folder.h"
-#include "voice/xf_engine.h"
+#include "voice/speech_engine.h"
 
 // Allocations of the threads that count them: the audio path must not
 // allocate per report.
@@ -83,8 +82,10 @@ Samples EnginePcm() {
 
 }  // namespace
 
-// The main window's engine, as a recording double.
-class RecordingEngine final : public ISpeechRecognizerEngine {
+namespace {
+
+// The main window's dictation engine, as a recording twin.
+class RecordingDictationEngine final : public ISpeechRecognizerEngine {
  public:
   bool Init(ISpeechRecognizerEngineCallBack*, bool) override { return true; }
   bool UnInit() override { return true; }
@@ -108,6 +109,8 @@ class RecordingEngine final : public ISpeechRecognizerEngine {
   bool Reserved10() override { return true; }
   int GetEngineKind() override { return 1; }
 };
+
+}  // namespace
 
 namespace {
 
@@ -166,11 +169,17 @@ ReportBuffer TeLinkAudioReport(const Bytes& block) {
 
 class DeviceAudioTest : public ::testing::Test {
  protected:
+  // The program's slots first (its device-audio sink), then the twins over them.
+  struct ProgramSeams {
+    ProgramSeams() { InstallProgramSeams(); }
+  } programSeams_;
+  testsupport::RecordedNeighbours neighbours_;
+
   void SetUp() override {
     UseSpeechService();
     config_->m_audioRateMode = 1;
     window_ = std::make_unique<CMainWnd>();
-    window_->SetRecognizerForTesting(std::make_shared<RecordingEngine>());
+    window_->SetRecognizerForTesting(std::make_shared<RecordingDictationEngine>());
     // Buffers and decoder state as a fresh process has them, even when the
     // cases share one process.
     OnReceiverAudioEnd(nullptr);
