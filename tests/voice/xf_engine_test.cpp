@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
@@ -25,10 +26,9 @@
 #include "os/window_system.h"
 #include "support/fake_dictation_service.h"
 #include "support/installed.h"
+#include "support/neighbour_doubles.h"
 #include "support/temp_folder.h"
 #include "support/test_ca.h"
-#include "uilib/paint_manager.h"
-#include "voice/voice_tips.h"
 #include "voice/xf_signing.h"
 
 namespace {
@@ -321,7 +321,6 @@ class XfEngineTest : public ::testing::Test {
     config_->m_audioRateMode = 1;
     config_->m_voiceIdle = 0;
     config_->m_sessionEnded = false;
-    CPaintManagerUI::SetResourcePath(os::PathToWide(TALVEX_TEST_SKIN_DIR).c_str());
     // The main window, as the engine finds it.
     os::WindowCreateParams params;
     params.className = L"Talvex";
@@ -331,8 +330,6 @@ class XfEngineTest : public ::testing::Test {
       return 0;
     };
     mainWindow_ = os::CreateWindowW(params);
-    smartTip_ = GetSmartTipWnd(nullptr);
-    voiceTip_ = GetVoiceTipWnd(nullptr);
   }
 
   void TearDown() override {
@@ -340,7 +337,6 @@ class XfEngineTest : public ::testing::Test {
     fake_.Stop();
     EXPECT_TRUE(XfWaitForThreads(0, kWait));
     os::testing::ResetWindowSystem();
-    CPaintManagerUI::Term();
   }
 
   bool StartFake() {
@@ -375,15 +371,14 @@ class XfEngineTest : public ::testing::Test {
     os::RunUntilIdle();
   }
 
-  void ShowTips() {
-    smartTip_->ShowStatus(kTipStart);
-    voiceTip_->ShowStatusAtCaret(kTipStart);
-    os::RunUntilIdle();
-    ASSERT_TRUE(os::IsWindowVisible(smartTip_->GetHWND()));
-    ASSERT_TRUE(os::IsWindowVisible(voiceTip_->GetHWND()));
-  }
-  bool TipsVisible() {
-    return os::IsWindowVisible(smartTip_->GetHWND()) || os::IsWindowVisible(voiceTip_->GetHWND());
+  // Whether both tips were told to hide after 50 ms, as a session that
+  // ended on the engine's side hides them.
+  static bool TipsHidden() {
+    const std::vector<std::string> calls = testsupport::RecordedTipCalls();
+    const auto has = [&calls](const char* entry) {
+      return std::find(calls.begin(), calls.end(), entry) != calls.end();
+    };
+    return has("smart hide_timer 50") && has("voice hide_timer 50");
   }
 
   testsupport::ScopedProgramFolders folders_;  // before the settings object
@@ -394,10 +389,10 @@ class XfEngineTest : public ::testing::Test {
   RecordingCallback callback_;
   RecordingGeneralMessage message_;
   testsupport::Installed<IGeneralMessage> messageGuard_{InstallGeneralMessage, &message_};
+  testsupport::RecordingTipWindows tips_;
+  testsupport::Installed<ITipWindows> tipsGuard_{InstallTipWindows, &tips_};
   std::unique_ptr<XFEngine> engine_;
   os::WindowHandle mainWindow_ = nullptr;
-  CSmartTipsWnd* smartTip_ = nullptr;
-  CVoiceTipsWnd* voiceTip_ = nullptr;
   int engineStopped_ = 0;
 };
 
@@ -418,7 +413,6 @@ TEST_F(XfEngineTest, ARecognitionStreamsSignedPacedFramesAndEndsOnTheLastResult)
   ASSERT_TRUE(StartFake());
   fake_.SetScript({FakeDictationStep::AfterFrame(2).Reply(0, 0, testsupport::DictationResult(1, false, "今天")),
                    FakeDictationStep::OnLastFrame().Reply(0, 2, testsupport::DictationResult(2, true, "天气"))});
-  ShowTips();
   Begin();
   std::string audio;
   for (int i = 0; i < 6; ++i) {
@@ -448,7 +442,7 @@ TEST_F(XfEngineTest, ARecognitionStreamsSignedPacedFramesAndEndsOnTheLastResult)
   EXPECT_FALSE(fake_.Connection(0).closedByService);
   // The close after Stop leaves the session and the tips to the main window.
   RunFor(150ms);
-  EXPECT_TRUE(TipsVisible());
+  EXPECT_TRUE(testsupport::RecordedTipCalls().empty()) << ::testing::PrintToString(testsupport::RecordedTipCalls());
   EXPECT_EQ(config_->m_voiceIdle, 0);
   EXPECT_EQ(engineStopped_, 1);
 }
@@ -485,7 +479,6 @@ TEST_F(XfEngineTest, AudioBeforeTheOpenAndAStopBeforeItGiveOneFirstAndOneLastFra
 TEST_F(XfEngineTest, TheLastResultWhileTheKeyIsHeldEndsTheVoiceSession) {
   ASSERT_TRUE(StartFake());
   fake_.SetScript({FakeDictationStep::AfterFrame(1).Reply(0, 2, testsupport::DictationResult(1, true, "好"))});
-  ShowTips();
   Begin();
   ASSERT_TRUE(callback_.WaitForResults(1));
   EXPECT_EQ(callback_.Results()[0].status, 1);
@@ -493,19 +486,16 @@ TEST_F(XfEngineTest, TheLastResultWhileTheKeyIsHeldEndsTheVoiceSession) {
   EXPECT_EQ(fake_.Connection(0).clientCloseCode, 1000);
   ASSERT_TRUE(WaitUntil([&] { return config_->m_voiceIdle == 1; }));
   EXPECT_TRUE(config_->m_sessionEnded);
-  RunFor(150ms);
-  EXPECT_FALSE(TipsVisible());
+  EXPECT_TRUE(TipsHidden());
 }
 
 TEST_F(XfEngineTest, TheServiceClosingEndsTheVoiceSession) {
   ASSERT_TRUE(StartFake());
   fake_.SetScript({FakeDictationStep::AfterFrame(1).Close()});
-  ShowTips();
   Begin();
   ASSERT_TRUE(fake_.WaitForClosed(0, kWait));
   ASSERT_TRUE(WaitUntil([&] { return config_->m_voiceIdle == 1; }));
-  RunFor(150ms);
-  EXPECT_FALSE(TipsVisible());
+  EXPECT_TRUE(TipsHidden());
   EXPECT_TRUE(message_.Shown().empty());
 }
 
@@ -574,6 +564,8 @@ TEST_F(XfEngineTest, AFailedConnectionShowsTheTimeoutTipAndEndsTheSession) {
     ASSERT_TRUE(XfWaitForThreads(0, kWait));
     RunFor(20ms);
     EXPECT_EQ(engineStopped_, 1);
+    EXPECT_TRUE(TipsHidden());
+    testsupport::ClearRecordedCalls();
     const auto shown = message_.Shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, config_->GetTipTextTable()[kTipTimeout]);
