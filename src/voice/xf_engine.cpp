@@ -241,7 +241,9 @@ void XfOnMessage(std::uint64_t connection, std::uint64_t session, const std::str
   ISpeechRecognizerEngineCallBack* callback = deliver ? State().callback.load() : nullptr;
   if (codeValue != 0) {
     if (status != 2) return;
-    if (callback) callback->OnResultText(result, 1);
+    // A text result is typed as it stands: it carries the words, never the
+    // result object's JSON.
+    if (callback) callback->OnResultText(reply->words, 1);
     XfDisconnect(connection);
     return;
   }
@@ -406,6 +408,14 @@ std::optional<XfReply> XfReadReply(const std::string& payload) {
   if (data.isObject()) {
     if (data["status"].isInt()) reply.dataStatus = data["status"].asInt();
     if (data.isMember("result")) reply.result = WriteJson(data["result"]);
+    const Json::Value& ws = data["result"].isObject() ? data["result"]["ws"] : Json::Value::nullSingleton();
+    for (const Json::Value& word : ws.isArray() ? ws : Json::Value(Json::arrayValue)) {
+      const Json::Value& cw = word.isObject() ? word["cw"] : Json::Value::nullSingleton();
+      if (!cw.isArray()) continue;
+      for (const Json::Value& candidate : cw) {
+        if (candidate.isObject() && candidate["w"].isString()) reply.words += candidate["w"].asString();
+      }
+    }
   }
   return reply;
 }

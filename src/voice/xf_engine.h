@@ -49,12 +49,14 @@ std::string XfBuildAuthUrl();
 std::string XfMapAccent();
 
 // A reply of the service as the engine reads it: "code" (0 success), the
-// "data"."status" (-1 when absent) and the "data"."result" object written as
-// the frames are; nullopt for a payload that is not a JSON object.
+// "data"."status" (-1 when absent), the "data"."result" object written as
+// the frames are, and the words of that result ("w" of every "cw" of every
+// "ws", in order); nullopt for a payload that is not a JSON object.
 struct XfReply {
   int code = 0;
   int dataStatus = -1;
   std::string result;
+  std::string words;
 };
 std::optional<XfReply> XfReadReply(const std::string& payload);
 

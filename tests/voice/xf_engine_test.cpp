@@ -504,7 +504,7 @@ TEST_F(XfEngineTest, ErrorRepliesEndTheRecognitionOnlyWithDataStatusTwo) {
   fake_.SetScript({FakeDictationStep::AfterFrame(1).Reply(10165, 1, "{\"sn\":1}"),
                    FakeDictationStep::AfterFrame(1).RawText("not json"),
                    FakeDictationStep::AfterFrame(1).Reply(0, 7, testsupport::DictationResult(1, false, "x")),
-                   FakeDictationStep::OnLastFrame().Reply(10165, 2, "{\"sn\":2}")});
+                   FakeDictationStep::OnLastFrame().Reply(10165, 2, testsupport::DictationResult(2, true, "好"))});
   Begin();
   ASSERT_TRUE(fake_.WaitForFrames(0, 1, kWait));
   RunFor(100ms);
@@ -515,7 +515,7 @@ TEST_F(XfEngineTest, ErrorRepliesEndTheRecognitionOnlyWithDataStatusTwo) {
   const auto result = callback_.Results()[0];
   EXPECT_FALSE(result.json);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(ParseJson(result.text)["sn"].asInt(), 2);
+  EXPECT_EQ(result.text, "好");  // the result's words, not its JSON
   ASSERT_TRUE(fake_.WaitForClosed(0, kWait));
   EXPECT_EQ(fake_.Connection(0).clientCloseCode, 1000);
 }
