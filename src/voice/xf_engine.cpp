@@ -54,7 +54,9 @@ struct XfState {
   std::atomic<int> frameStatus{0};
   std::atomic<ISpeechRecognizerEngineCallBack*> callback{nullptr};
 
-  std::mutex queueMutex;  // guards queue, accepting, firstQueued, lastQueued, lastTaken
+  // guards queue, accepting, firstQueued, lastQueued, lastTaken; taken after
+  // the module lock when both are held, never with the registry's
+  std::mutex queueMutex;
   std::deque<std::string> queue;
   bool accepting = false;    // the recognition takes frames
   bool firstQueued = false;  // its first frame is queued (or sent)
@@ -156,23 +158,26 @@ void XfSendThread() {
   XfState& state = State();
   for (;;) {
     std::shared_ptr<SpeechSocket> socket;
+    std::string frame;
     {
+      // The frame is taken with the connection it goes on, so a new
+      // recognition (which replaces both under these locks) never has a
+      // frame sent on the previous one's connection.
       std::lock_guard<std::mutex> lock(state.mutex);
       if (!state.connected) {
         state.senderRunning = false;
         break;
       }
       socket = state.current;
-    }
-    // Frames wait for their own connection (a newer recognition's may still
-    // be opening).
-    std::string frame;
-    if (socket) {
-      std::lock_guard<std::mutex> lock(state.queueMutex);
-      if (!state.queue.empty()) {
-        frame = std::move(state.queue.front());
-        state.queue.pop_front();
-        if (state.queue.empty() && state.lastQueued) state.lastTaken = true;
+      // Frames wait for their own connection (a newer recognition's may
+      // still be opening).
+      if (socket) {
+        std::lock_guard<std::mutex> queueLock(state.queueMutex);
+        if (!state.queue.empty()) {
+          frame = std::move(state.queue.front());
+          state.queue.pop_front();
+          if (state.queue.empty() && state.lastQueued) state.lastTaken = true;
+        }
       }
     }
     if (frame.empty()) {
@@ -435,9 +440,7 @@ int XfStartSession() {
     state.current.reset();
     state.currentConnection = 0;
     ++state.threads;
-  }
-  {
-    std::lock_guard<std::mutex> lock(state.queueMutex);
+    std::lock_guard<std::mutex> queueLock(state.queueMutex);
     state.queue.clear();
     state.accepting = true;
     state.firstQueued = false;
