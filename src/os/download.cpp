@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 #include "os/curl_transfer.h"
@@ -57,9 +58,26 @@ class TemporaryFile {
   std::string path_;
 };
 
+// One download's file and its stall watch.
+struct Transfer {
+  TemporaryFile* file;
+  std::chrono::steady_clock::duration stallLimit;
+  std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+};
+
 std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* target) {
+  auto* transfer = static_cast<Transfer*>(target);
   const std::size_t bytes = size * count;
-  return static_cast<TemporaryFile*>(target)->Write(data, bytes) ? bytes : 0;
+  transfer->lastProgress = std::chrono::steady_clock::now();
+  return transfer->file->Write(data, bytes) ? bytes : 0;
+}
+
+// Called at least once a second: ends a transfer that received nothing for
+// the stall limit (libcurl's own speed limit averages over the whole
+// window, so a fast start would hide a stall).
+int WatchStall(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* transfer = static_cast<const Transfer*>(target);
+  return std::chrono::steady_clock::now() - transfer->lastProgress > transfer->stallLimit ? 1 : 0;
 }
 
 }  // namespace
@@ -76,11 +94,12 @@ bool DownloadUrlToFile(const std::string& url, const std::filesystem::path& file
   ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect.count())) == CURLE_OK;
-  // Fewer than one byte per second over the stall limit ends the transfer.
-  ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count())) == CURLE_OK;
+  Transfer transfer{&temporary, limits.stall};
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteToFile) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &temporary) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &WatchStall) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
   if (!ok || curl_easy_perform(h) != CURLE_OK) return false;
   return temporary.Commit(file);
 }

@@ -148,6 +148,7 @@ struct FakeMakerApi::Impl {
   std::map<std::string, std::vector<MakerApiReply>> scripts;
   std::map<std::string, std::size_t> played;
   std::map<std::string, std::pair<std::string, std::string>> files;  // path -> bytes, type
+  std::map<std::string, std::string> modelInfo;                       // product code -> document
   std::vector<MakerApiRequest> log;
 
   // Sleeps for the duration or until Stop; false when stopping.
@@ -156,7 +157,9 @@ struct FakeMakerApi::Impl {
     return !changed.wait_for(lock, duration, [this] { return stopping; });
   }
 
-  MakerApiReply ReplyFor(const std::string& path, const std::string& method) {
+  MakerApiReply ReplyFor(const MakerApiRequest& request) {
+    const std::string& path = request.path;
+    const std::string& method = request.method;
     std::lock_guard<std::mutex> lock(mutex);
     if (auto script = scripts.find(path); script != scripts.end() && !script->second.empty()) {
       std::size_t& next = played[path];
@@ -170,6 +173,11 @@ struct FakeMakerApi::Impl {
         reply.body = file->second.first;
         reply.contentType = file->second.second;
         return reply;
+      }
+    }
+    if (path == "/api/getModelInfo.json") {
+      if (auto document = modelInfo.find(request.Field("productCode")); document != modelInfo.end()) {
+        return MakerApiReply::Json(document->second);
       }
     }
     if (auto entry = Catalogue().find(path); entry != Catalogue().end()) return MakerApiReply::Json(entry->second);
@@ -187,7 +195,7 @@ struct FakeMakerApi::Impl {
     for (const auto& header : request.headers) entry.headers.insert(header);
     const std::string type = request.get_header_value("Content-Type");
     if (type.rfind("application/x-www-form-urlencoded", 0) == 0) AddPairs(entry.body, entry.fields);
-    const MakerApiReply reply = ReplyFor(entry.path, entry.method);
+    const MakerApiReply reply = ReplyFor(entry);
     {
       std::lock_guard<std::mutex> lock(mutex);
       log.push_back(std::move(entry));
@@ -282,6 +290,11 @@ void FakeMakerApi::Script(const std::string& path, std::vector<MakerApiReply> re
   const std::string key = NormalisePath(path);
   impl_->scripts[key] = std::move(replies);
   impl_->played[key] = 0;
+}
+
+void FakeMakerApi::ServeModelInfo(const std::string& productCode, std::string document) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->modelInfo[productCode] = std::move(document);
 }
 
 void FakeMakerApi::ServeFile(const std::string& path, std::string bytes, std::string contentType) {

@@ -81,6 +81,9 @@ class FakeMakerApi {
   // earlier script of the route and its default reply.
   void Script(const std::string& path, std::vector<MakerApiReply> replies);
   void Script(const std::string& path, MakerApiReply reply) { Script(path, std::vector{std::move(reply)}); }
+  // The model-info document that "/api/getModelInfo.json" answers for the
+  // product code (its "productCode" field), unless the route is scripted.
+  void ServeModelInfo(const std::string& productCode, std::string document);
   // A file (a picture) served by GET at the path.
   void ServeFile(const std::string& path, std::string bytes, std::string contentType = "image/jpeg");
 
