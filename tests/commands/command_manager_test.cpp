@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,21 @@ class CommandManagerTest : public ::testing::Test {
     CAppConfig::Instance()->SetApiTestHost(api_.Host());
   }
 
+  // Every report reaches the fake before the test ends, so no worker
+  // outlives it.
+  void TearDown() override {
+    EXPECT_TRUE(api_.WaitForRequests(kSave, saves_, 5s));
+    EXPECT_TRUE(api_.WaitForRequests(kDelete, deletes_, 5s));
+  }
+  void Save(const std::string& kind, const std::wstring& word, const std::wstring& target) {
+    EXPECT_TRUE(manager_->SaveCommand(kind, word, target));
+    ++saves_;
+  }
+  void Delete(const std::wstring& word, int kind) {
+    EXPECT_TRUE(manager_->DeleteCommand(word, kind));
+    ++deletes_;
+  }
+
   std::filesystem::path File(const std::string& serial) const {
     return folders_.program() / "Mouse" / (serial + "customCmds.json");
   }
@@ -98,52 +114,57 @@ class CommandManagerTest : public ::testing::Test {
   FixedNetworkState network_;
   testsupport::Installed<os::INetworkState> networkGuard_{os::InstallNetworkState, &network_};
   CCommandManager* manager_ = CCommandManager::Instance();
+  std::size_t saves_ = 0;
+  std::size_t deletes_ = 0;
 };
 
 TEST_F(CommandManagerTest, SavingAWordTwiceKeepsBothAndDeletingRemovesTheFirst) {
-  manager_->SaveCommand("website", L"地图", L"https://maps.example/");
-  manager_->SaveCommand("file", L"地图", L"D:\\maps.pdf");
+  Save("website", L"地图", L"https://maps.example/");
+  Save("file", L"地图", L"D:\\maps.pdf");
   EXPECT_EQ(FileRecords("SN1"), manager_->GetCustomCommands());
   ASSERT_EQ(manager_->GetCustomCommands().size(), 2u);
 
-  manager_->DeleteCommand(L"地图", 2);
+  Delete(L"地图", 2);
   const std::vector<CustomCommand> left = manager_->GetCustomCommands();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].customName, L"D:\\maps.pdf");
   EXPECT_EQ(FileRecords("SN1"), left);
 
   // The last one takes the file with it.
-  manager_->DeleteCommand(L"地图", -1);
+  Delete(L"地图", -1);
   EXPECT_TRUE(manager_->GetCustomCommands().empty());
   EXPECT_FALSE(std::filesystem::exists(File("SN1")));
   WaitForRequest(kDelete, 2);
 }
 
 TEST_F(CommandManagerTest, DeletingAnUnknownWordKeepsTheFileAndStillReports) {
-  manager_->SaveCommand("text", L"签名", L"Best regards");
+  Save("text", L"签名", L"Best regards");
   const std::string before = ReadFileBytes(File("SN1"));
-  manager_->DeleteCommand(L"签 名", 2);
-  manager_->DeleteCommand(L"签名", 3);  // the phrase list has no such word
+  Delete(L"签 名", 2);
+  Delete(L"签名", 3);  // the phrase list has no such word
   EXPECT_EQ(ReadFileBytes(File("SN1")), before);
   EXPECT_EQ(manager_->GetCustomCommands().size(), 1u);
-  EXPECT_EQ(WaitForRequest(kDelete, 2).Field("customCmd"), "签名");
+  WaitForRequest(kDelete, 2);
+  std::multiset<std::string> words;  // the workers race each other
+  for (const MakerApiRequest& request : api_.Requests(kDelete)) words.insert(request.Field("customCmd"));
+  EXPECT_EQ(words, (std::multiset<std::string>{"签 名", "签名"}));
 }
 
 TEST_F(CommandManagerTest, APhraseChangesNoFileAndTellsTheSettingsWindow) {
   SettingsWindowDouble settings;
-  manager_->SaveCommand("phrase", L"Talvex", L"");
+  Save("phrase", L"Talvex", L"");
   EXPECT_EQ(Words(manager_->GetPhrases()), std::vector<std::wstring>{L"Talvex"});
   EXPECT_FALSE(std::filesystem::exists(File("SN1")));
   EXPECT_EQ(settings.Messages(), std::vector<unsigned>{UM_SET_COMMANDS_CHANGED});
   EXPECT_EQ(WaitForRequest(kSave, 1).Field("cmdType"), "phrase");
 
-  manager_->DeleteCommand(L"Talvex", 3);
+  Delete(L"Talvex", 3);
   EXPECT_TRUE(manager_->GetPhrases().empty());
   EXPECT_EQ(settings.Messages(), std::vector<unsigned>{UM_SET_COMMANDS_CHANGED});  // the callers refresh themselves
 }
 
 TEST_F(CommandManagerTest, ReportsCarryTheirFieldsInOrder) {
-  manager_->SaveCommand("website", L"搜索 a&b=c+d#e", L"https://s.example/?q=1&r=2");
+  Save("website", L"搜索 a&b=c+d#e", L"https://s.example/?q=1&r=2");
   const MakerApiRequest save = WaitForRequest(kSave, 1);
   EXPECT_EQ(save.method, "GET");
   using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -159,7 +180,7 @@ TEST_F(CommandManagerTest, ReportsCarryTheirFieldsInOrder) {
 
   // Without a connection the MAC address stays home; the report still goes.
   network_.connected = false;
-  manager_->DeleteCommand(L"搜索 a&b=c+d#e", 2);
+  Delete(L"搜索 a&b=c+d#e", 2);
   EXPECT_EQ(WaitForRequest(kDelete, 1).fields, (Fields{{"customCmd", "搜索 a&b=c+d#e"},
                                                       {"vid", "248A"},
                                                       {"pid", "8266"},
@@ -170,14 +191,14 @@ TEST_F(CommandManagerTest, ReportsCarryTheirFieldsInOrder) {
 
 TEST_F(CommandManagerTest, AFailedReportKeepsTheLocalChange) {
   api_.Script(kSave, MakerApiReply::Json("", 500));
-  manager_->SaveCommand("text", L"地址", L"1 Main Street");
+  Save("text", L"地址", L"1 Main Street");
   WaitForRequest(kSave, 1);
   EXPECT_EQ(FileRecords("SN1"), manager_->GetCustomCommands());
   EXPECT_EQ(manager_->GetCustomCommands().size(), 1u);
 }
 
 TEST_F(CommandManagerTest, EachDeviceKeepsItsOwnCommands) {
-  manager_->SaveCommand("text", L"旧", L"old device");
+  Save("text", L"旧", L"old device");
   ASSERT_EQ(Words(FileRecords("SN1")), std::vector<std::wstring>{L"旧"});
 
   // A device with a file of its own.
@@ -186,7 +207,7 @@ TEST_F(CommandManagerTest, EachDeviceKeepsItsOwnCommands) {
   own[0].customCmd = L"新";
   WriteFileBytes(File("SN2"), CustomCommandsFileBytes(own));
   CAppConfig::Instance()->SetSn(L"SN2");
-  manager_->SaveCommand("text", L"加", L"added");
+  Save("text", L"加", L"added");
   EXPECT_EQ(Words(FileRecords("SN2")), (std::vector<std::wstring>{L"新", L"加"}));
   EXPECT_EQ(Words(FileRecords("SN1")), std::vector<std::wstring>{L"旧"});
 
@@ -206,7 +227,7 @@ TEST_F(CommandManagerTest, TheFileIsReadOnceAndABrokenOneIsReplacedByTheNextSave
   manager_->LoadCustomCommands();
   EXPECT_TRUE(manager_->GetCustomCommands().empty());
 
-  manager_->SaveCommand("text", L"b", L"u");
+  Save("text", L"b", L"u");
   EXPECT_EQ(Words(FileRecords("SN1")), std::vector<std::wstring>{L"b"});
 
   // Held records are not read again.
@@ -217,7 +238,7 @@ TEST_F(CommandManagerTest, TheFileIsReadOnceAndABrokenOneIsReplacedByTheNextSave
 
 TEST_F(CommandManagerTest, ASaveBeforeTheFirstLoadKeepsTheFilesCommands) {
   WriteFileBytes(File("SN1"), CustomCommandsFileBytes({CustomCommand{0, L"t", L"a", L"text", L"1", L"", L""}}));
-  manager_->SaveCommand("text", L"b", L"u");
+  Save("text", L"b", L"u");
   EXPECT_EQ(Words(FileRecords("SN1")), (std::vector<std::wstring>{L"a", L"b"}));
 }
 
