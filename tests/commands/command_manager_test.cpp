@@ -15,6 +15,7 @@
 #include "os/window_system.h"
 #include "support/fake_maker_api.h"
 #include "support/installed.h"
+#include "support/manual_clock.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -257,9 +258,8 @@ TEST_F(CommandManagerTest, TheSeedIsWrittenOnlyWhereNoFileIs) {
 
 class CommonCommandsTest : public CommandManagerTest {
  protected:
-  CommonCommandsTest() { os::SetClock(&clock_); }
-  ~CommonCommandsTest() override { os::SetClock(nullptr); }
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
+  testsupport::Installed<os::IClock> clockGuard_{os::InstallClock, &clock_};
 };
 
 TEST_F(CommonCommandsTest, RetriesThreeTimesInTheLifeOfTheProcess) {
