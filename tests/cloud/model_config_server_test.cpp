@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cloud/model_config.h"
@@ -77,6 +78,21 @@ TEST_F(ModelServerTest, AModelWithKeysMeetsTheSavedFileAtItsNextLocalLoad) {
   EXPECT_EQ(ProductName(), L"local");
   CModelConfig::Instance()->Load("50", "EN_US", true);
   EXPECT_EQ(ProductName(), L"from server");
+}
+
+TEST_F(ModelServerTest, FirstStartLoadsTheDefaultAtOnceAndTheWorkerOnlySaves) {
+  WriteFileBytes(Mouse("50defaultkey.json"), KeyDoc("shipped", "Action_VI"));
+  const std::string reply = KeyDoc("from server", "Action_VS");
+  api_.Script(kModelInfo, MakerApiReply::Json(reply));
+  CModelConfig::Instance()->LoadAsync(true);
+  EXPECT_EQ(ProductName(), L"shipped");
+  ASSERT_TRUE(api_.WaitForRequests(kModelInfo, 1, std::chrono::seconds(5)));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (ReadFileBytes(Mouse("SN42key.json")) != reply + "\r\n" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(ReadFileBytes(Mouse("SN42key.json")), reply + "\r\n");
+  EXPECT_EQ(ProductName(), L"shipped");
 }
 
 TEST_F(ModelServerTest, RepliesThatAreNotAcceptedChangeNothing) {
