@@ -16,8 +16,10 @@ tests, the benchmarks or the run tool defines a symbol a library defines:
 a test double must come in through a slot, never by replacing code at link
 time.
 """
+import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -192,6 +194,26 @@ def demangle(names):
     return lines if len(lines) == len(names) else names
 
 
+def current_objects(build):
+    """The object files the build's present targets compile, or None when the
+    build has no compilation database (then every object counts)."""
+    database = os.path.join(build, "compile_commands.json")
+    try:
+        with open(database, encoding="utf-8") as stream:
+            entries = json.load(stream)
+    except (OSError, ValueError):
+        return None
+    objects = set()
+    for entry in entries:
+        arguments = entry.get("arguments") or shlex.split(entry.get("command", ""))
+        output = entry.get("output")
+        if output is None and "-o" in arguments:
+            output = arguments[arguments.index("-o") + 1]
+        if output:
+            objects.add(os.path.realpath(os.path.join(entry.get("directory", build), output)))
+    return objects
+
+
 def check_archives(root, build):
     layers = read_layers(os.path.join(root, "docs", "ARCHITECTURE.md"))
     archives = {}
@@ -220,12 +242,15 @@ def check_archives(root, build):
             problems.append(f"libtalvex_{folder}.a: {describe(folder, layers)} needs {shown}, defined only by "
                             + ", ".join(describe(owner, layers) for owner in owners))
     # Link-time doubles: an object outside the libraries defining what they define.
+    current = current_objects(build)
     for top in ("tests", "bench", os.path.join("tools", "simulated_mouse")):
         for directory, _, files in os.walk(os.path.join(build, top)):
             for name in sorted(files):
                 if not name.endswith(".o"):
                     continue
                 path = os.path.join(directory, name)
+                if current is not None and os.path.realpath(path) not in current:
+                    continue  # left over from a target an earlier build had
                 defined, _ = archive_symbols(path)
                 replaced = sorted(symbol for symbol in defined if symbol in definers)
                 for shown in demangle(replaced):
