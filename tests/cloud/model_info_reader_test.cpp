@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cloud/model_config.h"
+#include "cloud/model_info_reader.h"
 #include "support/temp_folder.h"
 
 namespace {
