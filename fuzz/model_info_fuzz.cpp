@@ -20,12 +20,11 @@
 #include "cloud/model_info_reader.h"
 #include "config/app_config.h"
 #include "os/paths.h"
+#include "fuzz_input.h"
+
+using fuzzing::Check;
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // What an earlier load left behind.
 constexpr std::string_view kEarlierDocument =
@@ -85,12 +84,7 @@ void CheckReadDocument(const ModelInfoDocument& doc) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Keep the settings file and "Mouse/" of the loads out of the build tree.
-  static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "talvex-fuzz-XXXXXX").string();
-    Check(mkdtemp(pattern.data()) != nullptr);
-    return std::filesystem::path(pattern);
-  }();
-  os::SetProgramFolderForTesting(folder);
+  os::SetProgramFolderForTesting(fuzzing::RunFolder());
   static ModelInfoDocument doc;
   Check(ReadModelInfo(kEarlierDocument, doc));
   earlierDocument = &doc;

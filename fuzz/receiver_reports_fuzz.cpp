@@ -1,0 +1,158 @@
+// Feeds sequences of arbitrary input reports to the receiver's reply
+// handlers, the key dispatch and the press rules, routed as the receiver
+// reader routes them for each receiver kind, and checks what must hold:
+// nothing crashes, texts the replies store stay plain settings, and what a
+// sequence leaves behind is bounded.
+//
+// Nothing real is reached: the HID backend lists no device, the clock is a
+// manual one (the handlers' pauses take no time), there is no main window,
+// the key configuration assigns only actions that post messages or press
+// keys in the in-process input stand-in, and every speech engine the
+// replies may choose is the PC-microphone engine, which opens no connection.
+// The settings the handlers write go to the one custom.ini of the run's
+// folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cloud/model_config.h"
+#include "config/app_config.h"
+#include "device/device_replies.h"
+#include "device/hid_backend.h"
+#include "device/press_rules.h"
+#include "device/receiver_reader.h"
+#include "device/report_dispatch.h"
+#include "fuzz_input.h"
+#include "os/clock.h"
+#include "os/paths.h"
+
+using fuzzing::Check;
+
+namespace {
+
+class NoDevices final : public HidBackend {
+ public:
+  std::vector<HidBackendRecord> Enumerate(std::uint16_t, std::uint16_t) override { return {}; }
+  std::unique_ptr<HidConnection> OpenPath(const std::string&) override { return nullptr; }
+};
+
+// Every key and press kind with an action that stays inside the process.
+constexpr std::string_view kKeyConfiguration = R"({"status":0,"data":{"name":"fuzz",
+  "languages":[{"code":"EN_US","name":"English"}],
+  "keyInfos":[
+   {"key":"voice_key","childs":[
+     {"operation":"sk","childs":[{"cmd":"Action_VI","first":1}]},
+     {"operation":"lk","childs":[{"cmd":"Action_VI_VT","first":1}]},
+     {"operation":"dk","childs":[{"cmd":"Action_VI_VT_CHANGE","first":1}]}]},
+   {"key":"search_key","childs":[
+     {"operation":"sk","childs":[{"cmd":"Action_VS","first":1}]},
+     {"operation":"lk","childs":[{"cmd":"DEL_OPT","first":1}]},
+     {"operation":"dk","childs":[{"cmd":"Action_VI_VT","first":1}]}]},
+   {"key":"M_key","childs":[
+     {"operation":"sk","childs":[{"cmd":"Action_ENTER","first":1}]},
+     {"operation":"lk","childs":[{"cmd":"Action_ST","first":1}]}]},
+   {"key":"translate_key","childs":[
+     {"operation":"sk","childs":[{"cmd":"Action_VT","first":1}]},
+     {"operation":"lk","childs":[{"cmd":"Action_SK","attr0":"ctrl+c","first":1}]}]},
+   {"key":"AI_key","childs":[
+     {"operation":"sk","childs":[{"cmd":"Action_GPT","first":1}]},
+     {"operation":"lk","childs":[{"cmd":"Action_NO","first":1}]}]}]}})";
+
+ReplyContext MakeContext(DeviceFamily teLinkFamily) {
+  ReplyContext context;
+  for (const auto& [id, name] : CAppConfig::Instance()->GetRecognitionEngineNames()) {
+    (void)name;
+    context.engineNames[id] = kLocalMicEngineName;
+  }
+  context.teLinkFamily = teLinkFamily;
+  return context;
+}
+
+// What the replies may store; each is checked after every report.
+void CheckPlainSetting(const std::wstring& value, std::size_t maxChars) {
+  Check(value.size() <= maxChars);
+  for (wchar_t c : value) Check(c >= 0x20 && c <= 0x7E);
+}
+
+void CheckSettings() {
+  CAppConfig& config = *CAppConfig::Instance();
+  CheckPlainSetting(config.GetSn(), 64);
+  CheckPlainSetting(config.GetVid(), 8);
+  CheckPlainSetting(config.GetPid(), 8);
+}
+
+// As the receiver reader hands a report on, minus audio (a target of its own).
+void Route(ReceiverKind kind, const ReportBuffer& report, int readLength, ReplyContext& context) {
+  switch (kind) {
+    case ReceiverKind::Family2:
+      if (ClassifyReceiverReport(report) == Family2Report::Command &&
+          !HandleReceiverReplyCode(report, context)) {
+        DispatchReceiverCode(context.mainWindow, ReceiverKind::Family2, report[3]);
+      }
+      UpgradeReplyActionFor(report);
+      break;
+    case ReceiverKind::TeLink:
+      if (ClassifyTeLinkReport(report, readLength) == TeLinkReport::Frame) HandleTeLinkFrame(report, context);
+      break;
+    case ReceiverKind::Receiver8373:
+      DispatchReceiverCode(context.mainWindow, ReceiverKind::Receiver8373, report[2]);
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static NoDevices noDevices;
+  SetHidBackend(&noDevices);
+  static os::ManualClock clock;
+  os::SetClock(&clock);
+  os::SetProgramFolderForTesting(fuzzing::RunFolder());
+  CAppConfig& config = *CAppConfig::Instance();
+  config.SetRecognitionEngine(kLocalMicEngineName);
+  Check(CModelConfig::Instance()->LoadDocument(kKeyConfiguration, "50"));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CAppConfig& config = *CAppConfig::Instance();
+  // The state the press rules read starts the same for every input; the
+  // settings are written only when they changed, so most inputs write none.
+  if (config.GetRecognitionEngine() != kLocalMicEngineName) config.SetRecognitionEngine(kLocalMicEngineName);
+  CModelConfig& model = *CModelConfig::Instance();
+  if (!model.HasKeys()) Check(model.LoadDocument(kKeyConfiguration, "50"));
+
+  fuzzing::Input input(data, size);
+  config.m_voiceIdle = input.Byte() & 1;  // 0: a session runs
+  ReplyContext context = MakeContext((input.Byte() & 1) != 0 ? FamilyTeLinkBluetooth : FamilyTeLinkReceiver);
+  for (int reports = 0; reports < 16 && !input.empty(); ++reports) {
+    const std::uint8_t head = input.Byte();
+    const std::string_view bytes = input.Bytes(input.Byte());
+    auto report = std::make_unique<ReportBuffer>();
+    report->fill(0);
+    std::memcpy(report->data(), bytes.data(), bytes.size());
+    const int readLength = static_cast<int>(bytes.size());
+    switch (head % 5) {
+      case 0: Route(ReceiverKind::Family2, *report, readLength, context); break;
+      case 1: Route(ReceiverKind::TeLink, *report, readLength, context); break;
+      case 2: Route(ReceiverKind::Receiver8373, *report, readLength, context); break;
+      case 3: DispatchTeLinkKeyEvent(context.mainWindow, (*report)[0], (*report)[1], (*report)[2]); break;
+      case 4: {
+        // A press event of any key name, as the rules take it.
+        const std::wstring key(bytes.begin(), bytes.end());
+        const auto event = static_cast<PressEvent>(head / 5 % 4);
+        const auto source = (head & 0x40) != 0 ? PressSource::Code : PressSource::KeyEventFrame;
+        const auto receiver = static_cast<ReceiverKind>(head / 20 % 3);
+        HandlePressEvent(key, event, source, receiver);
+        break;
+      }
+    }
+    CheckSettings();
+  }
+  return 0;
+}
