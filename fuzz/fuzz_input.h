@@ -57,16 +57,24 @@ class Input {
 
 // A private folder for what a target's code writes (settings, keys), made
 // on the first call and removed when the run ends; every input shares it.
+// It is in memory where the system offers a memory file system: the
+// settings store syncs every write to disk, which would otherwise cost more
+// than the input itself.
 inline const std::filesystem::path& RunFolder() {
   static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "talvex-fuzz-XXXXXX").string();
-    Check(mkdtemp(pattern.data()) != nullptr);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(RunFolder(), ignored);
-    });
-    return std::filesystem::path(pattern);
+    for (const std::filesystem::path& parent : {std::filesystem::path("/dev/shm"),
+                                                std::filesystem::temp_directory_path()}) {
+      std::string pattern = (parent / "talvex-fuzz-XXXXXX").string();
+      if (mkdtemp(pattern.data()) != nullptr) return std::filesystem::path(pattern);
+    }
+    Check(false);
+    return std::filesystem::path();
   }();
+  static const bool removedAtExit = std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(RunFolder(), ignored);
+  }) == 0;
+  (void)removedAtExit;
   return folder;
 }
 

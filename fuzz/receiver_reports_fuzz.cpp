@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes = input.Bytes(input.Byte());
     auto report = std::make_unique<ReportBuffer>();
     report->fill(0);
-    std::memcpy(report->data(), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(report->data(), bytes.data(), bytes.size());
     const int readLength = static_cast<int>(bytes.size());
     switch (head % 5) {
       case 0: Route(ReceiverKind::Family2, *report, readLength, context); break;
