@@ -7,6 +7,8 @@
 // global hot keys' registration.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -164,12 +166,27 @@ class CMainWnd : public WindowImplBase,
   // Exchanges m_engine under the engine lock; the previous engine is released after it.
   void ReplaceEngine(std::shared_ptr<ISpeechRecognizerEngine> engine);
 
+  // ---- results on their way from the engine threads to the hub ----
+  // Posts a block of the session (engine threads). A plain-text partial is
+  // folded into the one still on its way; every other block is posted, the
+  // poster waiting while the hub holds kMaxPendingResults already.
+  void PostResultBlock(RecognitionResultPtr block);
+  // The block the hub handles in place of the one it received: null when it
+  // is stale (a newer result of its session followed it, or its session has
+  // ended), the newest partial when later ones were folded into it.
+  RecognitionResultPtr TakePostedResult(RecognitionResultPtr block);
+  bool IsCurrentSession(const RecognitionResultBlock& block);
+  void SetQueuedResultCount(std::size_t count);
+  // Forgets what was on its way for the previous session (key down).
+  void StartPostingSession();
+
   // ---- session state ----
   // The result pacing timer of the hub (WM_TIMER).
   static constexpr std::uintptr_t kResultPacingTimerId = 3000;
 
   // Written at key down and read by the result callback, both under m_sessionTextMutex.
   std::int64_t m_sessionStart = 0;  // seconds, at the last key down
+  std::uint32_t m_sessionNumber = 0;  // counted at each key down; results carry it
   // Written by the engine callbacks (engine thread), copied by the hub.
   std::mutex m_sessionTextMutex;  // guards m_resultTextW, m_resultTextUtf8, m_finalText, m_mergedText
   std::wstring m_resultTextW;     // latest result text
@@ -189,6 +206,17 @@ class CMainWnd : public WindowImplBase,
   os::HookHandle m_keyboardHook = nullptr;
   os::HookHandle m_mouseHook = nullptr;
   std::deque<RecognitionResultPtr> m_resultQueue;  // JSON results waiting for the pacing timer (UI thread)
+  // Blocks posted and not yet received, plus those in m_resultQueue: about
+  // 43 KB each, so a service that floods results waits instead.
+  static constexpr int kMaxPendingResults = 64;
+  std::mutex m_postMutex;  // guards the members down to m_newerPartial
+  std::condition_variable m_postSlotFreed;  // waits on m_postMutex
+  int m_postedResults = 0;
+  int m_queuedResults = 0;
+  std::uint64_t m_nextSequence = 1;
+  std::uint64_t m_lastStrictSequence = 0;  // the newest block of the session that is not foldable
+  std::uint64_t m_foldTarget = 0;          // the partial on its way that newer ones fold into; 0: none
+  RecognitionResultPtr m_newerPartial;     // the newest partial folded into it
   os::DeviceMonitor m_deviceMonitor;  // posts WM_DEVICECHANGE here from its own thread
 };
 

@@ -47,7 +47,7 @@ constexpr auto kEngineSwitchPause = std::chrono::milliseconds(100);
 int g_immediateResultCount = 0;
 int g_queuedResultCount = 0;
 
-// Replaces the streaming merge that the queued typing results type (tests).
+// Replaces the streaming merges of the queued results (tests).
 std::function<std::wstring(const std::string&)>& StreamingMergeOverride() {
   static std::function<std::wstring(const std::string&)> merge;
   return merge;
@@ -195,10 +195,11 @@ void CMainWnd::OnRecordingEnded(bool receiver) {
 // ---- engine results ----------------------------------------------------------------------
 
 void CMainWnd::OnEngineResult(WPARAM wParam) {
-  RecognitionResultPtr block = TakeRecognitionResult(wParam);
+  RecognitionResultPtr block = TakePostedResult(TakeRecognitionResult(wParam));
   if (block == nullptr) return;
   if (CAppConfig::Instance()->GetAsrBackendKind() < 3) {
     m_resultQueue.push_back(std::move(block));
+    SetQueuedResultCount(m_resultQueue.size());
     os::KillTimer(m_hWnd, kResultPacingTimerId);
     os::SetTimer(m_hWnd, kResultPacingTimerId, kPacingPeriodMs);
     return;
@@ -210,18 +211,15 @@ void CMainWnd::OnEngineResult(WPARAM wParam) {
   // S and U are the texts of this result: the block carries them as they
   // were when it was posted. The session's texts may already belong to a
   // later result (a sentence end and the session end arrive together), and
-  // typing those would lose the sentence.
+  // typing or running those would lose the sentence.
   std::wstring latest;  // S
   std::string latestUtf8;  // U
-  {
-    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
-    latestUtf8 = m_resultTextUtf8;
-  }
   if (mode == 3) {
     latestUtf8 = FieldText(block->payload, sizeof(block->payload));
     latest = Utf8StringToWide(latestUtf8);
   } else {
     latest = os::FromUtf16(std::u16string(block->wideText, WideFieldLength(block->wideText, std::size(block->wideText))));
+    latestUtf8 = WideStringToUtf8(latest);
   }
   block.reset();
   const Routing routing = Routing::Now();
@@ -300,6 +298,8 @@ void CMainWnd::OnResultPacingTimer() {
   if (m_resultQueue.empty()) return;  // the timer stays armed
   RecognitionResultPtr block = std::move(m_resultQueue.front());
   m_resultQueue.pop_front();
+  SetQueuedResultCount(m_resultQueue.size());
+  if (!IsCurrentSession(*block)) return;  // its session ended while it waited
   const std::string json = FieldText(block->payload, sizeof(block->payload));
   const int status = block->status;
   const int mode = block->mode;
@@ -312,6 +312,10 @@ void CMainWnd::OnResultPacingTimer() {
   const bool merge = CAppConfig::Instance()->GetAsrBackendKind() < 3 && !json.empty();
 
   CWindowManager* windows = CWindowManager::GetInstance();
+  const auto assemble = [&] {
+    const auto& mergeOverride = StreamingMergeOverride();
+    return mergeOverride ? WideStringToUtf8(mergeOverride(json)) : AssembleStreamingResult(json);
+  };
   // The merge types the change itself; a sentence mark slows the pacing.
   const auto mergeAndType = [&] {
     if (merge) {
@@ -331,7 +335,7 @@ void CMainWnd::OnResultPacingTimer() {
   // Into the chat input box, sent or put again at the session end.
   const auto toChat = [&](bool sendAtEnd) {
     if (!merge) return;
-    const std::wstring assembled = Utf8StringToWide(AssembleStreamingResult(json));
+    const std::wstring assembled = Utf8StringToWide(assemble());
     if (!assembled.empty()) windows->InputChatText(assembled, false);
     if (status != 1) return;
     GetVoiceTipWnd(m_hWnd)->StartHideTimer(kChatSessionHideMs);
@@ -345,7 +349,7 @@ void CMainWnd::OnResultPacingTimer() {
 
   switch (mode) {
     case 2: {
-      const std::string assembled = merge ? AssembleStreamingResult(json) : std::string();
+      const std::string assembled = merge ? assemble() : std::string();
       if (!assembled.empty()) windows->ShowSmartTipResult(assembled, status);
       if (status == 1) GetSmartTipWnd(m_hWnd)->StartHideTimer(kTranslationHideMs);
       break;
@@ -377,7 +381,7 @@ void CMainWnd::OnResultPacingTimer() {
     }
     default: {  // voice command, and any other mode
       if (!merge) break;
-      const std::string assembled = AssembleStreamingResult(json);
+      const std::string assembled = assemble();
       CSmartTipsWnd* smartTip = GetSmartTipWnd(m_hWnd);
       if (!assembled.empty()) smartTip->ShowAtCaret(assembled, false);
       if (status == 1) {

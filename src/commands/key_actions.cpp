@@ -273,7 +273,7 @@ std::string MD5HexUpper(const std::string& bytes) {
 }
 
 WebSigningSettings ReadWebSigningSettings() {
-  const std::string iniPath = os::PathToAnsi(os::ProgramFolder() / "custom.ini");
+  const std::string iniPath = os::PathToAnsi(os::ProgramFileForWriting("custom.ini"));
   WebSigningSettings settings;
   settings.partnerHost = AnsiToWide(ReadSetting(iniPath, "partner_host"));
   settings.personalCentreHost = AnsiToWide(ReadSetting(iniPath, "personal_center_host"));
