@@ -84,6 +84,9 @@ void CheckSettings() {
   CheckPlainSetting(config.GetSn(), 64);
   CheckPlainSetting(config.GetVid(), 8);
   CheckPlainSetting(config.GetPid(), 8);
+  CheckPlainSetting(config.GetFirmwareVersion(), 8);
+  const std::string mouseType = config.GetMouseType();
+  CheckPlainSetting(std::wstring(mouseType.begin(), mouseType.end()), 8);
 }
 
 // As the receiver reader hands a report on, minus audio (a target of its own).
@@ -105,6 +108,41 @@ void Route(ReceiverKind kind, const ReportBuffer& report, int readLength, ReplyC
   }
 }
 
+// The settings the handlers and the press rules read, as they stood before
+// the first input; each input starts from them. A stored setting is written
+// back only when an input changed it, so most inputs write nothing.
+struct SteeringState {
+  std::string engine, mouseType, token;
+  std::wstring sn, vid, pid, firmware;
+
+  static SteeringState Take() {
+    CAppConfig& config = *CAppConfig::Instance();
+    return {config.GetRecognitionEngine(), config.GetMouseType(), config.GetToken(),
+            config.GetSn(),                config.GetVid(),       config.GetPid(),
+            config.GetFirmwareVersion()};
+  }
+
+  void Restore() const {
+    CAppConfig& config = *CAppConfig::Instance();
+    const SteeringState now = Take();
+    if (now.engine != engine) config.SetRecognitionEngine(engine);
+    if (now.mouseType != mouseType) config.SetMouseType(mouseType);
+    if (now.token != token) config.SetToken(token);
+    if (now.sn != sn) config.SetSn(sn);
+    if (now.vid != vid) config.SetVid(vid);
+    if (now.pid != pid) config.SetPid(pid);
+    if (now.firmware != firmware) config.SetFirmwareVersion(firmware);
+    config.m_deviceFamily = FamilyDisconnected;
+    config.m_deviceConnected = false;
+    config.m_modelIndex = 0;
+    config.m_sessionEnded = true;
+    config.m_voiceKeyStyle = 0;
+    config.m_cycleMode = 0;
+  }
+};
+
+const SteeringState* steering = nullptr;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -115,15 +153,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   os::SetProgramFolderForTesting(fuzzing::RunFolder());
   CAppConfig& config = *CAppConfig::Instance();
   config.SetRecognitionEngine(kLocalMicEngineName);
+  config.SetMouseType("50");
+  config.SetPid(L"50AB");
+  config.SetVid(L"3151");
   Check(CModelConfig::Instance()->LoadDocument(kKeyConfiguration, "50"));
+  static const SteeringState state = SteeringState::Take();
+  steering = &state;
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CAppConfig& config = *CAppConfig::Instance();
-  // The state the press rules read starts the same for every input; the
-  // settings are written only when they changed, so most inputs write none.
-  if (config.GetRecognitionEngine() != kLocalMicEngineName) config.SetRecognitionEngine(kLocalMicEngineName);
+  steering->Restore();
   CModelConfig& model = *CModelConfig::Instance();
   if (!model.HasKeys()) Check(model.LoadDocument(kKeyConfiguration, "50"));
 
