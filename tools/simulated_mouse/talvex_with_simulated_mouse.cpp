@@ -20,6 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 #include <functional>
 #include <mutex>
 #include <numbers>
@@ -33,9 +36,11 @@
 #include "config/text_helpers.h"
 #include "device/supported_devices.h"
 #include "os/foreign_app.h"
+#include "support/fake_maker_api.h"
 #include "support/fake_speech_service.h"
 #include "support/ima_adpcm_encoder.h"
 #include "support/simulated_devices.h"
+#include "support/temp_folder.h"
 #include "voice/speech_service.h"
 #include "voice/speech_service_testing.h"
 
@@ -237,6 +242,18 @@ void RunDemo(StopSignal& stop, const ToolOptions& options, testsupport::Simulate
 }
 
 // Lets the program's last connection end before the service goes.
+// Every "<product code>defaultkey.json" beside the program becomes the
+// fake's model-info document of that product.
+void ServeShippedModels(testsupport::FakeMakerApi& api) {
+  constexpr std::string_view kSuffix = "defaultkey.json";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(ModelFolder(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= kSuffix.size() || !name.ends_with(kSuffix)) continue;
+    api.ServeModelInfo(name.substr(0, name.size() - kSuffix.size()), testsupport::ReadFileBytes(entry.path()));
+  }
+}
+
 void EndSpeechConnections() {
   WsAsrSetCallback(nullptr);
   if (WsAsrIsConnected()) WsAsrDisconnect();
@@ -260,17 +277,28 @@ int main(int argc, char** argv) {
     std::fputs("talvex: the local speech service could not listen on 127.0.0.1\n", stderr);
     return 1;
   }
-  // The program reads the host at each connection; the user's own value
-  // comes back when the tool ends.
+  // The maker's API answers the model fetch with the shipped key files.
+  testsupport::FakeMakerApi api;
+  ServeShippedModels(api);
+  if (!api.Start()) {
+    std::fputs("talvex: the local maker API could not listen on 127.0.0.1\n", stderr);
+    return 1;
+  }
+  // The program reads the hosts at each request; the user's own values come
+  // back when the tool ends.
   CAppConfig* config = CAppConfig::Instance();
   const std::string userTestHost = config->GetSpeechTestHost();
   config->SetSpeechTestHost(service.Host());
+  const std::string userApiTestHost = config->GetApiTestHost();
+  const std::string userApiLiveHost = config->GetApiLiveHost();
+  config->SetApiTestHost(api.Host());
+  config->SetApiLiveHost(api.Host());
 
   os::ForeignTextField field(os::ForeignTextField::Threading::OwnThread, L"Notes");
   field.Activate();
 
   PrintLine("talvex: running against a simulated receiver 3151:50AB and a local speech service at " +
-            service.Host() + "; Ctrl+C stops it");
+            service.Host() + " and a local maker API at " + api.Host() + "; Ctrl+C stops it");
   PrintLine(
       "talvex: a text field of another application is in the foreground; the voice key is pressed once "
       "the device is ready");
@@ -288,6 +316,9 @@ int main(int argc, char** argv) {
   status.join();
   EndSpeechConnections();
   config->SetSpeechTestHost(userTestHost);
+  config->SetApiTestHost(userApiTestHost);
+  config->SetApiLiveHost(userApiLiveHost);
   service.Stop();
+  api.Stop();
   return exitCode;
 }
