@@ -1,7 +1,8 @@
 // Feeds arbitrary layouts to the dialog builder, with a paint manager and
-// without, and lays the tree out, and checks what must hold: nothing
-// crashes, a layout that builds holds a control, and what one input leaves
-// in the library's shared styles and fonts is cleared before the next.
+// without, then lays the tree out and paints it, and checks what must hold:
+// nothing crashes, a layout that builds holds a control, and what one input
+// leaves in the library's shared styles and fonts is cleared before the
+// next.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 #include "uilib/container_ui.h"
 #include "uilib/dialog_builder.h"
 #include "uilib/paint_manager.h"
+#include "uilib/render_engine.h"
 
 using fuzzing::Check;
 
@@ -60,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (root != nullptr) {
       Check(manager.AttachDialog(root));
       manager.UpdateLayout();
+      CArgbBitmap surface(64, 48);
+      manager.Paint(&surface);
       // A second tree from the same document, into a container of its own.
       CVerticalLayoutUI parent;
       builder.Create(&callback, &manager, &parent);
