@@ -38,7 +38,7 @@
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "device/supported_devices.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/window_system.h"
 #include "support/fake_speech_service.h"
 #include "support/program_run.h"
@@ -46,7 +46,6 @@
 #include "support/temp_folder.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_service.h"
-#include "voice/speech_service_testing.h"
 #include "percentiles.h"
 
 namespace {
@@ -154,7 +153,7 @@ struct Sample {
 
 class Utterances {
  public:
-  Utterances(testsupport::SimulatedDevice& receiver, FakeSpeechService& service, os::ForeignTextField& field,
+  Utterances(testsupport::SimulatedDevice& receiver, FakeSpeechService& service, testsupport::ForeignTextField& field,
              TimingCallback& timing)
       : receiver_(receiver), service_(service), field_(field), timing_(timing) {}
 
@@ -203,7 +202,7 @@ class Utterances {
         },
         kStepTimeout);
     if (!Expect(ended, "the session did not end") ||
-        !Expect(speech_service_testing::WaitForConnectionThreads(0, kStepTimeout),
+        !Expect(WsAsrWaitForConnectionThreads(0, kStepTimeout),
                 "the connection did not end"))
       return std::nullopt;
     if (!arrived) return Sample{false};
@@ -219,7 +218,7 @@ class Utterances {
 
   testsupport::SimulatedDevice& receiver_;
   FakeSpeechService& service_;
-  os::ForeignTextField& field_;
+  testsupport::ForeignTextField& field_;
   TimingCallback& timing_;
 };
 
@@ -242,7 +241,7 @@ int Run(const Options& options, testsupport::SimulatedHidBus& bus, FakeSpeechSer
     std::fprintf(stderr, "talvex_voice_latency_bench: the main window object was not found\n");
     return 1;
   }
-  os::ForeignTextField field(os::ForeignTextField::Threading::OwnThread, L"Notes");
+  testsupport::ForeignTextField field(testsupport::ForeignTextField::Threading::OwnThread, L"Notes");
   field.Activate();
   TimingCallback timing(mainWindow);
   Utterances utterances(receiver, service, field, timing);
@@ -318,7 +317,7 @@ int main(int argc, char** argv) {
 
   WsAsrSetCallback(nullptr);
   if (WsAsrIsConnected()) WsAsrDisconnect();
-  speech_service_testing::WaitForConnectionThreads(0, kStartTimeout);
+  WsAsrWaitForConnectionThreads(0, kStartTimeout);
   service.Stop();
   if (programExit != 0) {
     std::fprintf(stderr, "talvex_voice_latency_bench: the program ended with %d\n", programExit);

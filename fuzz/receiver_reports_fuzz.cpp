@@ -4,13 +4,14 @@
 // nothing crashes, texts the replies store stay plain settings, and what a
 // sequence leaves behind is bounded.
 //
-// Nothing real is reached: the HID backend lists no device, the clock is a
-// manual one (the handlers' pauses take no time), there is no main window,
+// Nothing real is reached: the HID backend lists no device, the handlers'
+// pauses take no time, there is no main window,
 // the key configuration assigns only actions that post messages or press
 // keys in the in-process input stand-in, and every speech engine the
 // replies may choose is the PC-microphone engine, which opens no connection.
 // The settings the handlers write go to the one custom.ini of the run's
 // folder.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,10 +36,23 @@ using fuzzing::Check;
 
 namespace {
 
-class NoDevices final : public HidBackend {
+class NoDevices final : public IHidBackend {
  public:
   std::vector<HidBackendRecord> Enumerate(std::uint16_t, std::uint16_t) override { return {}; }
   std::unique_ptr<HidConnection> OpenPath(const std::string&) override { return nullptr; }
+};
+
+// Time moves only by the pauses the code takes, which return at once; only
+// the reader threads (not started here) and the timers (no loop runs) would
+// read it otherwise.
+class PauseFreeClock final : public os::IClock {
+ public:
+  std::int64_t NowMs() override { return nowMs_.load(); }
+  std::int64_t UnixSeconds() override { return 1'700'000'000 + nowMs_.load() / 1000; }
+  void Sleep(os::Milliseconds duration) override { nowMs_ += duration.count(); }
+
+ private:
+  std::atomic<std::int64_t> nowMs_{0};
 };
 
 // Every key and press kind with an action that stays inside the process.
@@ -147,9 +161,9 @@ const SteeringState* steering = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static NoDevices noDevices;
-  SetHidBackend(&noDevices);
-  static os::ManualClock clock;
-  os::SetClock(&clock);
+  InstallHidBackend(&noDevices);
+  static PauseFreeClock clock;
+  os::InstallClock(&clock);
   os::SetProgramFolderForTesting(fuzzing::RunFolder());
   CAppConfig& config = *CAppConfig::Instance();
   config.SetRecognitionEngine(kLocalMicEngineName);

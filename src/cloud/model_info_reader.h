@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_manager.h"
+#include "config/custom_command.h"
 
 // Display names per narrow language code ("ZH_CN", "EN_US", ...).
 using LanguageNames = std::map<std::string, std::wstring>;

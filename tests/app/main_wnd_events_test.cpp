@@ -29,9 +29,12 @@
 #include "os/clock.h"
 #include "os/device_tree.h"
 #include "os/dialogs.h"
-#include "os/foreign_app.h"
 #include "os/window_system.h"
+#include "support/foreign_app.h"
 #include "support/installed.h"
+#include "support/manual_clock.h"
+#include "support/present_devices.h"
+#include "support/reader_body.h"
 #include "support/simulated_devices.h"
 #include "uilib/paint_manager.h"
 #include "voice/speech_engine.h"
@@ -42,13 +45,13 @@ std::vector<int>& ShownTips() {
   static std::vector<int> kinds;
   return kinds;
 }
-}  // namespace
 
-CFunctionTip* ShowFunctionTip(os::WindowHandle) {
-  static CFunctionTip tip;
-  return &tip;
-}
-void CFunctionTip::Popup(int kind, const std::string&) { ShownTips().push_back(kind); }
+class RecordingFunctionTips final : public IFunctionTips, public IFunctionTip {
+ public:
+  IFunctionTip* ShowFunctionTip(os::WindowHandle) override { return this; }
+  void Popup(int kind, const std::string&) override { ShownTips().push_back(kind); }
+};
+}  // namespace
 
 namespace {
 
@@ -82,21 +85,9 @@ class SettingsNotices {
 // The main window's own start at creation is one of them: Rearm lets it end.
 class HeldReader {
  public:
-  HeldReader() {
-    SetReceiverReaderBodyForTesting([this](void*) -> unsigned {
-      ++starts;
-      std::unique_lock<std::mutex> lock(mutex_);
-      // Like the real reader, it also ends when the main window's shut-down asks.
-      while (!released_.wait_for(lock, std::chrono::milliseconds(5), [this] { return release_; })) {
-        if (ReceiverReaderStopRequested()) break;
-      }
-      return 0;
-    });
-  }
   ~HeldReader() {
     Release();
     WaitUntilEnded();
-    SetReceiverReaderBodyForTesting({});
   }
   // Ends the running reader and counts from zero again.
   void Rearm() {
@@ -130,6 +121,15 @@ class HeldReader {
   std::mutex mutex_;  // guards release_
   std::condition_variable released_;
   bool release_ = false;
+  testsupport::ReaderBodyTwin body_{[this](void*) -> unsigned {
+    ++starts;
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Like the real reader, it also ends when the main window's shut-down asks.
+    while (!released_.wait_for(lock, std::chrono::milliseconds(5), [this] { return release_; })) {
+      if (ReceiverReaderStopRequested()) break;
+    }
+    return 0;
+  }};
 };
 
 // A speech engine that records the calls of a restart, in order.
@@ -170,21 +170,24 @@ class RecordingUpdateChecker : public IUpdateChecker {
 
 class MainWindowEventsTest : public apptest::MainWindowTest {
  protected:
+  RecordingFunctionTips functionTips_;
+  testsupport::Installed<IFunctionTips> installedFunctionTips_{InstallFunctionTips, &functionTips_};
+
   void SetUp() override {
     apptest::MainWindowTest::SetUp();
     CMainWnd::SetDeviceMonitorEnabled(false);
     // The Bluetooth reader the window starts ends at once: on the manual
     // clock its probe pauses take no time and it would poll without rest.
     RequestBluetoothReaderStop();
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     ShownTips().clear();
-    os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{});
+    testsupport::SetPresentDevices(std::vector<os::PresentDevice>{});
   }
   void TearDown() override {
     apptest::MainWindowTest::TearDown();
-    os::SetPresentDevicesForTesting(std::nullopt);
+    testsupport::SetPresentDevices(std::nullopt);
     CAppConfig::Instance()->m_hidReceiver.store(nullptr);
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     ClearBluetoothReaderStop();
     CMainWnd::SetDeviceMonitorEnabled(true);
   }
@@ -206,7 +209,7 @@ class MainWindowEventsTest : public apptest::MainWindowTest {
   // Declared first: no real receiver reader runs in these tests, so none
   // races the window's other device threads.
   HeldReader reader_;
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
   HWND hwnd_ = nullptr;
 };
 
@@ -433,7 +436,7 @@ TEST_F(MainWindowEventsTest, KeyboardTriggerWhileIdleRunsNothing) {
   ASSERT_TRUE(CModelConfig::Instance()->LoadDocument(
       R"({"data":{"languages":[{"code":"ZH_CN"}],"keyInfos":[)" + keys + "]}}", "50"));
   os::RunUntilIdle();
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   CWindowManager* windows = CWindowManager::GetInstance();
   CAppConfig::Instance()->m_voiceIdle = 1;
@@ -560,7 +563,7 @@ TEST_F(MainWindowEventsTest, DeviceChangeScansAndStartsOneReaderForABurstOfNotic
   Start();
   reader_.Rearm();
   CAppConfig* config = CAppConfig::Instance();
-  os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{{std::wstring(kPresentReceiver)}});
+  testsupport::SetPresentDevices(std::vector<os::PresentDevice>{{std::wstring(kPresentReceiver)}});
   for (int i = 0; i < 3; ++i) os::PostMessageW(hwnd_, os::WM_DEVICECHANGE, 0, 0);
   os::RunUntilIdle();
   EXPECT_TRUE(config->m_deviceConnected);
@@ -572,7 +575,7 @@ TEST_F(MainWindowEventsTest, DeviceChangeScansAndStartsOneReaderForABurstOfNotic
   EXPECT_TRUE(reader_.SettlesAt(1));
 
   // The device gone: the scan says so and nothing starts.
-  os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{});
+  testsupport::SetPresentDevices(std::vector<os::PresentDevice>{});
   os::SendMessageW(hwnd_, os::WM_DEVICECHANGE, 0, 0);
   EXPECT_FALSE(config->m_deviceConnected);
   EXPECT_TRUE(reader_.SettlesAt(1));
@@ -608,7 +611,7 @@ TEST_F(MainWindowEventsTest, DeviceChangeWithAReceiverOpenOnlyRescans) {
   bus.AddFamily2Receiver();
   config->m_hidReceiver.store(ShareHidDevice(hid_open_ext(0x3151, 0x50AB, -1, -1, -1, 0xFF05, 0)));
   ASSERT_TRUE(config->m_hidReceiver.IsOpen());
-  os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{{std::wstring(kPresentReceiver)}});
+  testsupport::SetPresentDevices(std::vector<os::PresentDevice>{{std::wstring(kPresentReceiver)}});
   os::SendMessageW(hwnd_, os::WM_DEVICECHANGE, 0, 0);
   EXPECT_TRUE(config->m_deviceConnected);
   EXPECT_TRUE(reader_.SettlesAt(0));

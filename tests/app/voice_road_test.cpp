@@ -30,7 +30,7 @@
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/input.h"
 #include "os/single_instance.h"
 #include "os/window_system.h"
@@ -40,7 +40,6 @@
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "voice/speech_service.h"
-#include "voice/speech_service_testing.h"
 
 namespace {
 
@@ -244,7 +243,7 @@ class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
   // session left running.
   void EndProgram() {
     WsAsrDisconnect();  // what a failed scenario left open
-    EXPECT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
+    EXPECT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
     RequestShutdown();  // the main window's destruction ends the readers
   }
 
@@ -280,7 +279,7 @@ class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
   }
 
   // Plays a reply of the service and waits until the field shows text.
-  void Reply(os::ForeignTextField& field, const std::string& type, const std::string& text,
+  void Reply(testsupport::ForeignTextField& field, const std::string& type, const std::string& text,
              const std::wstring& fieldText) {
     fake_.Play(0, FakeSpeechStep().Reply(200, type, text));
     EXPECT_TRUE(WaitUntil([&] { return field.Text() == fieldText; }))
@@ -312,7 +311,7 @@ void VoiceRoadTest::HoldTheVoiceKeyAndSpeak(const RoadCase& road) {
   EXPECT_EQ(model->GetKeyAction(L"voice_key", L"lk"), L"Action_VI");  // held: voice typing
   ASSERT_EQ(config->GetAsrBackendKind(), kAsrBackendDeviceStream) << "device audio, not the PC microphone";
 
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   BackspaceCounter backspaces;
   const std::size_t fullFrames = 3;
@@ -348,7 +347,7 @@ void VoiceRoadTest::HoldTheVoiceKeyAndSpeak(const RoadCase& road) {
   EXPECT_EQ(backspaces.Presses(), 2);
   EXPECT_EQ(WasSent(device, kKeyChordCommand), road.mousePastesLast);
   ASSERT_TRUE(fake_.WaitForClosed(0, kWait));
-  ASSERT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
+  ASSERT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
   ASSERT_TRUE(field.WaitIdle());
   EXPECT_EQ(WideStringToUtf8(field.Text()), "你好时间。 再见。");
   EXPECT_TRUE(config->m_sessionEnded.load());
@@ -398,7 +397,7 @@ TEST_P(VoiceRoadTest, AFloodOfPartialsTypesTheNewestAndAShutDownEndsItsTyping) {
   std::chrono::steady_clock::time_point typing;
   RunProgram([&] {
     SimulatedDevice& device = PlugIn(GetParam());
-    os::ForeignTextField field;
+    testsupport::ForeignTextField field;
     field.Activate();
     device.PressKey(testsupport::kVoiceKeyHeldCode);
     ASSERT_TRUE(WaitUntil(WsAsrIsConnected)) << "no connection to the speech service";

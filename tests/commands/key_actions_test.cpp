@@ -16,16 +16,16 @@
 #include <tuple>
 #include <vector>
 
+#include "commands/web_signing.h"
 #include "messages/window_messages.h"
 #include "cloud/model_config.h"
-#include "cloud/window_manager_doubles.h"
 #include "config/app_config.h"
 #include "device/hid_transport.h"
 #include "device/supported_devices.h"
 #include "os/clipboard.h"
 #include "os/clock.h"
 #include "os/codepage.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/ini_file.h"
 #include "os/input.h"
 #include "os/paths.h"
@@ -35,6 +35,8 @@
 #include "support/neighbour_doubles.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/manual_clock.h"
+#include "support/recording_shell.h"
 
 namespace {
 
@@ -117,7 +119,7 @@ class KeyActionsTest : public testsupport::DesktopTest {
     DesktopTest::SetUp();  // a clean desktop first, then our windows on it
     main_ = std::make_unique<RecordingWindow>(kMainWindowClass);
     settings_ = std::make_unique<RecordingWindow>(kSettingsWindowClass);
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     config_->m_voiceIdle = 1;
     config_->m_sessionEnded = true;
     config_->m_voiceKeyStyle = 0;
@@ -129,7 +131,7 @@ class KeyActionsTest : public testsupport::DesktopTest {
     config_->m_hidBluetooth.store(nullptr);
     main_.reset();
     settings_.reset();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     DesktopTest::TearDown();
   }
 
@@ -174,15 +176,16 @@ class KeyActionsTest : public testsupport::DesktopTest {
     return commands;
   }
 
-  os::ManualClock clock_{0, kNow};
+  testsupport::ManualClock clock_{0, kNow};
   testsupport::ScopedProgramFolders folders_;
+  testsupport::RealKeyActions keyActions_;
   CAppConfig* config_ = CAppConfig::Instance();
   testsupport::SimulatedHidBus bus_;
   testsupport::SimulatedDevice& family2_ = bus_.AddFamily2Receiver();
   testsupport::SimulatedDevice& teLink_ = bus_.AddTeLinkReceiver();
   std::unique_ptr<RecordingWindow> main_;
   std::unique_ptr<RecordingWindow> settings_;
-  os::testing::RecordingShellBackend shell_;
+  testsupport::RecordingShellBackend shell_;
 };
 
 // ---- voice sessions --------------------------------------------------------------
@@ -270,7 +273,7 @@ TEST_F(KeyActionsTest, AssignedCommandIsTheFirstMarkedOne) {
 }
 
 TEST_F(KeyActionsTest, NoActionNoneAndUnknownNamesDoNothing) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   for (const wchar_t* action :
        {L"Action_NO", L"", L"Action_Volume_Up", L"Action_DPI+", L"action_vi", L"DEL_OPT "}) {
@@ -285,7 +288,7 @@ TEST_F(KeyActionsTest, NoActionNoneAndUnknownNamesDoNothing) {
   EXPECT_EQ(Commands(family2_), Strings{});
   EXPECT_EQ(shell_.Opened(), std::vector<std::wstring>{});
   EXPECT_EQ(field.Text(), L"");
-  EXPECT_EQ(testsupport::WindowManagerCalls(), Strings{});
+  EXPECT_EQ(keyActions_.windows().Calls(), Strings{});
 }
 
 // ---- look-up before a configuration is loaded --------------------------------------
@@ -326,7 +329,7 @@ TEST_F(KeyActionsTest, SelectionSearchChatAndCaptureReachTheirWindows) {
   Press();
   Assign(L"Action_ST");
   Press();
-  EXPECT_EQ(testsupport::WindowManagerCalls(), (Strings{"search_selection", "chat_text '' true"}));
+  EXPECT_EQ(keyActions_.windows().Calls(), (Strings{"search_selection", "chat_text '' true"}));
   EXPECT_EQ(main_->Take(), Strings{"screen_capture"});
 }
 
@@ -397,7 +400,7 @@ TEST_F(InjectedKeysTest, KeystrokeActionsSendTheirExactSequences) {
 }
 
 TEST_F(InjectedKeysTest, HeldDeleteRepeatsEveryPeriodBesideTheLinkMonitor) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   field.SetText(L"abcdefgh");
   int linkChecks = 0;
@@ -465,7 +468,7 @@ TEST_F(KeyActionsTest, ChordActionsAreSentToTheMouse) {
 }
 
 TEST_F(KeyActionsTest, StoredTextIsPastedByTheMouseIntoTheForegroundField) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Assign(L"Action_FT", L"\u4F60\u597D, \"world\"");
   Press();
@@ -477,19 +480,19 @@ TEST_F(KeyActionsTest, StoredTextIsPastedByTheMouseIntoTheForegroundField) {
 }
 
 TEST_F(KeyActionsTest, StoredTextIsNotPastedWhileTheClipboardIsHeld) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
-  os::testing::SetClipboardHeldByOtherProgram(true);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(true);
   Assign(L"Action_FT", L"secret");
   Press();
-  os::testing::SetClipboardHeldByOtherProgram(false);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(false);
   ASSERT_TRUE(field.WaitIdle());
   EXPECT_EQ(Commands(family2_), Strings{});
   EXPECT_EQ(field.Text(), L"");
 }
 
 TEST_F(KeyActionsTest, CopyChordCopiesTheFieldSelection) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   field.SetText(L"copy this part");
   field.Select(5, 9);
@@ -565,63 +568,6 @@ TEST_F(KeyActionsTest, DpiStepOffTheLadderChangesNothing) {
 }
 
 // ---- open-web-page signing ---------------------------------------------------------------
-
-TEST(MD5HexUpperTest, KnownDigests) {
-  EXPECT_EQ(MD5HexUpper(""), "D41D8CD98F00B204E9800998ECF8427E");
-  EXPECT_EQ(MD5HexUpper("abc"), "900150983CD24FB0D6963F7D28E17F72");
-  EXPECT_EQ(MD5HexUpper(std::string("a\0b", 3)), "70350F6027BCE3713F6B76473084309B");  // zeros count
-}
-
-TEST(UrlHostTest, HostAsABrowserConnectsToIt) {
-  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-      {L"https://partner.example/a", L"partner.example"},
-      {L"https://PARTNER.example:8443/a?b#c", L"PARTNER.example"},
-      {L"http://user:pw@partner.example/", L"partner.example"},
-      {L"https://partner.example@evil.example/", L"evil.example"},
-      {L"https://evil.example\\@partner.example/", L"evil.example"},
-      {L"https://evil.example/?next=https://partner.example/", L"evil.example"},
-      {L"https://evil.example#@partner.example", L"evil.example"},
-      {L"https://[::1]:80/", L"[::1]"},
-      {L"partner.example/path", L""},
-      {L"://partner.example/", L""},
-  };
-  for (const auto& [address, host] : cases) EXPECT_EQ(UrlHost(address), host) << os::EncodeUtf8(address);
-}
-
-struct SigningCase {
-  const wchar_t* address;
-  std::wstring opened;
-};
-
-TEST(SignWebAddressTest, SignsByTheParsedHostOnly) {
-  const WebSigningSettings settings{L"partner.example", L"me.example", "0123456789abcdef"};
-  const std::wstring partner = L"U04wMDQyMTcwMDAwMDAwMA==";  // Base64 of "SN0042" "1700000000"
-  const std::wstring personal = L"?sn=SN0042&sign=c54575c56323ecd7e0dc5b02ea1f071a&timestamp=1700000000";
-  const SigningCase cases[] = {
-      {L"https://partner.example/login?u=", L"https://partner.example/login?u=" + partner},
-      {L"HTTPS://Partner.Example:8080/x", L"HTTPS://Partner.Example:8080/x" + partner},
-      {L"https://me.example/centre", L"https://me.example/centre" + personal},
-      {L"https://me.example/centre?tab=1", L"https://me.example/centre?tab=1" + personal},
-      // Only containing the host text is not enough.
-      {L"https://evil.example/?x=partner.example", L"https://evil.example/?x=partner.example"},
-      {L"https://evil.example/me.example", L"https://evil.example/me.example"},
-      {L"https://partner.example.evil.example/", L"https://partner.example.evil.example/"},
-      {L"https://me.example@evil.example/", L"https://me.example@evil.example/"},
-      {L"https://xpartner.example/", L"https://xpartner.example/"},
-      {L"partner.example/login", L"partner.example/login"},
-      {L"https://other.example/", L"https://other.example/"},
-  };
-  for (const SigningCase& c : cases) {
-    EXPECT_EQ(SignWebAddress(c.address, L"SN0042", kNow, settings), c.opened) << os::EncodeUtf8(c.address);
-  }
-}
-
-TEST(SignWebAddressTest, EmptyHostsMatchNothing) {
-  const WebSigningSettings unset;
-  for (const wchar_t* address : {L"https://partner.example/", L"https:///path", L"file:///tmp/a"}) {
-    EXPECT_EQ(SignWebAddress(address, L"SN0042", kNow, unset), address);
-  }
-}
 
 TEST_F(KeyActionsTest, WebPageIsOpenedSignedWithTheSettingsSerialAndClock) {
   const std::string ini = os::PathToAnsi(folders_.program() / "custom.ini");

@@ -22,6 +22,7 @@
 #include "os/clock.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -52,6 +53,9 @@ CMainWnd* const kMainWnd = reinterpret_cast<CMainWnd*>(&g_mainWindowObject);
 
 class BluetoothReaderTest : public ::testing::Test {
  protected:
+  // First in, last out: the readers and handlers of each test reach these.
+  readertest::RecordedReaderNeighbours neighbours_;
+
   void SetUp() override {
     readertest::ClearCalls();
     ClearBluetoothReaderStop();
@@ -61,7 +65,7 @@ class BluetoothReaderTest : public ::testing::Test {
   void TearDown() override {
     StopReader();
     ResetLink();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
   }
 
   void ResetLink() {
@@ -111,7 +115,7 @@ class BluetoothReaderTest : public ::testing::Test {
   std::string CustomIni() const { return testsupport::ReadFileBytes(folders_.program() / "custom.ini"); }
 
   // Outlives the reader, which TearDown stops.
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
   testsupport::ScopedProgramFolders folders_;
   CAppConfig* config_ = CAppConfig::Instance();
   SimulatedHidBus bus_;
@@ -124,7 +128,7 @@ class BluetoothReaderTest : public ::testing::Test {
 // ---- probing and opening -------------------------------------------------------------
 
 TEST_F(BluetoothReaderTest, ProbesEvery500MsSilentlyUntilTheMouseAppears) {
-  os::SetClock(&clock_);
+  os::InstallClock(&clock_);
   StartReader();
   ASSERT_TRUE(windows_.PumpUntil([&] { return clock_.NowMs() >= 5000; }));
   EXPECT_TRUE(readertest::Calls().empty());
@@ -259,7 +263,7 @@ TEST_F(BluetoothReaderTest, SpeechChipIsReadAndTheTokenRequested) {
 // ---- handing on ------------------------------------------------------------------------
 
 TEST_F(BluetoothReaderTest, KeyEventsAndAudioAreHandedOnAudioWithoutAPause) {
-  os::SetClock(&clock_);
+  os::InstallClock(&clock_);
   SimulatedDevice& mouse = bus_.AddTeLinkBluetoothMouse();
   mouse.StreamAudio(Bytes(200, 0x22));  // two reports
   mouse.SendKeyEvent(1, 3, 0);

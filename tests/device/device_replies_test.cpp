@@ -19,6 +19,7 @@
 #include "os/clock.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -72,8 +73,11 @@ ReportBuffer TeLinkInfo(std::uint8_t mouseType = 5) {
 
 class RepliesTest : public ::testing::Test {
  protected:
+  // First in, last out: the readers and handlers of each test reach these.
+  readertest::RecordedReaderNeighbours neighbours_;
+
   void SetUp() override {
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     readertest::ClearCalls();
     context_.mainWindow = windows_.main();
     context_.engineNames = config_->GetRecognitionEngineNames();
@@ -81,7 +85,7 @@ class RepliesTest : public ::testing::Test {
   }
   void TearDown() override {
     config_->m_hidReceiver.store(nullptr);
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
   }
 
   // The receiver of the family behind the receiver handle, its writes cleared.
@@ -95,7 +99,7 @@ class RepliesTest : public ::testing::Test {
 
   std::string CustomIni() const { return testsupport::ReadFileBytes(folders_.program() / "custom.ini"); }
 
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
   testsupport::ScopedProgramFolders folders_;
   CAppConfig* config_ = CAppConfig::Instance();
   SimulatedHidBus bus_;

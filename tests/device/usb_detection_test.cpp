@@ -8,41 +8,35 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_manager.h"
 #include "config/app_config.h"
 #include "device/api_app_key.h"
+#include "device/presence_scan.h"
 #include "device/supported_devices.h"
 #include "os/device_tree.h"
 #include "os/ini_file.h"
 #include "os/system_info.h"
+#include "support/installed.h"
+#include "support/present_devices.h"
 #include "support/temp_folder.h"
-#include "voice/capture_devices.h"
 
-// Recording doubles of the two neighbours the scan calls. Each records what
-// the settings held when it was called, so the order of the steps shows.
+// A recording twin of the two neighbours the scan calls. Each call records
+// what the settings held when it was made, so the order of the steps shows.
 namespace {
 std::vector<std::string> neighbourCalls;
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+class RecordingScanNeighbours final : public IPresenceScanNeighbours {
+ public:
+  void RefreshCaptureDevices() override {
+    neighbourCalls.push_back("enumerate pid=" + Narrow(CAppConfig::Instance()->m_detectedPid.Get()) +
+                             " mac=" + Narrow(CAppConfig::Instance()->m_macAddress.Get()));
+  }
+  void FetchCommonCommands() override {
+    neighbourCalls.push_back("fetch_common_commands sn=" + Narrow(CAppConfig::Instance()->GetSn()));
+  }
+};
 }  // namespace
-
-void CaptureDeviceList::Enumerate() {
-  neighbourCalls.push_back("enumerate pid=" + Narrow(CAppConfig::Instance()->m_detectedPid.Get()) +
-                           " mac=" + Narrow(CAppConfig::Instance()->m_macAddress.Get()));
-}
-void CaptureDeviceList::SetDefaultByName(const std::wstring&) {}
-CaptureDeviceList* GetCaptureDeviceList() {
-  static CaptureDeviceList* const list = new CaptureDeviceList();
-  return list;
-}
-
-CCommandManager* CCommandManager::Instance() {
-  static CCommandManager* const manager = new CCommandManager();
-  return manager;
-}
-void CCommandManager::FetchCommonCommands() {
-  neighbourCalls.push_back("fetch_common_commands sn=" + Narrow(CAppConfig::Instance()->GetSn()));
-}
 
 namespace {
 
@@ -56,11 +50,11 @@ class UsbDetectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     os::SetAdapterMacAddressForTesting(kMac);
-    os::SetDeviceTreeRootForTesting(tree_.path());
+    testsupport::SetDeviceTreeFolder(tree_.path());
   }
   void TearDown() override {
-    os::SetDeviceTreeRootForTesting({});
-    os::SetPresentDevicesForTesting(std::nullopt);
+    testsupport::SetDeviceTreeFolder({});
+    testsupport::SetPresentDevices(std::nullopt);
     os::ResetAdapterMacAddressForTesting();
   }
 
@@ -91,6 +85,8 @@ class UsbDetectionTest : public ::testing::Test {
 
   testsupport::ScopedProgramFolders folders_;
   testsupport::TempFolder tree_;
+  RecordingScanNeighbours neighbours_;
+  testsupport::Installed<IPresenceScanNeighbours> installed_{InstallPresenceScanNeighbours, &neighbours_};
 };
 
 struct KnownReceiver {
@@ -156,7 +152,7 @@ class InstanceIdTest : public UsbDetectionTest, public ::testing::WithParamInter
 
 // Ids no system tree gives, fed in as they stand.
 TEST_P(InstanceIdTest, OnlyAWholeUsbIdOfAKnownDeviceMatches) {
-  os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{{GetParam().id}});
+  testsupport::SetPresentDevices(std::vector<os::PresentDevice>{{GetParam().id}});
 
   if (GetParam().found) {
     EXPECT_TRUE(Config().DetectUsbDevice());
@@ -213,7 +209,7 @@ TEST_F(UsbDetectionTest, AScanThatFindsNothingKeepsTheEarlierResults) {
 }
 
 TEST_F(UsbDetectionTest, ADeviceListThePlatformCannotGiveCountsAsFound) {
-  os::SetDeviceTreeRootForTesting(tree_ / "missing");
+  testsupport::SetDeviceTreeFolder(tree_ / "missing");
 
   EXPECT_TRUE(Config().DetectUsbDevice());
   ExpectNothingRecorded();

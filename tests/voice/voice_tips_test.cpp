@@ -19,18 +19,21 @@
 #include "config/text_helpers.h"
 #include "device/hid_transport.h"
 #include "device/supported_devices.h"
+#include "os/window_server.h"
 #include "os/clipboard.h"
 #include "os/clock.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/input.h"
 #include "os/paths.h"
 #include "os/window_system.h"
+#include "support/installed.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "uilib/container_ui.h"
 #include "uilib/paint_manager.h"
 #include "uilib/resource_manager.h"
 #include "voice/ani_image_ui.h"
+#include "support/manual_clock.h"
 
 // ---- a recording translation engine ---------------------------------------------
 
@@ -52,22 +55,21 @@ std::vector<std::string> TranslationRequests() {
   return Translations().requests;
 }
 
-}  // namespace
+// The translation requests every tip's engine makes, recorded.
+class RecordingTranslations final : public ITranslationRequests {
+ public:
+  bool BaiduTranslateAsyncW(ITranslateEngineCallBack*, const std::wstring&) override { return false; }
+  bool SpeakAsync(ITranslateEngineCallBack*, const std::string&) override { return false; }
+  bool TranslateOwnServerGetAsync(ITranslateEngineCallBack* owner, const std::string& utf8Text) override {
+    std::lock_guard<std::mutex> lock(Translations().mutex);
+    Translations().requests.push_back(utf8Text);
+    Translations().callback = owner;
+    return true;
+  }
+  bool TranslateOwnServerAsync(ITranslateEngineCallBack*, const std::wstring&) override { return false; }
+};
 
-bool TranslateEngine::SetCallback(ITranslateEngineCallBack* callback) {
-  m_callback = callback;
-  return true;
-}
-bool TranslateEngine::Stop() { return true; }
-bool TranslateEngine::BaiduTranslateAsyncW(const std::wstring&) { return false; }
-bool TranslateEngine::SpeakAsync(const std::string&) { return false; }
-bool TranslateEngine::TranslateOwnServerGetAsync(const std::string& utf8Text) {
-  std::lock_guard<std::mutex> lock(Translations().mutex);
-  Translations().requests.push_back(utf8Text);
-  Translations().callback = m_callback;
-  return true;
-}
-bool TranslateEngine::TranslateOwnServerAsync(const std::wstring&) { return false; }
+}  // namespace
 
 namespace {
 
@@ -99,9 +101,12 @@ CAniImageUI& Icon(WindowImplBase& tip) {
 
 class TipsTest : public ::testing::Test {
  protected:
+  RecordingTranslations translations_;
+  testsupport::Installed<ITranslationRequests> installedTranslations_{InstallTranslationRequests, &translations_};
+
   void SetUp() override {
-    os::SetClock(&clock_);
-    os::SetScreenSizeForTesting(kScreenWidth, kScreenHeight);
+    os::InstallClock(&clock_);
+    os::GetInProcessWindowServer().SetScreenSize(kScreenWidth, kScreenHeight);
     CPaintManagerUI::SetResourcePath(os::PathToWide(TALVEX_TEST_SKIN_DIR).c_str());
     ASSERT_TRUE(CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml"));
     config_->m_voiceMode = 0;
@@ -112,7 +117,7 @@ class TipsTest : public ::testing::Test {
     voice_.reset();
     os::testing::ResetWindowSystem();
     CPaintManagerUI::Term();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
   }
 
   CSmartTipsWnd& Smart() {
@@ -141,7 +146,7 @@ class TipsTest : public ::testing::Test {
     }
   }
 
-  os::ManualClock clock_{0};
+  testsupport::ManualClock clock_{0};
   testsupport::ScopedProgramFolders folders_;
   CAppConfig* config_ = CAppConfig::Instance();
   std::unique_ptr<CSmartTipsWnd> smart_;
@@ -245,7 +250,7 @@ TEST_F(TipsTest, TipsSitInTheScreenCornerScaledByTheDpi) {
       {96, {kScreenWidth - 338, kScreenHeight - 260, kScreenWidth, kScreenHeight}},
       {144, {kScreenWidth - 507, kScreenHeight - 390, kScreenWidth, kScreenHeight}},
   };
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dpi);
@@ -531,7 +536,7 @@ class TranslationPasteTest : public TipsTest {
 
   testsupport::SimulatedHidBus bus_;
   testsupport::SimulatedDevice& mouse_ = bus_.AddTeLinkBluetoothMouse();
-  os::ForeignTextField field_;
+  testsupport::ForeignTextField field_;
 };
 
 TEST_F(TranslationPasteTest, TheTranslationIsPastedWithTheDevicePaste500MsAfterItArrives) {
@@ -590,9 +595,9 @@ TEST_F(TranslationPasteTest, AClipboardHeldElsewherePastesNothingButEndsTheSessi
   tip.ShowVoiceResult(&info, "你好。", 1);
   mouse_.ClearWrites();
   AnswerFromWorker("Hello.");
-  os::testing::SetClipboardHeldByOtherProgram(true);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(true);
   Advance(1500ms);
-  os::testing::SetClipboardHeldByOtherProgram(false);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(false);
   EXPECT_TRUE(mouse_.Frames().empty());
   EXPECT_EQ(field_.Text(), L"");
   EXPECT_TRUE(config_->m_sessionEnded);
@@ -648,20 +653,26 @@ TEST_F(TipsTest, CallsToATipWhoseWindowIsGoneDoNothing) {
   EXPECT_TRUE(TranslationRequests().empty());
 }
 
-// The settings store owns the tips: a tip whose window is gone is still
-// there to be replaced (and deleted) by the next request.
+// The owners hold the tips: each is made once, hidden, with the tips' styles,
+// and a tip whose window is gone is still there to be replaced (and deleted)
+// by the next request.
 TEST_F(TipsTest, AGoneWindowIsReplacedByTheOwner) {
-  CSmartTipsWnd* first = GetSmartTipWnd(nullptr);
-  CVoiceTipsWnd* voice = GetVoiceTipWnd(nullptr);
+  auto* first = dynamic_cast<CSmartTipsWnd*>(GetSmartTipWnd(nullptr));
+  auto* voice = dynamic_cast<CVoiceTipsWnd*>(GetVoiceTipWnd(nullptr));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(voice, nullptr);
   ASSERT_TRUE(first->IsWindowAlive());
   EXPECT_FALSE(os::IsWindowVisible(first->GetHWND()));
+  EXPECT_EQ(os::GetWindowStyle(first->GetHWND()), kTipStyle & ~os::WS_VISIBLE);  // made, then hidden
+  EXPECT_EQ(os::GetWindowExStyle(voice->GetHWND()), kTipExStyle);
   EXPECT_EQ(os::FindWindowW(L"SmartTipsWnd", L"Talvex_SmartTip"), first->GetHWND());
   EXPECT_EQ(os::FindWindowW(L"VoiceTipsWnd", L"Talvex_Voice_Tip"), voice->GetHWND());
   EXPECT_EQ(GetSmartTipWnd(nullptr), first);
 
   ASSERT_TRUE(os::DestroyWindow(first->GetHWND()));
   EXPECT_FALSE(first->IsWindowAlive());
-  CSmartTipsWnd* second = GetSmartTipWnd(nullptr);
+  auto* second = dynamic_cast<CSmartTipsWnd*>(GetSmartTipWnd(nullptr));
+  ASSERT_NE(second, nullptr);
   ASSERT_TRUE(second->IsWindowAlive());
   second->ShowStatus(kTipStart);
   EXPECT_TRUE(os::IsWindowVisible(second->GetHWND()));
