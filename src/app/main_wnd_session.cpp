@@ -23,6 +23,7 @@
 #include "config/text_helpers.h"
 #include "device/device_audio.h"
 #include "device/device_timers.h"
+#include "device/supported_devices.h"
 #include "os/clock.h"
 #include "os/codepage.h"
 #include "os/file_io.h"
@@ -54,8 +55,6 @@ std::wstring TipText(int code) {
 // The main window as other threads find it: the engine threads must not
 // read the window object's handle, which its destruction clears.
 os::WindowHandle MainWindowHandle() { return os::FindWindowW(kMainWindowClass, nullptr); }
-
-bool IsTeLinkFamily(int family) { return family == 10 || family == 11; }
 
 bool ChatInFrontOnModel209() { return IsChatWindowForeground() && IsMouseModel209(); }
 
@@ -106,7 +105,7 @@ void PostResultBlock(os::WindowHandle window, RecognitionResultPtr block) {
 struct SessionThreadStart {
   std::shared_ptr<ISpeechRecognizerEngine> engine;
   os::WindowHandle mainWindow = nullptr;
-  int mode = 0;
+  int mode = kVoiceModeTyping;
 };
 
 // The start tip of a typing session: in the smart tip when the chat window
@@ -127,10 +126,10 @@ void ReportStartFailure(const SessionThreadStart& start) {
 
 void RecognitionThreadMain(const SessionThreadStart& start) {
   CAppConfig* config = CAppConfig::Instance();
-  const bool usesEngine = config->GetAsrBackendKind() <= 3;
+  const bool usesEngine = AsrBackendUsesEngine(config->GetAsrBackendKind());
   ISpeechRecognizerEngine* engine = start.engine.get();
   switch (start.mode) {
-    case 0:
+    case kVoiceModeTyping:
       if (config->GetLanguageFamily() == 1) {
         ShowSmartStatus(start.mainWindow, kTipStart, false, kStartTipHideMs);
       } else if (!usesEngine) {
@@ -143,11 +142,11 @@ void RecognitionThreadMain(const SessionThreadStart& start) {
         }
       }
       break;
-    case 3:
+    case kVoiceModeAiChat:
       if (usesEngine && engine != nullptr && !engine->Start()) ReportStartFailure(start);
       break;
-    case 1:
-    case 2:
+    case kVoiceModeCommand:
+    case kVoiceModeTranslation:
       if (!usesEngine) {
         ShowSmartStatus(start.mainWindow, kTipStart, false, kStartTipHideMs);
       } else if (engine != nullptr) {
@@ -203,12 +202,12 @@ bool CMainWnd::StartRecognition() {
   if (IsChatWindowForeground()) {
     config->SetTypeMode(windows->GetChatTab() > 0 ? "type2" : "type1");
   } else {
-    if (mode == 3) windows->SendChatText(L"", true);
+    if (mode == kVoiceModeAiChat) windows->SendChatText(L"", true);
     const std::string userChoice = config->m_userTypeMode.Get();
     config->SetTypeMode(userChoice.empty() ? "type1" : userChoice);
   }
   if (IsTeLinkFamily(config->m_deviceFamily)) StopDeviceTimer1();
-  if (mode == 0 && config->GetLanguageFamily() == 2) {
+  if (mode == kVoiceModeTyping && config->GetLanguageFamily() == 2) {
     GetVoiceTipWnd(m_hWnd)->StopHideTimer();
   } else {
     GetSmartTipWnd(m_hWnd)->KillTip();
@@ -232,7 +231,7 @@ int CMainWnd::StopRecognition() {
   CAppConfig* config = CAppConfig::Instance();
   if (IsTeLinkFamily(config->m_deviceFamily)) StartDeviceTimer1(kLinkMonitorPeriodMs);
   if (config->GetSaveData() == "on") SaveRecording(os::GetClock().UnixSeconds(), TakeDeviceSaveBuffer());
-  if (config->GetAsrBackendKind() <= 3) {
+  if (AsrBackendUsesEngine(config->GetAsrBackendKind())) {
     if (const std::shared_ptr<ISpeechRecognizerEngine> engine = GetRecognizer()) engine->Stop();
   }
   return 1;
@@ -314,7 +313,7 @@ void CMainWnd::PostResultText(int status) {
       if (noText) {
         // Released too fast, or nothing recognised: no block.
         const int mode = config->m_voiceMode;
-        if (mode == 1 || mode == 2) {
+        if (mode == kVoiceModeCommand || mode == kVoiceModeTranslation) {
           const bool tooFast = os::GetClock().UnixSeconds() - sessionStart < 1;
           OnStatus(tooFast ? kTipLetGoTooFast : kTipNoResult, true, kNoTextTipHideMs);
         }
@@ -332,19 +331,19 @@ void CMainWnd::PostResultText(int status) {
   {
     std::lock_guard<std::mutex> lock(m_sessionTextMutex);
     switch (mode) {
-      case 0:
+      case kVoiceModeTyping:
         CopyWideField(m_resultTextW, block->wideText, std::size(block->wideText));
         CopyUtf8Field(m_finalText, block->text, sizeof(block->text));
         break;
-      case 1:
+      case kVoiceModeCommand:
         CopyWideField(m_resultTextW, block->wideText, std::size(block->wideText));
         break;
-      case 2: {
+      case kVoiceModeTranslation: {
         const std::string& text = status == 1 && !m_finalText.empty() ? m_finalText : m_resultTextUtf8;
         CopyUtf8Field(text, block->text, sizeof(block->text));
         break;
       }
-      case 3:
+      case kVoiceModeAiChat:
         CopyUtf8Field(m_resultTextUtf8, block->payload, sizeof(block->payload));
         break;
       default:
@@ -360,7 +359,7 @@ void CMainWnd::PostResultJson(bool isLast, const std::string& json) {
     m_resultTextUtf8 = json;
   }
   const int mode = CAppConfig::Instance()->m_voiceMode;
-  if (mode < 0 || mode > 3) return;
+  if (mode < kVoiceModeTyping || mode > kVoiceModeAiChat) return;
   RecognitionResultPtr block(new RecognitionResultBlock());
   block->status = isLast ? 1 : 0;
   block->mode = mode;

@@ -13,6 +13,7 @@
 #include "app/main_wnd.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
+#include "device/supported_devices.h"
 #include "os/clipboard.h"
 #include "os/clock.h"
 #include "os/codepage.h"
@@ -34,10 +35,6 @@ constexpr Milliseconds kClipboardSettlePause{50};
 
 constexpr int kTipElapseMs = 20;
 constexpr int kTranslationTipHideMs = 200;
-
-// The mouse's paste chord: left Ctrl and the HID usage of V.
-constexpr int kChordModifierLeftCtrl = 0x01;
-constexpr int kChordUsageV = 0x19;
 
 constexpr wchar_t kIdeographicFullStop = L'\u3002';
 constexpr wchar_t kFullwidthQuestionMark = L'\uFF1F';
@@ -93,7 +90,7 @@ void TranslationKeyPaste() {
   os::KeybdEvent('V', 0, os::KEYEVENTF_KEYUP);
 }
 
-void DevicePaste() { Config().SendKeyChord(kChordModifierLeftCtrl, kChordUsageV); }
+void DevicePaste() { Config().SendKeyChord(kPasteChord.modifier, kPasteChord.usage); }
 
 // The maker's own receiver types no chords, so its pastes are made with keys.
 bool IsOwnReceiver() {
@@ -101,8 +98,6 @@ bool IsOwnReceiver() {
   const std::wstring pid = config.GetPid();
   return config.GetVid() == L"10D6" && (pid == L"B00B" || pid == L"B010");
 }
-
-bool IsTeLinkFamily(int family) { return family == 10 || family == 11; }
 
 bool IsLoneStopMark(const std::wstring& text) {
   return text.size() == 1 && (text[0] == kIdeographicFullStop || text[0] == kFullwidthQuestionMark);
@@ -142,7 +137,7 @@ void RecognizedTextTipStep(CMainWnd& window) {
 
 void QueuedTextTipStep(CMainWnd& window) {
   const int mode = Config().m_voiceMode;
-  if (mode == 0 || mode == 3) {
+  if (mode == kVoiceModeTyping || mode == kVoiceModeAiChat) {
     window.OnTipState(kTipProcessing, false, kTipElapseMs);
   } else {
     window.OnStatus(kTipProcessing, false, kTipElapseMs);

@@ -21,6 +21,7 @@
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "device/device_audio.h"
+#include "device/supported_devices.h"
 #include "os/clock.h"
 #include "os/codepage.h"
 #include "os/input.h"
@@ -80,7 +81,7 @@ struct Routing {
 // with a sentence or session end.
 void TrackFirstAndFinalResult(int& counter, ResultPath path, const Routing& routing, int status, HWND parent) {
   CAppConfig* config = CAppConfig::Instance();
-  const bool smart = config->m_voiceMode != 0 || routing.SmartTipAnimates(path);
+  const bool smart = config->m_voiceMode != kVoiceModeTyping || routing.SmartTipAnimates(path);
   if (counter == 0) {
     if (smart) {
       GetSmartTipWnd(parent)->StartIconAnimation();
@@ -105,8 +106,6 @@ bool HasPacingSentenceMark(const std::wstring& text) {
   if (text.find(L'，') != std::wstring::npos) return true;
   return text.size() > 1 && text.find_first_of(L"。！？", 1) != std::wstring::npos;
 }
-
-bool IsTeLinkFamily(int family) { return family == 10 || family == 11; }
 
 // 8 kHz audio: the TeLink families with rate mode 0 or firmware "10".
 bool IsNarrowband() {
@@ -145,7 +144,7 @@ void CMainWnd::OnVoiceKeyDown(WPARAM wParam) {
   config->m_voiceIdle = 0;
   switch (block->code) {
     case kVoiceKeyTyping:
-      config->m_voiceMode = 0;
+      config->m_voiceMode = kVoiceModeTyping;
       if (config->GetLanguageFamily() == 1 || (IsChatWindowForeground() && IsMouseModel209())) {
         GetSmartTipWnd(m_hWnd)->SetMode(1);
       } else {
@@ -153,15 +152,15 @@ void CMainWnd::OnVoiceKeyDown(WPARAM wParam) {
       }
       break;
     case kVoiceKeyCommand:
-      config->m_voiceMode = 1;
+      config->m_voiceMode = kVoiceModeCommand;
       GetSmartTipWnd(m_hWnd)->SetMode(2);
       break;
     case kVoiceKeyTranslation:
-      config->m_voiceMode = 2;
+      config->m_voiceMode = kVoiceModeTranslation;
       GetSmartTipWnd(m_hWnd)->SetMode(3);
       break;
     case kVoiceKeyAiChat:
-      config->m_voiceMode = 3;
+      config->m_voiceMode = kVoiceModeAiChat;
       break;
     default:
       break;  // the mode stays
@@ -180,7 +179,7 @@ void CMainWnd::OnRecordingEnded(bool receiver) {
   CAppConfig* config = CAppConfig::Instance();
   const std::vector<std::int16_t> samples = TakeDevicePcmBuffer();
   const int byteCount = static_cast<int>(samples.size() * sizeof(std::int16_t));
-  if (config->GetAsrBackendKind() < 3) {
+  if (AsrBackendIsJsonEngine(config->GetAsrBackendKind())) {
     // The TeLink receiver's rest is dropped: key up stops the engine.
     const std::shared_ptr<ISpeechRecognizerEngine> engine = receiver ? nullptr : GetRecognizer();
     if (engine != nullptr) engine->WriteAudio(reinterpret_cast<const std::uint8_t*>(samples.data()), byteCount, true);
@@ -197,7 +196,7 @@ void CMainWnd::OnRecordingEnded(bool receiver) {
 void CMainWnd::OnEngineResult(WPARAM wParam) {
   RecognitionResultPtr block = TakeRecognitionResult(wParam);
   if (block == nullptr) return;
-  if (CAppConfig::Instance()->GetAsrBackendKind() < 3) {
+  if (AsrBackendIsJsonEngine(CAppConfig::Instance()->GetAsrBackendKind())) {
     m_resultQueue.push_back(std::move(block));
     os::KillTimer(m_hWnd, kResultPacingTimerId);
     os::SetTimer(m_hWnd, kResultPacingTimerId, kPacingPeriodMs);
@@ -217,7 +216,7 @@ void CMainWnd::OnEngineResult(WPARAM wParam) {
     std::lock_guard<std::mutex> lock(m_sessionTextMutex);
     latestUtf8 = m_resultTextUtf8;
   }
-  if (mode == 3) {
+  if (mode == kVoiceModeAiChat) {
     latestUtf8 = FieldText(block->payload, sizeof(block->payload));
     latest = Utf8StringToWide(latestUtf8);
   } else {
@@ -254,7 +253,7 @@ void CMainWnd::OnEngineResult(WPARAM wParam) {
   };
 
   switch (mode) {
-    case 0:
+    case kVoiceModeTyping:
       if (!routing.chatInFront) {
         if (routing.languageFamily == 1) {
           smartTyping();
@@ -278,11 +277,11 @@ void CMainWnd::OnEngineResult(WPARAM wParam) {
         // No chat tab on another model: nothing.
       }
       break;
-    case 2:
+    case kVoiceModeTranslation:
       if (!narrow.empty()) windows->ShowSmartTipResult(narrow, status);
       if (status == 1) smartTip->StartHideTimer(kTranslationHideMs);
       break;
-    case 3:
+    case kVoiceModeAiChat:
       if (!latest.empty()) windows->InputChatText(latest, false);
       if (status == 1 && !latestUtf8.empty()) windows->SendChatText(Utf8StringToWide(latestUtf8), true);
       break;
@@ -309,7 +308,7 @@ void CMainWnd::OnResultPacingTimer() {
   TrackFirstAndFinalResult(g_queuedResultCount, ResultPath::Queued, routing, status, m_hWnd);
   // Results queued while the dictation engine was in use but handled after a
   // switch skip the merge.
-  const bool merge = CAppConfig::Instance()->GetAsrBackendKind() < 3 && !json.empty();
+  const bool merge = AsrBackendIsJsonEngine(CAppConfig::Instance()->GetAsrBackendKind()) && !json.empty();
 
   CWindowManager* windows = CWindowManager::GetInstance();
   // The merge types the change itself; a sentence mark slows the pacing.
@@ -344,16 +343,16 @@ void CMainWnd::OnResultPacingTimer() {
   };
 
   switch (mode) {
-    case 2: {
+    case kVoiceModeTranslation: {
       const std::string assembled = merge ? AssembleStreamingResult(json) : std::string();
       if (!assembled.empty()) windows->ShowSmartTipResult(assembled, status);
       if (status == 1) GetSmartTipWnd(m_hWnd)->StartHideTimer(kTranslationHideMs);
       break;
     }
-    case 3:
+    case kVoiceModeAiChat:
       toChat(true);
       break;
-    case 0: {
+    case kVoiceModeTyping: {
       if (!routing.chatInFront) {
         mergeAndType();
         break;
@@ -402,7 +401,7 @@ void CMainWnd::ReplaceEngine(std::shared_ptr<ISpeechRecognizerEngine> engine) {
 void CMainWnd::OnEngineStopped() {
   CAppConfig* config = CAppConfig::Instance();
   const int mode = config->m_voiceMode;
-  if (mode != 0 && mode != 3) GetSmartTipWnd(m_hWnd)->StartHideTimer(kEngineStoppedHideMs);
+  if (mode != kVoiceModeTyping && mode != kVoiceModeAiChat) GetSmartTipWnd(m_hWnd)->StartHideTimer(kEngineStoppedHideMs);
   config->m_voiceIdle = 1;
   config->m_sessionEnded = true;
 }

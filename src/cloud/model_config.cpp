@@ -12,6 +12,7 @@
 
 #include "config/app_config.h"
 #include "config/text_helpers.h"
+#include "os/ascii_case.h"
 #include "os/ini_file.h"
 #include "os/paths.h"
 
@@ -363,13 +364,6 @@ bool ParseJson(std::string_view text, Json::Value& root) {
   }
 }
 
-std::wstring AsciiLower(std::wstring text) {
-  for (wchar_t& c : text) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  }
-  return text;
-}
-
 }  // namespace
 
 bool ReadModelInfo(std::string_view text, ModelInfoDocument& out) {
@@ -410,7 +404,7 @@ CModelConfig* CModelConfig::Instance() {
 }
 
 bool CModelConfig::GetCommandConfig(const std::wstring& path, std::wstring& command, std::wstring& value) {
-  const std::wstring lowered = AsciiLower(path);
+  const std::wstring lowered = os::AsciiLower(path);
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_commandBindings.find(lowered);

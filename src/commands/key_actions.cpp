@@ -24,6 +24,7 @@
 #include "device/command_frames.h"
 #include "device/device_timers.h"
 #include "device/supported_devices.h"
+#include "os/ascii_case.h"
 #include "os/clipboard.h"
 #include "os/clock.h"
 #include "os/ini_file.h"
@@ -163,23 +164,19 @@ void PressShortcut(const std::wstring& parameter) {
 
 // ---- chords the mouse types -----------------------------------------------------
 
-constexpr int kHidLeftCtrl = 0x01;
+constexpr int kHidLeftCtrl = kPasteChord.modifier;
 constexpr int kHidLeftAlt = 0x04;
 constexpr int kHidLeftGui = 0x08;
-constexpr int kHidUsageV = 0x19;
 
-struct Chord {
-  int modifier;
-  int usage;
-};
+using Chord = HidKeyChord;
 
 const std::map<std::wstring, Chord>& DeviceChords() {
   static const std::map<std::wstring, Chord> chords = {
       {L"Action_LockScreen", {kHidLeftGui, 0x0F}},  // Windows key + L
       {L"Action_back", {kHidLeftAlt, 0x50}},        // Alt + Left arrow
       {L"Action_forward", {kHidLeftAlt, 0x4F}},     // Alt + Right arrow
-      {L"Action_paste", {kHidLeftCtrl, kHidUsageV}},  // Ctrl + V
-      {L"Action_copy", {kHidLeftCtrl, 0x06}},        // Ctrl + C
+      {L"Action_paste", kPasteChord},               // Ctrl + V
+      {L"Action_copy", {kHidLeftCtrl, 0x06}},       // Ctrl + C
   };
   return chords;
 }
@@ -187,7 +184,7 @@ const std::map<std::wstring, Chord>& DeviceChords() {
 // Puts the text on the clipboard and has the mouse type Ctrl + V. Nothing is
 // pasted when the clipboard cannot be taken.
 void PasteText(CAppConfig& config, const std::wstring& text) {
-  if (os::SetClipboardText(text)) config.SendKeyChord(kHidLeftCtrl, kHidUsageV);
+  if (os::SetClipboardText(text)) config.SendKeyChord(kPasteChord.modifier, kPasteChord.usage);
 }
 
 // ---- shell -------------------------------------------------------------------------
@@ -229,24 +226,10 @@ std::string HexDigits(const unsigned char* bytes, std::size_t length) {
   return text;
 }
 
-std::wstring AsciiLower(std::wstring_view text) {
-  std::wstring lower(text);
-  for (wchar_t& c : lower) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  }
-  return lower;
-}
-
 bool HostIs(const std::wstring& host, const std::wstring& wanted) {
-  return !wanted.empty() && AsciiLower(host) == AsciiLower(wanted);
+  return !wanted.empty() && os::AsciiLower(host) == os::AsciiLower(wanted);
 }
 
-std::string ToLowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 std::string ReadSetting(const std::string& iniPath, const char* key) {
   return os::IniReadString(iniPath, "web_signing", key, "", 256);
@@ -305,7 +288,7 @@ std::wstring SignWebAddress(const std::wstring& address, const std::wstring& ser
     return address + AnsiToWide(Base64Encode(stamped.data(), static_cast<std::int32_t>(stamped.size())));
   }
   if (HostIs(host, settings.personalCentreHost)) {
-    const std::string sign = ToLowerAscii(MD5HexUpper(settings.signingKey + narrowSerial + time));
+    const std::string sign = os::AsciiLower(MD5HexUpper(settings.signingKey + narrowSerial + time));
     return address + L"?sn=" + serial + L"&sign=" + AnsiToWide(sign) + L"&timestamp=" + AnsiToWide(time);
   }
   return address;

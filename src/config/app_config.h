@@ -20,6 +20,7 @@
 
 #include "config/locked_value.h"
 #include "device/hid_handle.h"
+#include "messages/voice_mode.h"
 #include "os/window_handle.h"
 #include "uilib/dui_string.h"
 
@@ -34,6 +35,21 @@ enum AsrBackendKind : int {
   kAsrBackendLocalMic = 3,      // the PC microphone on the maker's service
   kAsrBackendDeviceStream = 4,  // device audio straight to the maker's service
 };
+
+// Kinds below the PC microphone: an engine fed with device audio, whose
+// results come as JSON and wait in the queue for the pacing timer.
+constexpr bool AsrBackendIsJsonEngine(int kind) { return kind < kAsrBackendLocalMic; }
+// The PC microphone or below: an engine object runs the session (above it,
+// device audio goes to the service without one).
+constexpr bool AsrBackendUsesEngine(int kind) { return kind <= kAsrBackendLocalMic; }
+
+// A chord the device types as a keyboard: the HID modifier byte and usage id.
+struct HidKeyChord {
+  int modifier;
+  int usage;
+};
+// Left Ctrl + V: every paste the device types.
+inline constexpr HidKeyChord kPasteChord{0x01, 0x19};
 
 // Entry 7 of CAppConfig::GetRecognitionEngineNames: the PC-microphone engine.
 inline constexpr const char* kLocalMicEngineName = "talvex_local_mic";
@@ -295,7 +311,7 @@ class CAppConfig {
   std::map<int, std::wstring> GetTipTextTable();
   std::map<int, std::string> GetSearchEngineNames();
   std::map<std::string, std::string> GetAsrLanguageTable();
-  int GetAsrBackendKind();
+  AsrBackendKind GetAsrBackendKind();
   int GetLanguageFamily();
 
  private:
@@ -379,7 +395,7 @@ class CAppConfig {
 
  public:
   // ---- live state -----------------------------------------------------------
-  std::atomic<int> m_voiceMode{0};
+  std::atomic<int> m_voiceMode{kVoiceModeTyping};  // a VoiceMode
   std::atomic<int> m_voiceIdle{0};
   std::atomic<bool> m_sessionEnded{false};
   std::atomic<int> m_presentationMode{0};

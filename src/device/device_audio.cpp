@@ -253,7 +253,7 @@ void OnReceiverAudioEnd(CMainWnd* mainWindow) {
 // ---- families 10 and 11 -----------------------------------------------------------
 
 void OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report, int family) {
-  if (family != FamilyTeLinkReceiver && family != FamilyTeLinkBluetooth) return;
+  if (!IsTeLinkFamily(family)) return;
   CAppConfig* config = CAppConfig::Instance();
   const AudioBlockLayout layout =
       TeLinkAudioLayout(family, FirmwareNumber(config->GetFirmwareVersion()), config->GetMouseType());

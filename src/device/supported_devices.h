@@ -16,6 +16,9 @@ enum DeviceFamily : std::int32_t {
   FamilyTeLinkBluetooth = 11,  // the TeLink mouse is open over Bluetooth
 };
 
+// The two families that speak the TeLink frames.
+constexpr bool IsTeLinkFamily(int family) { return family == FamilyTeLinkReceiver || family == FamilyTeLinkBluetooth; }
+
 enum class DeviceOpener {
   kNone,            // known to the scan only
   kReceiverReader,  // chosen by [device] vid and pid

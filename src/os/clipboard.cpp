@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "os/ascii_case.h"
 #include "os/codepage.h"
 
 namespace os {
@@ -32,14 +33,6 @@ ClipboardState& State() {
 
 bool OpenedByCaller(const ClipboardState& state) {
   return state.open && state.opener == std::this_thread::get_id();
-}
-
-std::wstring LowerAscii(std::wstring_view text) {
-  std::wstring lower(text);
-  for (wchar_t& c : lower) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  }
-  return lower;
 }
 
 // The text formats stand in for each other when only one was set.
@@ -161,7 +154,7 @@ unsigned RegisterClipboardFormatW(std::wstring_view name) {
   if (name.empty()) return 0;
   ClipboardState& state = State();
   std::lock_guard lock(state.mutex);
-  const std::wstring key = LowerAscii(name);
+  const std::wstring key = AsciiLower(name);
   const auto found = state.registered.find(key);
   if (found != state.registered.end()) return found->second;
   if (state.nextRegistered > kLastRegisteredFormat) return 0;

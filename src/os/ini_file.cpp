@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "os/ascii_case.h"
 #include "os/codepage.h"
 #include "os/file_io.h"
 #include "os/paths.h"
@@ -53,8 +54,7 @@ bool NamesEqual(std::string_view a, std::string_view b) {
     const std::size_t length = CharLength(a, i);
     if (length != CharLength(b, i)) return false;
     if (length == 1) {
-      auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-      if (lower(a[i]) != lower(b[i])) return false;
+      if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     } else if (a.substr(i, 2) != b.substr(i, 2)) {
       return false;
     }

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "os/ascii_case.h"
 #include "os/clock.h"
 
 namespace os {
@@ -78,14 +79,6 @@ std::chrono::milliseconds Timeout() {
 }
 
 std::uint32_t NowForRecords() { return static_cast<std::uint32_t>(GetClock().NowMs()); }
-
-std::wstring LowerAscii(std::wstring_view text) {
-  std::wstring lower(text);
-  for (wchar_t& c : lower) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  }
-  return lower;
-}
 
 // Runs task on thread and waits for it, at most timeout; the task owns what
 // it needs, so it may still run safely after the wait gave up.
@@ -499,7 +492,7 @@ Atom GlobalAddAtomW(std::wstring_view name) {
   if (name.empty()) return 0;
   InputState& state = State();
   std::lock_guard lock(state.mutex);
-  const std::wstring key = LowerAscii(name);
+  const std::wstring key = AsciiLower(name);
   const auto found = state.atoms.find(key);
   if (found != state.atoms.end()) return found->second;
   if (state.atoms.size() > static_cast<std::size_t>(kLastAtom - kFirstAtom)) return 0;
@@ -511,7 +504,7 @@ Atom GlobalAddAtomW(std::wstring_view name) {
 Atom GlobalFindAtomW(std::wstring_view name) {
   InputState& state = State();
   std::lock_guard lock(state.mutex);
-  const auto found = state.atoms.find(LowerAscii(name));
+  const auto found = state.atoms.find(AsciiLower(name));
   return found != state.atoms.end() ? found->second : 0;
 }
 

@@ -1,4 +1,5 @@
 #include "os/system_info.h"
+#include "os/ascii_case.h"
 
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
@@ -33,12 +34,6 @@ constexpr LocaleLanguage kLocaleLanguages[] = {
     {"es", "MX", 0x080A}, {"es", "", 0x0C0A},   {"ru", "", 0x0419},   {"tr", "", 0x041F},
     {"vi", "", 0x042A},   {"th", "", 0x041E},
 };
-
-std::string ToLower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 std::string ToUpper(std::string_view text) {
   std::string upper(text);
@@ -92,7 +87,7 @@ std::uint16_t LanguageIdFromLocaleName(std::string_view localeName) {
   const std::size_t end = localeName.find_first_of(".@");
   if (end != std::string_view::npos) localeName = localeName.substr(0, end);
   const std::size_t separator = localeName.find('_');
-  const std::string language = ToLower(localeName.substr(0, separator));
+  const std::string language = AsciiLower(localeName.substr(0, separator));
   const std::string territory =
       separator == std::string_view::npos ? std::string() : ToUpper(localeName.substr(separator + 1));
   if (const auto exact = FindLanguageId(language, territory)) return *exact;
