@@ -5,8 +5,6 @@
 // messages, keys are injected, chords are typed by the mouse itself.
 #include "commands/key_actions.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -217,15 +215,6 @@ std::string CycleLevel(const std::string& level, char first, char last) {
   return std::string(1, level[0] == last ? first : static_cast<char>(level[0] + 1));
 }
 
-std::string HexDigits(const unsigned char* bytes, std::size_t length) {
-  std::string text;
-  for (std::size_t i = 0; i < length; ++i) {
-    text += HexDigit(bytes[i] >> 4);
-    text += HexDigit(bytes[i]);
-  }
-  return text;
-}
-
 bool HostIs(const std::wstring& host, const std::wstring& wanted) {
   return !wanted.empty() && os::AsciiLower(host) == os::AsciiLower(wanted);
 }
@@ -241,18 +230,6 @@ std::string ReadSetting(const std::string& iniPath, const char* key) {
 
 void RepeatDeleteTimerProc(os::WindowHandle, unsigned, std::uintptr_t, std::uint32_t) {
   KeyDown(os::VK_BACK);
-}
-
-std::string MD5HexUpper(const std::string& bytes) {
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 ||
-      EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
-      EVP_DigestFinal_ex(context.get(), digest, &length) != 1 || length != 16) {
-    return {};
-  }
-  return HexDigits(digest, length);
 }
 
 WebSigningSettings ReadWebSigningSettings() {
@@ -288,7 +265,10 @@ std::wstring SignWebAddress(const std::wstring& address, const std::wstring& ser
     return address + AnsiToWide(Base64Encode(stamped.data(), static_cast<std::int32_t>(stamped.size())));
   }
   if (HostIs(host, settings.personalCentreHost)) {
-    const std::string sign = os::AsciiLower(MD5HexUpper(settings.signingKey + narrowSerial + time));
+    std::string signedText = settings.signingKey;
+    signedText += narrowSerial;
+    signedText += time;
+    const std::string sign = os::AsciiLower(MD5HexUpper(signedText));
     return address + L"?sn=" + serial + L"&sign=" + AnsiToWide(sign) + L"&timestamp=" + AnsiToWide(time);
   }
   return address;

@@ -19,9 +19,6 @@ inline constexpr std::uintptr_t kRepeatDeleteTimerId = 0xDE1E;
 // as a held key's auto-repeat.
 void RepeatDeleteTimerProc(os::WindowHandle window, unsigned message, std::uintptr_t id, std::uint32_t time);
 
-// The MD5 digest of the bytes as 32 upper-case hexadecimal digits; empty when
-// the crypto library refuses MD5.
-std::string MD5HexUpper(const std::string& bytes);
 
 // The settings of the open-web-page signing, in custom.ini section
 // [web_signing]: partner_host, personal_center_host and signing_key, each

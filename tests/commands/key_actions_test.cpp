@@ -20,6 +20,7 @@
 #include "cloud/model_config.h"
 #include "cloud/window_manager_doubles.h"
 #include "config/app_config.h"
+#include "config/base64_md5.h"
 #include "device/hid_transport.h"
 #include "device/supported_devices.h"
 #include "os/clipboard.h"
@@ -565,12 +566,6 @@ TEST_F(KeyActionsTest, DpiStepOffTheLadderChangesNothing) {
 }
 
 // ---- open-web-page signing ---------------------------------------------------------------
-
-TEST(MD5HexUpperTest, KnownDigests) {
-  EXPECT_EQ(MD5HexUpper(""), "D41D8CD98F00B204E9800998ECF8427E");
-  EXPECT_EQ(MD5HexUpper("abc"), "900150983CD24FB0D6963F7D28E17F72");
-  EXPECT_EQ(MD5HexUpper(std::string("a\0b", 3)), "70350F6027BCE3713F6B76473084309B");  // zeros count
-}
 
 TEST(UrlHostTest, HostAsABrowserConnectsToIt) {
   const std::pair<const wchar_t*, const wchar_t*> cases[] = {
