@@ -20,6 +20,7 @@
 #include "commands/command_manager.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
+#include "config/voice_keys.h"
 #include "device/device_audio.h"
 #include "device/supported_devices.h"
 #include "os/clock.h"
@@ -469,12 +470,5 @@ void CMainWnd::OnVoiceHotKey(WPARAM wParam) {
   } else {
     return;  // not a voice hot key
   }
-  const HWND main = os::FindWindowW(kMainWindowClass, nullptr);
-  if (config->m_voiceIdle == 0) {
-    config->SetMicrophone(false);
-    os::PostMessageW(main, UM_VOICE_KEY_UP, 0, 0);
-  } else if (config->CheckPreviousSession()) {
-    config->SetMicrophone(true);
-    PostParamBlock(main, UM_VOICE_KEY_DOWN, kind);
-  }
+  ToggleVoiceSession(*config, os::FindWindowW(kMainWindowClass, nullptr), kind);
 }

@@ -17,6 +17,7 @@
 #include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
+#include "config/voice_keys.h"
 #include "config/base64_md5.h"
 #include "config/text_helpers.h"
 #include "device/command_frames.h"
@@ -40,38 +41,17 @@ void Post(os::WindowHandle window, unsigned message) { os::PostMessageW(window, 
 
 // ---- voice sessions ----------------------------------------------------------
 
-bool SessionRunning(CAppConfig& config) { return config.m_voiceIdle.load() == 0; }
-
-void StopSession(CAppConfig& config, os::WindowHandle main) {
-  config.SetMicrophone(false);
-  Post(main, UM_VOICE_KEY_UP);
-}
-
-void StartSession(CAppConfig& config, os::WindowHandle main, VoiceKeyKind kind) {
-  if (!config.CheckPreviousSession()) return;
-  config.SetMicrophone(true);
-  PostParamBlock(main, UM_VOICE_KEY_DOWN, kind);
-}
-
-void ToggleSession(CAppConfig& config, os::WindowHandle main, VoiceKeyKind kind) {
-  if (SessionRunning(config)) {
-    StopSession(config, main);
-    return;
-  }
-  StartSession(config, main, kind);
-}
-
 // A translation starts only once the previous session has fully ended; the
 // attempt uses up that guard whether or not the start is refused.
 void StartTranslationOnceEnded(CAppConfig& config, os::WindowHandle main) {
   if (!config.m_sessionEnded.load()) return;
-  StartSession(config, main, kVoiceKeyTranslation);
+  StartVoiceSession(config, main, kVoiceKeyTranslation);
   config.m_sessionEnded = false;
 }
 
 void VoiceTranslation(CAppConfig& config, os::WindowHandle main) {
-  if (SessionRunning(config)) {
-    StopSession(config, main);
+  if (VoiceSessionRunning(config)) {
+    StopVoiceSession(config, main);
     return;
   }
   StartTranslationOnceEnded(config, main);
@@ -79,13 +59,13 @@ void VoiceTranslation(CAppConfig& config, os::WindowHandle main) {
 
 // m_voiceKeyStyle: 0 voice input, 1 voice translation.
 void VoiceInputOrTranslation(CAppConfig& config, os::WindowHandle main) {
-  if (SessionRunning(config)) {
-    StopSession(config, main);
+  if (VoiceSessionRunning(config)) {
+    StopVoiceSession(config, main);
     return;
   }
   const int style = config.m_voiceKeyStyle.load();
   if (style == 0) {
-    StartSession(config, main, kVoiceKeyTyping);
+    StartVoiceSession(config, main, kVoiceKeyTyping);
   } else if (style == 1) {
     StartTranslationOnceEnded(config, main);
   }
@@ -329,7 +309,7 @@ void CModelConfig::ExecuteKeyAction(std::wstring key, std::wstring kind) {
   const os::WindowHandle main = FindMainWindow();
 
   if (action == L"Action_VI") {
-    ToggleSession(config, main, kVoiceKeyTyping);
+    ToggleVoiceSession(config, main, kVoiceKeyTyping);
   } else if (action == L"Action_VT") {
     VoiceTranslation(config, main);
   } else if (action == L"Action_VI_VT") {
@@ -337,9 +317,9 @@ void CModelConfig::ExecuteKeyAction(std::wstring key, std::wstring kind) {
   } else if (action == L"Action_VI_VT_CHANGE") {
     SwitchVoiceInputOrTranslation(config, main);
   } else if (action == L"Action_VS") {
-    ToggleSession(config, main, kVoiceKeyCommand);
+    ToggleVoiceSession(config, main, kVoiceKeyCommand);
   } else if (action == L"Action_GPT") {
-    ToggleSession(config, main, kVoiceKeyAiChat);
+    ToggleVoiceSession(config, main, kVoiceKeyAiChat);
   } else if (action == L"Action_OF" || action == L"Action_OFJ") {
     OpenWithShell(parameter);
   } else if (action == L"Action_GetWord_Trans") {
