@@ -17,6 +17,7 @@
 
 #include "app/input_hooks.h"
 #include "app/main_wnd.h"
+#include "app/tip_choice.h"
 #include "app/window_manager.h"
 #include "messages/window_messages.h"
 #include "config/app_config.h"
@@ -55,8 +56,6 @@ std::wstring TipText(int code) {
 // The main window as other threads find it: the engine threads must not
 // read the window object's handle, which its destruction clears.
 os::WindowHandle MainWindowHandle() { return os::FindWindowW(kMainWindowClass, nullptr); }
-
-bool ChatInFrontOnModel209() { return IsChatWindowForeground() && IsMouseModel209(); }
 
 // What OnStatus does, callable from the session thread without the window
 // object: the smart tip's hide timer, then the codes it shows.
@@ -108,10 +107,10 @@ struct SessionThreadStart {
   int mode = kVoiceModeTyping;
 };
 
-// The start tip of a typing session: in the smart tip when the chat window
-// of model "209" is in front, else in the voice tip.
+// The start tip of a typing session, in the tip a typing session uses (read
+// once the engine has started, which may take a while).
 void ShowTypingStartTip(const SessionThreadStart& start) {
-  if (ChatInFrontOnModel209()) {
+  if (TypingSessionUsesSmartTip(CurrentTipContext())) {
     ShowSmartStatus(start.mainWindow, kTipStart, false, kStartTipHideMs);
   } else {
     GetVoiceTipWnd(start.mainWindow)->ShowStatusAtCaret(kTipStart);
@@ -254,7 +253,7 @@ bool CMainWnd::OnTranslateResult(std::string utf8Text) {
 bool CMainWnd::OnResultText(std::string utf8Text, int status) {
   CAppConfig* config = CAppConfig::Instance();
   if (s_firstResultPending == 0) {
-    if (config->m_voiceMode != 0 || config->GetLanguageFamily() == 1 || ChatInFrontOnModel209()) {
+    if (SessionResultUsesSmartTip(CurrentTipContext())) {
       GetSmartTipWnd(MainWindowHandle())->StartIconAnimation();
     } else {
       GetVoiceTipWnd(MainWindowHandle())->PlayIconLoop();

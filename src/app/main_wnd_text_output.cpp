@@ -11,6 +11,7 @@
 
 #include "app/input_hooks.h"
 #include "app/main_wnd.h"
+#include "app/tip_choice.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "device/supported_devices.h"
@@ -120,15 +121,8 @@ std::size_t SharedPrefixLength(const std::wstring& a, const std::wstring& b) {
   return shared;
 }
 
-// The session's tip, as the session chose it at its start.
-bool SessionUsesSmartTip() {
-  CAppConfig& config = Config();
-  return config.m_voiceMode != 0 || config.GetLanguageFamily() == 1 ||
-         (IsChatWindowForeground() && IsMouseModel209());
-}
-
 void RecognizedTextTipStep(CMainWnd& window) {
-  if (SessionUsesSmartTip()) {
+  if (SessionResultUsesSmartTip(CurrentTipContext())) {
     window.OnStatus(kTipProcessing, false, kTipElapseMs);
   } else {
     window.OnTipState(kTipProcessing, false, kTipElapseMs);

@@ -15,6 +15,7 @@
 
 #include "app/input_hooks.h"
 #include "app/main_wnd.h"
+#include "app/tip_choice.h"
 #include "app/window_manager.h"
 #include "messages/window_messages.h"
 #include "commands/command_manager.h"
@@ -71,18 +72,14 @@ struct Routing {
     routing.languageFamily = CAppConfig::Instance()->GetLanguageFamily();
     return routing;
   }
-  // Whether the smart tip animates for a typing result of this path.
-  bool SmartTipAnimates(ResultPath path) const {
-    if (path == ResultPath::Immediate) return languageFamily == 1 || chatInFront;
-    return chatInFront && model209;
-  }
 };
 
 // The listening animation of the first result of a sentence, and its end
 // with a sentence or session end.
 void TrackFirstAndFinalResult(int& counter, ResultPath path, const Routing& routing, int status, HWND parent) {
   CAppConfig* config = CAppConfig::Instance();
-  const bool smart = config->m_voiceMode != kVoiceModeTyping || routing.SmartTipAnimates(path);
+  const TipContext tips{config->m_voiceMode, routing.languageFamily, routing.chatInFront, routing.model209};
+  const bool smart = path == ResultPath::Immediate ? ImmediateResultUsesSmartTip(tips) : QueuedResultUsesSmartTip(tips);
   if (counter == 0) {
     if (smart) {
       GetSmartTipWnd(parent)->StartIconAnimation();
@@ -146,7 +143,7 @@ void CMainWnd::OnVoiceKeyDown(WPARAM wParam) {
   switch (block->code) {
     case kVoiceKeyTyping:
       config->m_voiceMode = kVoiceModeTyping;
-      if (config->GetLanguageFamily() == 1 || (IsChatWindowForeground() && IsMouseModel209())) {
+      if (TypingSessionUsesSmartTip(CurrentTipContext())) {
         GetSmartTipWnd(m_hWnd)->SetMode(1);
       } else {
         GetVoiceTipWnd(m_hWnd)->SetIconAnimation(1);
