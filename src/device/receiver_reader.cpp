@@ -28,15 +28,6 @@ constexpr int kAudioActive = 100;
 
 constexpr std::uint8_t kM = 'M';
 
-constexpr std::array<ReceiverKindRow, 5> kReceiverKinds = {{
-    {ReceiverKind::Family2, L"3151", L"50AB", 0x3151, 0x50AB, 0xFF05, 0, 64, 0x0D, 6},
-    {ReceiverKind::Family2, L"12D1", L"3A06", 0x12D1, 0x3A06, 0xFF05, 0, 64, 0x0D, 6},
-    {ReceiverKind::Family2, L"3151", L"20AB", 0x3151, 0x20AB, 0xFF05, 0, 64, 0x0D, 6},
-    {ReceiverKind::TeLink, L"248A", L"60AB", 0x248A, 0x60AB, 0xFF91, 0, 128, 0x0C, 20},
-    {ReceiverKind::Receiver8373, L"248A", L"8373", 0x248A, 0x8373, 0x0001, 0x003A, 64, 0x0D, 6},
-}};
-static_assert(64 <= kReportBufferSize && 128 <= kReportBufferSize);
-
 // The link query written once after the 8373 receiver was opened; byte 0 is
 // the report id 0.
 constexpr std::array<std::uint8_t, 8> k8373LinkQuery = {0x00, 0x0D, 0xA5, 0x4D, 0x04, 0x69, 0x4C, 0x00};
@@ -46,7 +37,7 @@ std::atomic<bool> g_stopRequested{false};
 // What one reader thread holds; the read buffer lives on its stack.
 struct Reader {
   CMainWnd* window = nullptr;
-  const ReceiverKindRow* row = nullptr;
+  const SupportedDevice* row = nullptr;  // its receiverLoop is set
   HidDevicePtr device;
   ReplyContext context;
   ReportBuffer buffer{};
@@ -61,12 +52,12 @@ bool ReceiverStillHeld() { return !g_stopRequested.load() && Config().m_hidRecei
 // leaves the rest zero.
 int ReadReport(Reader& reader) {
   reader.buffer.fill(0);
-  reader.buffer[0] = reader.row->presetId;
-  reader.lastRead = hid_read(reader.device.get(), reader.buffer.data(), reader.row->readLength);
+  reader.buffer[0] = reader.row->receiverLoop->presetId;
+  reader.lastRead = hid_read(reader.device.get(), reader.buffer.data(), reader.row->receiverLoop->readLength);
   return reader.lastRead;
 }
 
-void Pause(const Reader& reader) { os::Sleep(os::Milliseconds(reader.row->pauseMs)); }
+void Pause(const Reader& reader) { os::Sleep(os::Milliseconds(reader.row->receiverLoop->pauseMs)); }
 
 // The family-2 and 8373 loops stream audio without pausing.
 void PauseUnlessStreaming(const Reader& reader) {
@@ -206,13 +197,6 @@ void Run8373Loop(Reader& reader) {
 
 // ---- classification -----------------------------------------------------------------
 
-const ReceiverKindRow* ChooseReceiverKind(const std::wstring& vid, const std::wstring& pid) {
-  for (const ReceiverKindRow& row : kReceiverKinds) {
-    if (vid == row.vid && pid == row.pid) return &row;
-  }
-  return nullptr;
-}
-
 Family2Report ClassifyReceiverReport(const ReportBuffer& report) {
   if (report[0] != 0x0D) return Family2Report::Ignored;
   if (report[1] == 0xAB && report[2] >= 0xC0 && report[2] <= 0xC2) return Family2Report::ReceiverUpgradeReply;
@@ -301,17 +285,17 @@ unsigned ReceiverReaderThread(void* mainWindow) {
   reader.window = static_cast<CMainWnd*>(mainWindow);
   reader.context.mainWindow = FindMainWindow();
   reader.context.engineNames = config.GetRecognitionEngineNames();
-  reader.row = ChooseReceiverKind(config.GetVid(), config.GetPid());
+  reader.row = FindReceiverBySettings(config.GetVid(), config.GetPid());
   if (!reader.row) return 0;
 
-  const ReceiverKindRow& row = *reader.row;
+  const SupportedDevice& row = *reader.row;
   reader.device = ShareHidDevice(
       hid_open_ext(row.vendorId, row.productId, -1, -1, -1, row.usagePage, row.usage));
   config.m_hidReceiver.store(reader.device);
   if (!reader.device) return 0;
   hid_set_nonblocking(reader.device.get(), 1);
 
-  switch (row.kind) {
+  switch (row.receiverLoop->kind) {
     case ReceiverKind::Family2:
       OpenFamily2();
       RunFamily2Loop(reader);
