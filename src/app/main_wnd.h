@@ -16,6 +16,7 @@
 
 #include "os/device_monitor.h"
 #include "os/input.h"
+#include "os/thread_annotations.h"
 #include "translate/translate_engine.h"
 #include "uilib/menu_wnd.h"
 #include "uilib/tray_icon.h"
@@ -168,14 +169,14 @@ class CMainWnd : public WindowImplBase,
   // The result pacing timer of the hub (WM_TIMER).
   static constexpr std::uintptr_t kResultPacingTimerId = 3000;
 
-  // Written at key down and read by the result callback, both under m_sessionTextMutex.
-  std::int64_t m_sessionStart = 0;  // seconds, at the last key down
+  os::Mutex m_sessionTextMutex;
+  // Written at key down and read by the result callback.
+  std::int64_t m_sessionStart GUARDED_BY(m_sessionTextMutex) = 0;  // seconds, at the last key down
   // Written by the engine callbacks (engine thread), copied by the hub.
-  std::mutex m_sessionTextMutex;  // guards m_resultTextW, m_resultTextUtf8, m_finalText, m_mergedText
-  std::wstring m_resultTextW;     // latest result text
-  std::string m_resultTextUtf8;   // latest result text or result JSON
-  std::string m_finalText;        // the session's final texts, concatenated (UTF-8)
-  std::string m_mergedText;       // latest result in the system code page; empty: no text yet
+  std::wstring m_resultTextW GUARDED_BY(m_sessionTextMutex);     // latest result text
+  std::string m_resultTextUtf8 GUARDED_BY(m_sessionTextMutex);   // latest result text or result JSON
+  std::string m_finalText GUARDED_BY(m_sessionTextMutex);        // the session's final texts, concatenated (UTF-8)
+  std::string m_mergedText GUARDED_BY(m_sessionTextMutex);  // latest result in the system code page; empty: no text yet
   std::wstring m_typedText;       // exactly what was typed into the foreground application (UI thread)
   // The streaming merge's state (UI thread).
   std::wstring m_assembledText;
@@ -183,8 +184,8 @@ class CMainWnd : public WindowImplBase,
   int m_replaceCount = 0;
   std::string m_lastMergeText;
   bool m_wordCaptureLoaded = false;
-  std::mutex m_engineMutex;  // guards m_engine
-  std::shared_ptr<ISpeechRecognizerEngine> m_engine;
+  os::Mutex m_engineMutex;
+  std::shared_ptr<ISpeechRecognizerEngine> m_engine GUARDED_BY(m_engineMutex);
   std::unique_ptr<ITranslateEngine> m_translateEngine;
   os::HookHandle m_keyboardHook = nullptr;
   os::HookHandle m_mouseHook = nullptr;

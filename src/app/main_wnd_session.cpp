@@ -212,7 +212,7 @@ bool CMainWnd::StartRecognition() {
     GetSmartTipWnd(m_hWnd)->KillTip();
   }
   {
-    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+    os::MutexLock lock(m_sessionTextMutex);
     m_sessionStart = os::GetClock().UnixSeconds();
     m_finalText.clear();
     m_mergedText.clear();
@@ -264,7 +264,7 @@ bool CMainWnd::OnResultText(std::string utf8Text, int status) {
   std::wstring wide = Utf8StringToWide(utf8Text);
   std::string narrow = WideToAnsi(wide);
   {
-    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+    os::MutexLock lock(m_sessionTextMutex);
     m_resultTextW = std::move(wide);
     if (status != 0) m_finalText += utf8Text;
     m_resultTextUtf8 = std::move(utf8Text);
@@ -305,7 +305,7 @@ void CMainWnd::PostResultText(int status) {
       bool noText = false;
       std::int64_t sessionStart = 0;
       {
-        std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+        os::MutexLock lock(m_sessionTextMutex);
         noText = m_mergedText.empty();
         sessionStart = m_sessionStart;
       }
@@ -328,7 +328,7 @@ void CMainWnd::PostResultText(int status) {
   block->status = status;
   block->mode = mode;
   {
-    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+    os::MutexLock lock(m_sessionTextMutex);
     switch (mode) {
       case kVoiceModeTyping:
         CopyWideField(m_resultTextW, block->wideText, std::size(block->wideText));
@@ -354,7 +354,7 @@ void CMainWnd::PostResultText(int status) {
 
 void CMainWnd::PostResultJson(bool isLast, const std::string& json) {
   {
-    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+    os::MutexLock lock(m_sessionTextMutex);
     m_resultTextUtf8 = json;
   }
   const int mode = CAppConfig::Instance()->m_voiceMode;

@@ -211,7 +211,7 @@ void CMainWnd::OnEngineResult(WPARAM wParam) {
   std::wstring latest;  // S
   std::string latestUtf8;  // U
   {
-    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+    os::MutexLock lock(m_sessionTextMutex);
     latestUtf8 = m_resultTextUtf8;
   }
   if (mode == kVoiceModeAiChat) {
@@ -390,7 +390,7 @@ void CMainWnd::OnResultPacingTimer() {
 
 void CMainWnd::ReplaceEngine(std::shared_ptr<ISpeechRecognizerEngine> engine) {
   {
-    std::lock_guard<std::mutex> lock(m_engineMutex);
+    os::MutexLock lock(m_engineMutex);
     m_engine.swap(engine);
   }
   // `engine` now holds the previous one, released here outside the lock.

@@ -49,13 +49,12 @@ constexpr std::uint32_t kPenColourFallback = 0xFFFF0000;
 // The process-wide tips. The UI thread creates them first (a voice session
 // asks for them before any other thread does); reader and engine threads then
 // find them alive, and the lock keeps a rebuild from racing with them.
-std::mutex g_tipMutex;  // guards g_smartTip and g_voiceTip
-CSmartTipsWnd* g_smartTip = nullptr;
-CVoiceTipsWnd* g_voiceTip = nullptr;
+os::Mutex g_tipMutex;
+CSmartTipsWnd* g_smartTip GUARDED_BY(g_tipMutex) = nullptr;
+CVoiceTipsWnd* g_voiceTip GUARDED_BY(g_tipMutex) = nullptr;
 
 template <typename Tip>
-Tip* GetTipWindow(Tip*& tip, os::WindowHandle parent, const wchar_t* name) {
-  std::lock_guard<std::mutex> lock(g_tipMutex);
+Tip* GetTipWindow(Tip*& tip, os::WindowHandle parent, const wchar_t* name) REQUIRES(g_tipMutex) {
   if (tip != nullptr && tip->IsWindowAlive()) return tip;
   delete tip;  // its window is gone
   tip = new Tip();
@@ -80,10 +79,12 @@ int GetPenColor(int index) {
 }
 
 CSmartTipsWnd* GetSmartTipWnd(os::WindowHandle parent) {
+  os::MutexLock lock(g_tipMutex);
   return GetTipWindow(g_smartTip, parent, L"Talvex_SmartTip");
 }
 
 CVoiceTipsWnd* GetVoiceTipWnd(os::WindowHandle parent) {
+  os::MutexLock lock(g_tipMutex);
   return GetTipWindow(g_voiceTip, parent, L"Talvex_Voice_Tip");
 }
 
