@@ -50,7 +50,7 @@ constexpr auto kEngineSwitchPause = std::chrono::milliseconds(100);
 int g_immediateResultCount = 0;
 int g_queuedResultCount = 0;
 
-// Replaces the streaming merge that the queued typing results type (tests).
+// Replaces the streaming merges of the queued results (tests).
 std::function<std::wstring(const std::string&)>& StreamingMergeOverride() {
   static std::function<std::wstring(const std::string&)> merge;
   return merge;
@@ -309,6 +309,10 @@ void CMainWnd::OnResultPacingTimer() {
   const bool merge = AsrBackendIsJsonEngine(CAppConfig::Instance()->GetAsrBackendKind()) && !json.empty();
 
   CWindowManager* windows = CWindowManager::GetInstance();
+  const auto assemble = [&] {
+    const auto& mergeOverride = StreamingMergeOverride();
+    return mergeOverride ? WideStringToUtf8(mergeOverride(json)) : AssembleStreamingResult(json);
+  };
   // The merge types the change itself; a sentence mark slows the pacing.
   const auto mergeAndType = [&] {
     if (merge) {
@@ -328,7 +332,7 @@ void CMainWnd::OnResultPacingTimer() {
   // Into the chat input box, sent or put again at the session end.
   const auto toChat = [&](bool sendAtEnd) {
     if (!merge) return;
-    const std::wstring assembled = Utf8StringToWide(AssembleStreamingResult(json));
+    const std::wstring assembled = Utf8StringToWide(assemble());
     if (!assembled.empty()) windows->InputChatText(assembled, false);
     if (status != 1) return;
     GetVoiceTipWnd(m_hWnd)->StartHideTimer(kChatSessionHideMs);
@@ -342,7 +346,7 @@ void CMainWnd::OnResultPacingTimer() {
 
   switch (mode) {
     case kVoiceModeTranslation: {
-      const std::string assembled = merge ? AssembleStreamingResult(json) : std::string();
+      const std::string assembled = merge ? assemble() : std::string();
       if (!assembled.empty()) windows->ShowSmartTipResult(assembled, status);
       if (status == 1) GetSmartTipWnd(m_hWnd)->StartHideTimer(kTranslationHideMs);
       break;
@@ -374,7 +378,7 @@ void CMainWnd::OnResultPacingTimer() {
     }
     default: {  // voice command, and any other mode
       if (!merge) break;
-      const std::string assembled = AssembleStreamingResult(json);
+      const std::string assembled = assemble();
       CSmartTipsWnd* smartTip = GetSmartTipWnd(m_hWnd);
       if (!assembled.empty()) smartTip->ShowAtCaret(assembled, false);
       if (status == 1) {

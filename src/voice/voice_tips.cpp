@@ -177,10 +177,18 @@ struct CSmartTipsWnd::State {
   void OnTranslationResult(const std::string& utf8Result);
   void PasteTranslation(const std::wstring& translation);
 
+  // What a result holds after the completed sentences. After a sentence end
+  // the session passes either the text of the sentence in progress (a
+  // partial result) or its whole text so far, which starts with the
+  // completed sentences (the session end); appending the whole text would
+  // show and translate those sentences twice.
+  std::string TextAfterCompleted(const std::string& utf8Text) const {
+    return utf8Text.starts_with(sourceText) ? utf8Text.substr(sourceText.size()) : utf8Text;
+  }
+
   CSmartTipsWnd& owner;
   std::wstring shownText;
-  std::string sourceText;     // UTF-8: the sentences completed in this session
-  std::string partialSource;  // UTF-8: the text after them, while a sentence was completed
+  std::string sourceText;  // UTF-8: the sentences completed in this session
   int lastStatus = 0;
   int kind = 0;
   bool sentenceCompleted = false;
@@ -236,6 +244,11 @@ void CSmartTipsWnd::State::ShowCore(const std::wstring& text, int newKind, bool 
   if (newKind == kTipStart) {
     SetText(voiceText, L"");
     SetText(transText, L"Translating...");
+    // A session starts afresh: nothing of the last one (which may have
+    // ended without its final result) is shown or translated again.
+    shownText.clear();
+    sourceText.clear();
+    sentenceCompleted = false;
   }
   kind = newKind;
   const HWND hwnd = owner.GetHWND();
@@ -263,12 +276,9 @@ void CSmartTipsWnd::State::ShowVoiceResult(const os::GUIThreadInfo& info, const 
       sentenceCompleted = true;
       shownText += text;
       sourceText += utf8Text;
-      partialSource.clear();
       ShowCore(shownText, kRecognisedTextKind, false, info);
     } else if (sentenceCompleted) {
-      SetText(voiceText, shownText + text);
-      // Kept apart, so the completed sentences stay in what is translated.
-      partialSource = utf8Text;
+      SetText(voiceText, shownText + Utf8StringToWide(TextAfterCompleted(utf8Text)));
     } else {
       SetText(voiceText, text);
     }
@@ -277,9 +287,9 @@ void CSmartTipsWnd::State::ShowVoiceResult(const os::GUIThreadInfo& info, const 
     PlaceAtCorner(owner.GetHWND(), owner.GetPaintManager(), kTranslationTipHeight);
     ShowTranslationArea(true);
     pendingPaste.reset();
-    owner.Engine().TranslateOwnServerGetAsync(sentenceCompleted ? sourceText + partialSource : utf8Text);
+    owner.Engine().TranslateOwnServerGetAsync(sentenceCompleted ? sourceText + TextAfterCompleted(utf8Text)
+                                                                : utf8Text);
     sourceText.clear();
-    partialSource.clear();
     sentenceCompleted = false;
   }
   lastStatus = status;

@@ -16,6 +16,7 @@
 #include "app/hub_neighbours.h"
 #include "app/main_window_fixture.h"
 #include "app/main_wnd.h"
+#include "app/update.h"
 #include "app/window_manager.h"
 #include "messages/window_messages.h"
 #include "commands/key_actions.h"
@@ -27,9 +28,13 @@
 #include "device/receiver_reader.h"
 #include "os/clock.h"
 #include "os/device_tree.h"
+#include "os/dialogs.h"
+#include "os/foreign_app.h"
 #include "os/window_system.h"
+#include "support/installed.h"
 #include "support/simulated_devices.h"
 #include "uilib/paint_manager.h"
+#include "voice/speech_engine.h"
 
 // The function tip records the kinds it is asked to show.
 namespace {
@@ -127,6 +132,42 @@ class HeldReader {
   bool release_ = false;
 };
 
+// A speech engine that records the calls of a restart, in order.
+class RecordingEngine : public ISpeechRecognizerEngine {
+ public:
+  bool Init(ISpeechRecognizerEngineCallBack* callback, bool narrowband) override {
+    calls.push_back(std::string("init") + (callback == expectedCallback ? " main" : " other") +
+                    (narrowband ? " narrowband" : ""));
+    return true;
+  }
+  bool UnInit() override { return Record("uninit"); }
+  bool Reserved3() override { return true; }
+  bool Start() override { return Record("start"); }
+  bool WriteAudio(const std::uint8_t*, int, bool) override { return true; }
+  bool Stop() override { return Record("stop"); }
+  bool Cancel() override { return Record("cancel"); }
+  bool SwitchLanguage(bool) override { return true; }
+  bool UpdateUserWords() override { return true; }
+  bool Reserved10() override { return true; }
+  int GetEngineKind() override { return 1; }
+
+  ISpeechRecognizerEngineCallBack* expectedCallback = nullptr;
+  std::vector<std::string> calls;  // UI thread only
+
+ private:
+  bool Record(const char* call) {
+    calls.emplace_back(call);
+    return true;
+  }
+};
+
+// The update checks asked for.
+class RecordingUpdateChecker : public IUpdateChecker {
+ public:
+  void Start(bool manual) override { checks.push_back(manual); }
+  std::vector<bool> checks;
+};
+
 class MainWindowEventsTest : public apptest::MainWindowTest {
  protected:
   void SetUp() override {
@@ -216,13 +257,30 @@ TEST_F(MainWindowEventsTest, ConnectionCodesUpdateTheStateTheTrayAndTheSettingsW
   EXPECT_EQ(settings.connectionState, 4);
 }
 
+// The battery notice needs the settings window; the rest of each case runs
+// without it, and no notice waits for a settings window to appear.
 TEST_F(MainWindowEventsTest, WithoutASettingsWindowNothingIsPosted) {
+  struct Case {
+    std::int32_t code;
+    bool connected;
+    unsigned icon;
+  };
+  const Case cases[] = {{DeviceDisconnected, false, 102}, {DeviceInfoUpdated, true, 101}, {MouseNotLinked, false, 102}};
   Start();
+  CAppConfig* config = CAppConfig::Instance();
+  config->m_batteryLevel = 80;
   os::DestroyWindow(FindSettingsWindow());
   ASSERT_EQ(FindSettingsWindow(), nullptr);
-  SendDeviceState(DeviceDisconnected);
-  SendDeviceState(DeviceInfoUpdated);
-  EXPECT_TRUE(CAppConfig::Instance()->m_deviceConnected);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    SendDeviceState(c.code);
+    EXPECT_EQ(config->m_deviceConnected, c.connected);
+    EXPECT_EQ(main_->GetTrayIcon().GetIconId(), c.icon);
+  }
+  SettingsNotices late;
+  os::RunUntilIdle();
+  EXPECT_EQ(late.batteryState, 0);
+  EXPECT_EQ(late.connectionState, 0);
 }
 
 TEST_F(MainWindowEventsTest, SessionClosedMarksTheVoiceIdle) {
@@ -329,6 +387,7 @@ TEST_F(MainWindowEventsTest, DoublePressTimerFiresOnceAndEndsARunningSession) {
     os::RunUntilIdle();
     EXPECT_FALSE(os::KillTimer(hwnd_, 2000)) << "the timer kills itself";
     EXPECT_EQ(windows->m_shortPressSeen, held ? 0 : 1);
+    EXPECT_EQ(config->m_voiceIdle, 1) << "the posted key up ended the session";
   }
   windows->m_triggerPending = false;
 }
@@ -360,14 +419,44 @@ TEST_F(MainWindowEventsTest, LongCentrePressWithDeleteStartsTheRepeatedBackspace
   windows->m_triggerSource = 0;
 }
 
+// Every mouse button deletes a character with either press; the keyboard
+// trigger runs no action of any of them.
 TEST_F(MainWindowEventsTest, KeyboardTriggerWhileIdleRunsNothing) {
   Start();
+  std::string keys;
+  for (const char* key : {"center_key", "left_key", "right_key"}) {
+    if (!keys.empty()) keys += ",";
+    keys += std::string(R"({"key":")") + key + R"(","childs":[)" +
+            R"({"operation":"sk","childs":[{"cmd":"DEL_OPT","first":1,"attr0":""}]},)" +
+            R"({"operation":"lk","childs":[{"cmd":"DEL_OPT","first":1,"attr0":""}]}]})";
+  }
+  ASSERT_TRUE(CModelConfig::Instance()->LoadDocument(
+      R"({"data":{"languages":[{"code":"ZH_CN"}],"keyInfos":[)" + keys + "]}}", "50"));
+  os::RunUntilIdle();
+  os::ForeignTextField field;
+  field.Activate();
   CWindowManager* windows = CWindowManager::GetInstance();
   CAppConfig::Instance()->m_voiceIdle = 1;
-  windows->m_triggerSource = 100;
+  struct Case {
+    int source;
+    bool held;
+    const wchar_t* text;
+  };
+  // The left button shows that the field would see an action.
+  for (const Case& c : {Case{100, false, L"abc"}, Case{100, true, L"abc"}, Case{1, false, L"ab"}}) {
+    SCOPED_TRACE(c.source * 10 + (c.held ? 1 : 0));
+    field.SetText(L"abc");
+    windows->m_shortPressSeen = 0;
+    windows->m_triggerSource = c.source;
+    windows->m_triggerPending = c.held;
+    os::SendMessageW(hwnd_, os::WM_TIMER, 2000, 0);
+    ASSERT_TRUE(field.WaitIdle());
+    EXPECT_EQ(field.Text(), c.text);
+    EXPECT_FALSE(os::KillTimer(hwnd_, kRepeatDeleteTimerId)) << "no repeated Backspace";
+    EXPECT_EQ(windows->m_shortPressSeen, c.held ? 0 : 1);
+  }
   windows->m_triggerPending = false;
-  os::SendMessageW(hwnd_, os::WM_TIMER, 2000, 0);
-  EXPECT_EQ(windows->m_shortPressSeen, 1);
+  windows->m_triggerSource = 0;
 }
 
 TEST_F(MainWindowEventsTest, CountdownEndStopsItsTimerAndSignalsAnOpenReceiver) {
@@ -407,6 +496,40 @@ TEST_F(MainWindowEventsTest, TraySettingsOpensTheTabOfTheMouseType) {
   SendTrayCommand(L"menu_set", 1);
   SendTrayCommand(L"menu_unknown");
   EXPECT_EQ(settings.tabs.size(), 2u);
+}
+
+TEST_F(MainWindowEventsTest, TrayAboutAndHelpShowTheirBoxAndUpgradeChecksOnRequest) {
+  struct Case {
+    const wchar_t* item;
+    const wchar_t* caption;  // nullptr: no box
+    std::vector<bool> checks;
+  };
+  const Case cases[] = {
+      {L"menu_about", L"关于", {}},
+      {L"Menu_Help", L"帮助", {}},
+      {L"MENU_UPGRADE", nullptr, {true}},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideStringToUtf8(c.item));
+    RecordingUpdateChecker checker;
+    testsupport::Installed<IUpdateChecker> installed(InstallUpdateChecker, &checker);
+    os::testing::ResetDialogs();
+    SendTrayCommand(c.item);
+    const std::vector<os::testing::DialogRecord> dialogs = os::testing::RecordedDialogs();
+    if (c.caption == nullptr) {
+      EXPECT_TRUE(dialogs.empty());
+    } else {
+      ASSERT_EQ(dialogs.size(), 1u);
+      EXPECT_EQ(dialogs[0].kind, os::testing::DialogKind::MessageBox);
+      EXPECT_EQ(dialogs[0].owner, hwnd_);
+      EXPECT_EQ(dialogs[0].text, L"正在开发中。。。");
+      EXPECT_EQ(dialogs[0].caption, c.caption);
+      EXPECT_EQ(dialogs[0].flags, os::MB_OK);
+    }
+    EXPECT_EQ(checker.checks, c.checks);
+  }
+  os::testing::ResetDialogs();
 }
 
 TEST_F(MainWindowEventsTest, TrayExitEndsThroughTheWindowsDestruction) {
@@ -453,6 +576,28 @@ TEST_F(MainWindowEventsTest, DeviceChangeScansAndStartsOneReaderForABurstOfNotic
   os::SendMessageW(hwnd_, os::WM_DEVICECHANGE, 0, 0);
   EXPECT_FALSE(config->m_deviceConnected);
   EXPECT_TRUE(reader_.SettlesAt(1));
+}
+
+// The repair button: a reader for a connected device without an open
+// receiver, and the engine started afresh on the main window.
+TEST_F(MainWindowEventsTest, RestartingTheReceiverReaderStartsItAndRestartsTheEngine) {
+  Start();
+  reader_.Rearm();
+  CAppConfig* config = CAppConfig::Instance();
+  auto engine = std::make_shared<RecordingEngine>();
+  engine->expectedCallback = main_;
+  main_->SetRecognizerForTesting(engine);
+
+  config->m_deviceConnected = false;
+  os::SendMessageW(hwnd_, UM_RESTART_RECEIVER_READER, 0, 0);
+  EXPECT_TRUE(reader_.SettlesAt(0));
+  EXPECT_EQ(engine->calls, (std::vector<std::string>{"cancel", "uninit", "init main"}));
+
+  engine->calls.clear();
+  config->m_deviceConnected = true;
+  os::SendMessageW(hwnd_, UM_RESTART_RECEIVER_READER, 0, 0);
+  EXPECT_TRUE(reader_.SettlesAt(1));
+  EXPECT_EQ(engine->calls, (std::vector<std::string>{"cancel", "uninit", "init main"}));
 }
 
 TEST_F(MainWindowEventsTest, DeviceChangeWithAReceiverOpenOnlyRescans) {

@@ -615,6 +615,25 @@ TEST_F(VoiceHubTest, ASentenceEndArrivingWithTheSessionEndIsStillTyped) {
   EXPECT_EQ(field.Text(), L"hello world ");
 }
 
+// What a translation session hands the smart tip, the shapes the tip's own
+// tests feed it: each sentence end with its space, the sentence in
+// progress, and at the session end the whole text, its sentences first. The
+// tip hides 1500 ms after the end.
+TEST_F(VoiceHubTest, ATranslationSessionHandsTheTipItsSentencesThenTheWholeText) {
+  Start(4);
+  StartSession(kVoiceKeyTranslation, "smart show_status 1");
+  // As the speech service delivers its replies.
+  main_->OnResultText("你好时间。 ", 2);
+  main_->OnResultText("再", 0);
+  KeyUp();
+  main_->OnResultText("再见。", 1);
+  os::RunUntilIdle();
+  Strings calls = RecordedTipCalls();
+  std::erase_if(calls, [](const std::string& call) { return call.ends_with("_animation"); });
+  EXPECT_EQ(calls, (Strings{"smart show_result 你好时间。  2", "smart show_result 再 0",
+                            "smart show_result 你好时间。 再见。 1", "smart hide_timer 1500"}));
+}
+
 // ---- the hub: queued results and their pacing ------------------------------------------
 
 class QueuedResultTest : public VoiceHubTest {
@@ -708,6 +727,36 @@ TEST_F(QueuedResultTest, ResultsQueuedBeforeASwitchAwayFromTheDictationEngineSki
   // The typing finish of the session end still runs.
   const Strings tips = RecordedTipCalls();
   EXPECT_NE(std::find(tips.begin(), tips.end(), "voice hide_timer 100"), tips.end());
+}
+
+// The dictation engine's results in translation and command sessions: the
+// merged text goes to the smart tip, which hides after the session end.
+TEST_F(QueuedResultTest, QueuedTranslationAndCommandResultsReachTheSmartTip) {
+  struct Case {
+    int mode;
+    Strings tips;
+  };
+  const Case cases[] = {
+      {2,
+       {"smart start_animation", "smart show_result 打开 0", "smart stop_animation",
+        "smart show_result 打开浏览器 1", "smart hide_timer 1500"}},
+      {1,
+       {"smart start_animation", "smart show_at_caret 打开", "smart stop_animation",
+        "smart show_at_caret 打开浏览器", "smart hide_timer 200"}},
+  };
+  Start(1);
+  mergeResults_ = {{"{\"sn\":1}", L"打开"}, {"{\"sn\":2}", L"打开浏览器"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    CAppConfig::Instance()->m_voiceMode = c.mode;
+    ClearRecordedCalls();
+    PostJson("{\"sn\":1}", 0, c.mode);
+    PostJson("{\"sn\":2}", 1, c.mode);
+    os::RunUntilIdle();
+    Advance(15);
+    Advance(15);
+    EXPECT_EQ(RecordedTipCalls(), c.tips);
+  }
 }
 
 // ---- the end of a recording ---------------------------------------------------------

@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "app/connection_state.h"
+#include "app/main_window_fixture.h"
 #include "config/app_config.h"
+#include "device/bluetooth_reader.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -33,6 +36,50 @@ TEST(FirstRunDefaults, FollowTheDetectedLanguage) {
     EXPECT_EQ(config->GetScreenTargetLan(), c.language);
     EXPECT_EQ(config->GetScreenInputLan(), c.screenInput) << c.language;
     EXPECT_EQ(config->GetGetwordTarget(), c.language);
+  }
+}
+
+// The main window as the program starts it, without device threads: the
+// reader's body ends at once and the Bluetooth reader is told to stop
+// before it starts.
+class MainWindowStartTest : public apptest::MainWindowTest {
+ protected:
+  void SetUp() override {
+    apptest::MainWindowTest::SetUp();
+    CMainWnd::SetDeviceMonitorEnabled(false);
+    SetReceiverReaderBodyForTesting([](void*) -> unsigned { return 0; });
+    RequestBluetoothReaderStop();
+  }
+  void TearDown() override {
+    apptest::MainWindowTest::TearDown();
+    ClearBluetoothReaderStop();
+    SetReceiverReaderBodyForTesting({});
+    CMainWnd::SetDeviceMonitorEnabled(true);
+  }
+};
+
+// The first presentation tool switched on decides the mode, in the order
+// laser dot, spotlight, magnifier, drawing pen.
+TEST_F(MainWindowStartTest, PresentationModeIsTheFirstToolSwitchedOn) {
+  struct Case {
+    bool shuma, tuchu, fangdajing, huabi;
+    int mode;
+  };
+  const Case cases[] = {
+      {true, true, true, true, 2},   {true, false, false, false, 2}, {false, true, true, true, 1},
+      {false, false, true, true, 3}, {false, false, false, true, 4}, {false, false, false, false, 6},
+  };
+  CAppConfig* config = CAppConfig::Instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    config->SetShuma(c.shuma);
+    config->SetTuchu(c.tuchu);
+    config->SetFangdajing(c.fangdajing);
+    config->SetHuabi(c.huabi);
+    config->m_presentationMode = 0;
+    ASSERT_NE(CreateMainWindow(), nullptr);
+    EXPECT_EQ(config->m_presentationMode, c.mode);
+    CloseMainWindow();
   }
 }
 

@@ -418,28 +418,50 @@ TEST_F(TipsTest, TheIconPaintsTheCurrentFrameThenItsOwnImage) {
 
 // ---- translation -------------------------------------------------------------------
 
-struct Result {
+// One step of a translation session as the tip receives it: a result, or
+// (with no text) the start status of a new session.
+struct Step {
   const char* text;
   int status;
+  std::wstring shown;  // "voice_text" after the step
 };
 
 struct TranslationCase {
   const char* name;
-  std::vector<Result> results;
-  std::vector<std::wstring> shown;  // "voice_text" after each result
-  std::string request;
+  std::vector<Step> steps;
+  std::string request;  // the one translation asked for
 };
 
+// The results are fed as the main window's hub passes them (its tests pin
+// these shapes). With the speech service: a partial result holds the
+// sentence in progress, a sentence end holds that sentence followed by a
+// space, and the session end holds the session's whole text, its completed
+// sentences first. With the dictation engine every result is the whole
+// merged text, and there are no sentence ends.
 TEST_F(TipsTest, TranslationSessionsShowTheTextAndRequestOneTranslation) {
   const TranslationCase cases[] = {
-      {"one partial, then the final result", {{"你好", 0}, {"你好。", 1}}, {L"你好", L"你好。"}, "你好。"},
-      {"a final result repeating the completed sentence", {{"你好。", 2}, {"你好。", 1}}, {L"你好。", L"你好。"},
-       "你好。"},
-      // The completed sentences stay in what is translated.
-      {"two sentences",
-       {{"你好。", 2}, {"世界", 0}, {"世界。", 2}, {"再见", 0}, {"再见。", 1}},
-       {L"你好。", L"你好。世界", L"你好。世界。", L"你好。世界。再见", L"你好。世界。再见。"},
-       "你好。世界。再见。"},
+      {"one partial, then the session end", {{"你好", 0, L"你好"}, {"你好。", 1, L"你好。"}}, "你好。"},
+      {"a sentence, a partial of the next, then the whole text",
+       {{"你好时间。 ", 2, L"你好时间。 "}, {"再", 0, L"你好时间。 再"}, {"你好时间。 再见。", 1, L"你好时间。 再见。"}},
+       "你好时间。 再见。"},
+      {"two sentences, then the whole text",
+       {{"你好。 ", 2, L"你好。 "},
+        {"世界", 0, L"你好。 世界"},
+        {"世界。 ", 2, L"你好。 世界。 "},
+        {"再见", 0, L"你好。 世界。 再见"},
+        {"你好。 世界。 再见。", 1, L"你好。 世界。 再见。"}},
+       "你好。 世界。 再见。"},
+      {"a session end adding nothing to the completed sentence",
+       {{"你好。 ", 2, L"你好。 "}, {"你好。 ", 1, L"你好。 "}},
+       "你好。 "},
+      {"the dictation engine's merged text",
+       {{"你好", 0, L"你好"}, {"你好。世", 0, L"你好。世"}, {"你好。世界。", 1, L"你好。世界。"}},
+       "你好。世界。"},
+      // The last session ended without its final result: its sentence is
+      // neither shown nor translated with the next one.
+      {"a new session after one without a session end",
+       {{"旧的。 ", 2, L"旧的。 "}, {nullptr, 0, L""}, {"新", 0, L"新"}, {"新。", 1, L"新。"}},
+       "新。"},
   };
   config_->m_voiceMode = 2;
   for (const TranslationCase& c : cases) {
@@ -449,10 +471,15 @@ TEST_F(TipsTest, TranslationSessionsShowTheTextAndRequestOneTranslation) {
     tip.SetMode(3);
     tip.ShowStatus(kTipStart);
     os::GUIThreadInfo info;
-    for (std::size_t i = 0; i < c.results.size(); ++i) {
-      const bool last = i + 1 == c.results.size();
-      tip.ShowVoiceResult(&info, c.results[i].text, c.results[i].status);
-      EXPECT_EQ(TextOf(tip, L"voice_text"), c.shown[i]) << i;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      const bool last = i + 1 == c.steps.size();
+      if (step.text == nullptr) {
+        tip.ShowStatus(kTipStart);
+      } else {
+        tip.ShowVoiceResult(&info, step.text, step.status);
+      }
+      EXPECT_EQ(TextOf(tip, L"voice_text"), step.shown) << i;
       EXPECT_EQ(VisibleOf(tip, L"voice_trans"), last) << i;
       EXPECT_EQ(os::GetWindowRect(tip.GetHWND()).Height(), last ? 500 : 260) << i;
     }
@@ -545,8 +572,8 @@ TEST_F(TranslationPasteTest, AnAnswerDuringTheSessionIsShownButNotPasted) {
   tip.SetMode(3);
   tip.ShowStatus(kTipStart);
   os::GUIThreadInfo info;
-  tip.ShowVoiceResult(&info, "你好。", 2);
-  tip.ShowVoiceResult(&info, "你好。", 1);
+  tip.ShowVoiceResult(&info, "你好。 ", 2);
+  tip.ShowVoiceResult(&info, "你好。 ", 1);
   tip.ShowVoiceResult(&info, "再", 0);  // a next session has started
   mouse_.ClearWrites();
   AnswerFromWorker("Hello.");
