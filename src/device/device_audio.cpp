@@ -19,6 +19,7 @@
 #include "device/audio_descramble_table.h"
 #include "device/ima_adpcm_tables.h"
 #include "device/supported_devices.h"
+#include "os/thread_annotations.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_service.h"
 
@@ -50,10 +51,10 @@ struct DeviceAudioBuffers {
     pcm.reserve(kPcmReserve);
     receiverAdpcm.reserve(kAdpcmReserve);
   }
-  std::mutex mutex;                         // guards pcm, save and receiverAdpcm
-  std::vector<std::int16_t> pcm;            // DevicePcmBuffer
-  std::vector<std::int16_t> save;           // DeviceSaveBuffer
-  std::vector<std::uint8_t> receiverAdpcm;  // ReceiverAdpcmBuffer
+  os::Mutex mutex;
+  std::vector<std::int16_t> pcm GUARDED_BY(mutex);            // DevicePcmBuffer
+  std::vector<std::int16_t> save GUARDED_BY(mutex);           // DeviceSaveBuffer
+  std::vector<std::uint8_t> receiverAdpcm GUARDED_BY(mutex);  // ReceiverAdpcmBuffer
 };
 
 DeviceAudioBuffers& Buffers() {
@@ -211,7 +212,7 @@ void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) {
     ImaAdpcmDecode(ReceiverAdpcmState, codes, kFamily2Samples, samples.data());
     std::vector<std::int16_t>& copy = PcmScratch();
     {
-      std::lock_guard<std::mutex> lock(buffers.mutex);
+      os::MutexLock lock(buffers.mutex);
       buffers.pcm.insert(buffers.pcm.end(), samples.begin(), samples.end());
       if (buffers.pcm.size() < kFamily2PcmHandOff) return;
       MoveToScratch(buffers.pcm, copy);
@@ -221,7 +222,7 @@ void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) {
   }
   std::vector<std::uint8_t>& copy = AdpcmScratch();
   {
-    std::lock_guard<std::mutex> lock(buffers.mutex);
+    os::MutexLock lock(buffers.mutex);
     buffers.receiverAdpcm.insert(buffers.receiverAdpcm.end(), codes, codes + kFamily2CodeBytes);
     if (buffers.receiverAdpcm.size() < kFamily2AdpcmHandOff) return;
     MoveToScratch(buffers.receiverAdpcm, copy);
@@ -235,14 +236,14 @@ void OnReceiverAudioEnd(CMainWnd* mainWindow) {
   if (CAppConfig::Instance()->GetAsrBackendKind() == kAsrBackendXfEngine) {
     std::vector<std::int16_t>& copy = PcmScratch();
     {
-      std::lock_guard<std::mutex> lock(buffers.mutex);
+      os::MutexLock lock(buffers.mutex);
       MoveToScratch(buffers.pcm, copy);
     }
     WritePcmToEngine(mainWindow, copy, true);
   } else {
     std::vector<std::uint8_t>& copy = AdpcmScratch();
     {
-      std::lock_guard<std::mutex> lock(buffers.mutex);
+      os::MutexLock lock(buffers.mutex);
       MoveToScratch(buffers.receiverAdpcm, copy);
     }
     WsAsrSendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()), false);
@@ -270,7 +271,7 @@ void OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report, int f
 
   DeviceAudioBuffers& buffers = Buffers();
   {
-    std::lock_guard<std::mutex> lock(buffers.mutex);
+    os::MutexLock lock(buffers.mutex);
     buffers.pcm.insert(buffers.pcm.end(), samples.begin(), samples.begin() + layout.samples);
     if (keepCopy) {
       if (buffers.save.capacity() == 0) buffers.save.reserve(kSaveReserve);
@@ -284,7 +285,7 @@ void HandOffDevicePcm(CMainWnd* mainWindow) {
   DeviceAudioBuffers& buffers = Buffers();
   std::vector<std::int16_t>& copy = PcmScratch();
   {
-    std::lock_guard<std::mutex> lock(buffers.mutex);
+    os::MutexLock lock(buffers.mutex);
     if (buffers.pcm.size() < kTeLinkPcmHandOff) return;
     MoveToScratch(buffers.pcm, copy);
   }
@@ -299,7 +300,7 @@ void HandOffDevicePcm(CMainWnd* mainWindow) {
 
 std::vector<std::int16_t> TakeDevicePcmBuffer() {
   DeviceAudioBuffers& buffers = Buffers();
-  std::lock_guard<std::mutex> lock(buffers.mutex);
+  os::MutexLock lock(buffers.mutex);
   std::vector<std::int16_t> taken(buffers.pcm.begin(), buffers.pcm.end());
   buffers.pcm.clear();
   return taken;
@@ -307,7 +308,7 @@ std::vector<std::int16_t> TakeDevicePcmBuffer() {
 
 std::vector<std::int16_t> TakeDeviceSaveBuffer() {
   DeviceAudioBuffers& buffers = Buffers();
-  std::lock_guard<std::mutex> lock(buffers.mutex);
+  os::MutexLock lock(buffers.mutex);
   std::vector<std::int16_t> taken(buffers.save.begin(), buffers.save.end());
   buffers.save.clear();
   return taken;

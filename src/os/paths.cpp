@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "os/codepage.h"
+#include "os/thread_annotations.h"
 
 namespace os {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::mutex g_foldersMutex;                     // guards the four values below
-std::optional<fs::path> g_programFolderCache;  // set on the first ProgramFolder call
-fs::path g_programFolderOverride;
-fs::path g_userConfigOverride;
-fs::path g_machineDataOverride;
+Mutex g_foldersMutex;
+std::optional<fs::path> g_programFolderCache GUARDED_BY(g_foldersMutex);  // set on the first ProgramFolder call
+fs::path g_programFolderOverride GUARDED_BY(g_foldersMutex);
+fs::path g_userConfigOverride GUARDED_BY(g_foldersMutex);
+fs::path g_machineDataOverride GUARDED_BY(g_foldersMutex);
 
 std::string Utf8WithSlashes(std::wstring_view text) {
   std::string utf8 = EncodeUtf8(text);
@@ -89,7 +90,7 @@ std::string PathToAnsi(const fs::path& path) {
 std::wstring PathToWide(const fs::path& path) { return DecodeUtf8(path.generic_string()); }
 
 fs::path ProgramFolder() {
-  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  os::MutexLock lock(g_foldersMutex);
   if (!g_programFolderOverride.empty()) return g_programFolderOverride;
   if (!g_programFolderCache) g_programFolderCache = ExecutableFolder();
   return *g_programFolderCache;
@@ -97,7 +98,7 @@ fs::path ProgramFolder() {
 
 fs::path UserConfigFolder() {
   {
-    std::lock_guard<std::mutex> lock(g_foldersMutex);
+    os::MutexLock lock(g_foldersMutex);
     if (!g_userConfigOverride.empty()) return g_userConfigOverride;
   }
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
@@ -108,7 +109,7 @@ fs::path UserConfigFolder() {
 
 fs::path MachineDataFolder() {
   {
-    std::lock_guard<std::mutex> lock(g_foldersMutex);
+    os::MutexLock lock(g_foldersMutex);
     if (!g_machineDataOverride.empty()) return g_machineDataOverride;
   }
   const char* dataDirs = std::getenv("XDG_DATA_DIRS");
@@ -124,17 +125,17 @@ fs::path MachineDataFolder() {
 }
 
 void SetProgramFolderForTesting(const fs::path& folder) {
-  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  os::MutexLock lock(g_foldersMutex);
   g_programFolderOverride = folder;
 }
 
 void SetUserConfigFolderForTesting(const fs::path& folder) {
-  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  os::MutexLock lock(g_foldersMutex);
   g_userConfigOverride = folder;
 }
 
 void SetMachineDataFolderForTesting(const fs::path& folder) {
-  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  os::MutexLock lock(g_foldersMutex);
   g_machineDataOverride = folder;
 }
 

@@ -24,6 +24,7 @@
 #include "config/app_config.h"
 #include "config/system_helpers.h"
 #include "config/text_helpers.h"
+#include "os/thread_annotations.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_protocol.h"
 #include "voice/speech_service_testing.h"
@@ -50,15 +51,15 @@ struct SpeechServiceState {
   std::atomic<int> frameStatus{0};
   std::atomic<ISpeechRecognizerEngineCallBack*> callback{nullptr};
 
-  std::mutex mutex;  // guards generation, phase, current, uuids, clientId, language, threads
+  os::Mutex mutex;
   std::condition_variable threadsChanged;  // waits on mutex for threads
-  std::uint64_t generation = 0;            // of the newest connection
-  LinkPhase phase = LinkPhase::kIdle;
-  std::shared_ptr<SpeechSocket> current;  // the open connection that frames go on
-  boost::uuids::random_generator uuids;
-  std::string clientId = boost::uuids::to_string(uuids());
-  std::string language;
-  int threads = 0;
+  std::uint64_t generation GUARDED_BY(mutex) = 0;  // of the newest connection
+  LinkPhase phase GUARDED_BY(mutex) = LinkPhase::kIdle;
+  std::shared_ptr<SpeechSocket> current GUARDED_BY(mutex);  // the open connection that frames go on
+  boost::uuids::random_generator uuids GUARDED_BY(mutex);
+  std::string clientId GUARDED_BY(mutex) = boost::uuids::to_string(uuids());
+  std::string language GUARDED_BY(mutex);
+  int threads GUARDED_BY(mutex) = 0;
 };
 
 SpeechServiceState& State() {
@@ -68,8 +69,8 @@ SpeechServiceState& State() {
   return *state;
 }
 
-// The newest connection has ended; the caller holds the module lock.
-void ForgetConnectionLocked(SpeechServiceState& state) {
+// The newest connection has ended.
+void ForgetConnectionLocked(SpeechServiceState& state) REQUIRES(state.mutex) {
   state.connected = false;
   state.current.reset();
   state.phase = LinkPhase::kIdle;
@@ -97,7 +98,7 @@ void DisconnectGeneration(std::uint64_t generation) {
   SpeechServiceState& state = State();
   std::shared_ptr<SpeechSocket> socket;
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (generation != state.generation || !state.current) return;
     socket = state.current;
     state.closedByUs = true;
@@ -110,7 +111,7 @@ void WsAsrOnOpen(std::uint64_t generation, const std::shared_ptr<SpeechSocket>& 
   SpeechServiceState& state = State();
   const std::string language = CAppConfig::Instance()->GetLanguage();
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (generation == state.generation && state.phase == LinkPhase::kOpening) {
       state.closedByUs = false;
       state.current = socket;
@@ -128,7 +129,7 @@ void WsAsrOnMessage(std::uint64_t generation, const std::string& payload) {
   if (!reply) return;
   SpeechServiceState& state = State();
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (generation != state.generation) return;
     if (reply->status == 200 && reply->type == "FIN") state.frameStatus = 3;
   }
@@ -147,7 +148,7 @@ void WsAsrOnClose(std::uint64_t generation) {
   CAppConfig* config = CAppConfig::Instance();
   bool closedByService = false;
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (generation != state.generation) return;
     closedByService = !state.closedByUs;
     ForgetConnectionLocked(state);
@@ -164,7 +165,7 @@ void WsAsrOnClose(std::uint64_t generation) {
 void WsAsrOnFail(std::uint64_t generation, const std::string& reason) {
   SpeechServiceState& state = State();
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (generation != state.generation) return;
     ForgetConnectionLocked(state);
     CAppConfig::Instance()->m_sessionEnded = true;
@@ -200,7 +201,7 @@ void RunConnection(std::uint64_t generation) {
 void EndConnectionThread(std::uint64_t generation) {
   SpeechServiceState& state = State();
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (generation == state.generation && state.phase != LinkPhase::kIdle) {
       ForgetConnectionLocked(state);
       CAppConfig::Instance()->m_sessionEnded = true;
@@ -223,7 +224,7 @@ void WsAsrDisconnect() {
   SpeechServiceState& state = State();
   std::uint64_t generation = 0;
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     generation = state.generation;
   }
   DisconnectGeneration(generation);
@@ -235,7 +236,7 @@ void WsAsrConnectAsync() {
   SpeechServiceState& state = State();
   std::uint64_t generation = 0;
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (state.phase == LinkPhase::kOpening || state.phase == LinkPhase::kOpen) return;
     // A connection that is still closing finishes on its own thread.
     generation = ++state.generation;
@@ -259,7 +260,7 @@ void WsAsrSendFrame(const char* data, int length, bool rate8k) {
                                      ? std::string_view(data, static_cast<std::size_t>(length))
                                      : std::string_view();
   SpeechFrameSettings settings = ReadFrameSettings();
-  std::lock_guard<std::mutex> lock(state.mutex);
+  os::MutexLock lock(state.mutex);
   if (!state.connected || !state.current) return;
   int status = state.frameStatus;
   const SpeechFramePosition position = SpeechFramePositionFor(status);
@@ -275,7 +276,7 @@ void WsAsrSendText(const std::string& text) {
   SpeechServiceState& state = State();
   std::shared_ptr<SpeechSocket> socket;
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     socket = state.current;
   }
   if (socket) socket->SendText(text);
@@ -285,14 +286,14 @@ namespace speech_service_testing {
 
 int ConnectionThreadCount() {
   SpeechServiceState& state = State();
-  std::lock_guard<std::mutex> lock(state.mutex);
+  os::MutexLock lock(state.mutex);
   return state.threads;
 }
 
 bool WaitForConnectionThreads(int count, std::chrono::milliseconds timeout) {
   SpeechServiceState& state = State();
-  std::unique_lock<std::mutex> lock(state.mutex);
-  return state.threadsChanged.wait_for(lock, timeout, [&] { return state.threads <= count; });
+  os::MutexLock lock(state.mutex);
+  return lock.WaitFor(state.threadsChanged, timeout, [&]() REQUIRES(state.mutex) { return state.threads <= count; });
 }
 
 }  // namespace speech_service_testing
