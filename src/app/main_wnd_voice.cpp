@@ -403,7 +403,9 @@ void CMainWnd::ReplaceEngine(std::shared_ptr<ISpeechRecognizerEngine> engine) {
 void CMainWnd::OnEngineStopped() {
   CAppConfig* config = CAppConfig::Instance();
   const int mode = config->m_voiceMode;
-  if (mode != kVoiceModeTyping && mode != kVoiceModeAiChat) GetSmartTipWnd(m_hWnd)->StartHideTimer(kEngineStoppedHideMs);
+  if (mode != kVoiceModeTyping && mode != kVoiceModeAiChat) {
+    GetSmartTipWnd(m_hWnd)->StartHideTimer(kEngineStoppedHideMs);
+  }
   config->m_voiceIdle = 1;
   config->m_sessionEnded = true;
 }

@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 
 #include <array>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -104,7 +103,7 @@ std::optional<std::string> Base64Decode(std::string_view text) {
 }
 
 std::string MD5HexString(const char* text) {
-  return Md5Hex(text != nullptr ? std::string_view(text) : std::string_view(), kLowerHexDigits);
+  return Md5Hex(text != nullptr ? text : "", kLowerHexDigits);
 }
 
 std::string MD5HexUpper(const std::string& bytes) { return Md5Hex(bytes, kUpperHexDigits); }

@@ -32,7 +32,8 @@ bool Running() { return !g_stopRequested.load(); }
 
 // Opens the mouse into m_hidBluetooth (none when it is not there).
 HidDevicePtr OpenMouse() {
-  HidDevicePtr device = ShareHidDevice(hid_open_ext(kMouse.vendorId, kMouse.productId, -1, -1, -1, kMouse.usagePage, kMouse.usage));
+  HidDevicePtr device =
+      ShareHidDevice(hid_open_ext(kMouse.vendorId, kMouse.productId, -1, -1, -1, kMouse.usagePage, kMouse.usage));
   Config().m_hidBluetooth.store(device);
   return device;
 }
