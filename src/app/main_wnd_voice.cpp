@@ -444,7 +444,7 @@ void CMainWnd::OnRecognitionLanguageChanged(WPARAM wParam) {
   const std::shared_ptr<ISpeechRecognizerEngine> engine = GetRecognizer();
   if (dynamic_cast<XFEngine*>(engine.get()) == nullptr) return;  // the PC-microphone engine is not told
   const int family = CAppConfig::Instance()->m_deviceFamily;
-  if (family == 2) {
+  if (family == FamilyReceiver) {
     engine->SwitchLanguage(false);
   } else if (IsTeLinkFamily(family)) {
     engine->SwitchLanguage(IsNarrowband());
