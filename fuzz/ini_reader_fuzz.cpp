@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the INI reader and writer and checks what must
 // hold for every input: values never carry line breaks or NUL, a value set is
-// found again, a write touches no other key, and writing the same value twice
-// changes nothing.
+// found again, a write touches no other key and keeps every damaged line, and
+// writing the same value twice changes nothing.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (HoldsLineBreakOrNul(section) || HoldsLineBreakOrNul(key) || HoldsLineBreakOrNul(value)) Check(!updated);
   if (!updated) return 0;
 
-  Check(updated->find('\0') == std::string::npos);
+  // A write adds no NUL byte and drops no damaged line.
+  Check(std::count(updated->begin(), updated->end(), '\0') == std::count(file.begin(), file.end(), '\0'));
   Check(os::IniFindValue(*updated, section, key) == std::string(Trim(value)));
   Check(os::IniSetValue(*updated, section, key, value) == *updated);
 
@@ -76,9 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(marker.has_value());
   const bool sameKey = os::IniFindValue(*marker, probeSection, probeKey) == std::string("marker");
   if (!sameKey) {
-    // A file holding NUL reads as empty, so compare with what the reader saw.
-    const std::string_view seen = file.find('\0') == std::string_view::npos ? file : std::string_view();
-    const std::optional<std::string> before = os::IniFindValue(seen, probeSection, probeKey);
+    const std::optional<std::string> before = os::IniFindValue(file, probeSection, probeKey);
     Check(os::IniFindValue(*updated, probeSection, probeKey) == before);
   }
   return 0;

@@ -134,7 +134,9 @@ int WriteCrashDump(int fd, const siginfo_t* info, const char*) {
     char name[96];
     FormatCrashDumpName(static_cast<long>(now.tv_sec) + g_utcOffsetSeconds.load(), static_cast<long>(getpid()),
                         static_cast<long>(syscall(SYS_gettid)), name, sizeof(name));
-    fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A new file only: a link planted under the name is neither followed nor
+    // truncated, and an existing file is never overwritten.
+    fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     opened = fd >= 0;
   }
   if (fd >= 0) {

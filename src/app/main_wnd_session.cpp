@@ -178,10 +178,11 @@ void StartSessionThread(std::unique_ptr<SessionThreadStart> start) {
 
 // ---- the recording file -------------------------------------------------------
 
-// "pcms/<seconds>.pcm" beside the program, written whole; failures are ignored.
+// "pcms/<seconds>.pcm" beside the program (or in the user's data folder for
+// an installed copy), written whole; failures are ignored.
 void SaveRecording(std::int64_t unixSeconds, const std::vector<std::int16_t>& samples) {
   std::error_code error;
-  const std::filesystem::path folder = os::ProgramFolder() / "pcms";
+  const std::filesystem::path folder = os::ProgramFileForWriting("pcms", os::ProgramFileKind::kRecording);
   std::filesystem::create_directories(folder, error);
   if (error) return;
   const std::string name = FormatString("%ld", static_cast<long>(static_cast<std::int32_t>(unixSeconds)));

@@ -194,7 +194,7 @@ int wWinMain(int argc, char** argv) {
   settings.multi_threaded_message_loop = 1;
   settings.command_line_args_disabled = 1;
   settings.persist_user_preferences = 1;
-  settings.cache_path = (os::ProgramFolder() / kCefCacheFolder).string();
+  settings.cache_path = os::ProgramFileForWriting(kCefCacheFolder).string();
   settings.locale = kCefLocale;
   CefInitialize(mainArgs, settings, application, nullptr);
 

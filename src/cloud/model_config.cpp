@@ -394,7 +394,7 @@ bool IsPlainFileName(std::wstring_view name) {
   return true;
 }
 
-std::filesystem::path ModelFolder() { return os::ProgramFolder() / "Mouse"; }
+std::filesystem::path ModelFolder() { return os::ProgramFileForWriting("Mouse"); }
 
 CModelConfig* CModelConfig::Instance() {
   // Never freed: detached loaders and the reader threads may still use it

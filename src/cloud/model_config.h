@@ -299,5 +299,6 @@ class CModelConfig {
   std::map<std::wstring, CommandBinding> m_commandBindings GUARDED_BY(m_mutex);  // only grows
 };
 
-// The folder "Mouse" beside the executable.
+// The folder "Mouse" the program writes its key files and pictures to:
+// beside the executable, or the user's copy of it (os::ProgramFileForWriting).
 std::filesystem::path ModelFolder();

@@ -37,10 +37,11 @@ void CreateModelFolder() {
   std::filesystem::create_directories(ModelFolder(), error);
 }
 
-// The path of a file in "Mouse/"; none when the name is not a plain name.
+// The path to read a file in "Mouse/" from (the user's copy, else the
+// shipped file); none when the name is not a plain name.
 std::optional<std::filesystem::path> ModelFile(const std::wstring& name) {
   if (!IsPlainFileName(name)) return std::nullopt;
-  return ModelFolder() / os::PathFromWide(name);
+  return os::ProgramFileForReading(std::filesystem::path("Mouse") / os::PathFromWide(name));
 }
 
 // The whole file, or none when it is missing, not a regular file, larger

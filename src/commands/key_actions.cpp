@@ -213,7 +213,7 @@ void RepeatDeleteTimerProc(os::WindowHandle, unsigned, std::uintptr_t, std::uint
 }
 
 WebSigningSettings ReadWebSigningSettings() {
-  const std::string iniPath = os::PathToAnsi(os::ProgramFolder() / "custom.ini");
+  const std::string iniPath = os::PathToAnsi(os::ProgramFileForWriting("custom.ini"));
   WebSigningSettings settings;
   settings.partnerHost = AnsiToWide(ReadSetting(iniPath, "partner_host"));
   settings.personalCentreHost = AnsiToWide(ReadSetting(iniPath, "personal_center_host"));

@@ -30,10 +30,12 @@ CAppConfig* CAppConfig::Instance() {
 }
 
 CAppConfig::CAppConfig() {
-  const std::filesystem::path folder = os::ProgramFolder();
-  m_customIniPathW = os::PathToWide(folder / "custom.ini");
-  m_customIniPathA = os::PathToAnsi(folder / "custom.ini");
-  m_languagesIniPathA = os::PathToAnsi(folder / "languages.ini");
+  // An installed copy keeps the user's settings in the user's folder; the
+  // language lists are only ever read where they were shipped.
+  const std::filesystem::path customIni = os::ProgramFileForWriting("custom.ini");
+  m_customIniPathW = os::PathToWide(customIni);
+  m_customIniPathA = os::PathToAnsi(customIni);
+  m_languagesIniPathA = os::PathToAnsi(os::ProgramFolder() / "languages.ini");
   LoadSettings();
 }
 

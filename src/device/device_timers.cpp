@@ -58,8 +58,8 @@ void StartUsageReportUnlessSettingsWindow() {
 // Images of an earlier check would otherwise be flashed to this device.
 void DeleteFirmwareImages() {
   std::error_code ignored;
-  std::filesystem::remove(os::ProgramFolder() / "Talvex_Mouse_FM.dat", ignored);
-  std::filesystem::remove(os::ProgramFolder() / "Talvex_Dongle_FM.dat", ignored);
+  std::filesystem::remove(os::ProgramFileForWriting("Talvex_Mouse_FM.dat"), ignored);
+  std::filesystem::remove(os::ProgramFileForWriting("Talvex_Dongle_FM.dat"), ignored);
 }
 
 void PostDeviceReady() { PostParamBlock(FindMainWindow(), UM_DEVICE_STATE, DeviceReady); }

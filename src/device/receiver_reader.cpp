@@ -68,7 +68,7 @@ void PauseUnlessStreaming(const Reader& reader) {
 void ApplyUpgradeReply(const UpgradeReplyAction& action, const ReplyContext& context) {
   if (action.deleteFile) {
     std::error_code ignored;
-    std::filesystem::remove(os::ProgramFolder() / action.deleteFile, ignored);
+    std::filesystem::remove(os::ProgramFileForWriting(action.deleteFile), ignored);
   }
   if (action.message == 0) return;
   PostZero(action.toSettingsWindow ? FindSettingsWindow() : context.mainWindow,

@@ -3,8 +3,11 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace os {
@@ -33,5 +36,15 @@ bool WriteAll(int fd, std::string_view bytes);
 // new. beforeRename, when given, runs between the flush and the rename.
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
                            const std::function<void()>& beforeRename = {});
+
+// Removes the temporary files ReplaceFileAtomically left for file when its
+// writer died before the rename. Only for callers that hold a lock every
+// writer of the file takes: then no temporary of it is still in use.
+void RemoveStaleTemporaries(const std::filesystem::path& file);
+
+// The whole file when it is a regular file of at most maxBytes; nullopt when
+// it is missing, unreadable, larger, or anything else (a FIFO would block
+// the reader for ever, a device node stream without end).
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& file, std::size_t maxBytes);
 
 }  // namespace os

@@ -16,6 +16,7 @@
 #include "os/codepage.h"
 #include "os/file_io.h"
 #include "os/paths.h"
+#include "os/thread_annotations.h"
 
 namespace os {
 namespace {
@@ -86,13 +87,27 @@ bool EndsWithLoneLeadByte(std::string_view text) {
 
 // One line of a file: its text and the line end it had (CRLF, LF, a lone CR,
 // or nothing on an unterminated last line), so untouched lines are written
-// back byte for byte.
+// back byte for byte. A line holding NUL bytes is damaged; `clean` is its
+// text without them.
 struct Line {
+  Line(std::string_view lineText, std::string_view lineEnd) : text(lineText), end(lineEnd) {}
   std::string_view text;
   std::string_view end;
+  bool damaged = false;
+  std::string clean;
 };
 
-enum class LineKind { kBlank, kComment, kSection, kKey, kOther };
+// A file's lines, and the UTF-8 byte-order mark it starts with, if any: the
+// mark belongs to no line, so it neither hides the first header nor is lost
+// when the file is written back.
+struct Document {
+  std::string_view bom;
+  std::vector<Line> lines;
+};
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+enum class LineKind { kBlank, kComment, kSection, kKey, kOther, kDamaged };
 
 struct ParsedLine {
   LineKind kind = LineKind::kOther;
@@ -100,23 +115,34 @@ struct ParsedLine {
   std::string_view value;  // key value, trimmed
 };
 
-std::vector<Line> SplitLines(std::string_view bytes) {
-  std::vector<Line> lines;
-  // A NUL byte means the file is not text: it reads as empty.
-  if (bytes.find('\0') != std::string_view::npos) return lines;
+Document SplitLines(std::string_view bytes) {
+  Document document;
+  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+    document.bom = bytes.substr(0, kUtf8Bom.size());
+    bytes.remove_prefix(kUtf8Bom.size());
+  }
+  std::vector<Line>& lines = document.lines;
   std::size_t start = 0;
   while (start < bytes.size()) {
     const std::size_t stop = bytes.find_first_of("\r\n", start);
     if (stop == std::string_view::npos) {
-      lines.push_back({bytes.substr(start), {}});
+      lines.emplace_back(bytes.substr(start), std::string_view());
       break;
     }
     const bool crLf = bytes[stop] == '\r' && stop + 1 < bytes.size() && bytes[stop + 1] == '\n';
     const std::size_t endLength = crLf ? 2 : 1;
-    lines.push_back({bytes.substr(start, stop - start), bytes.substr(stop, endLength)});
+    lines.emplace_back(bytes.substr(start, stop - start), bytes.substr(stop, endLength));
     start = stop + endLength;
   }
-  return lines;
+  for (Line& line : lines) {
+    if (line.text.find('\0') == std::string_view::npos) continue;
+    line.damaged = true;
+    line.clean.reserve(line.text.size());
+    for (char c : line.text) {
+      if (c != '\0') line.clean.push_back(c);
+    }
+  }
+  return document;
 }
 
 ParsedLine Classify(std::string_view text) {
@@ -136,11 +162,20 @@ ParsedLine Classify(std::string_view text) {
   return {LineKind::kKey, key, Trim(line.substr(equals + 1))};
 }
 
+// A damaged line costs only itself: it gives no key and no section line, but
+// when it is a header it still ends the section before it, so the keys under
+// it are not taken for that section's.
+ParsedLine Classify(const Line& line) {
+  if (!line.damaged) return Classify(line.text);
+  const ParsedLine parsed = Classify(std::string_view(line.clean));
+  return parsed.kind == LineKind::kSection ? parsed : ParsedLine{LineKind::kDamaged, {}, {}};
+}
+
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 std::size_t FindSection(const std::vector<Line>& lines, std::string_view section) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const ParsedLine parsed = Classify(lines[i].text);
+    const ParsedLine parsed = Classify(lines[i]);
     if (parsed.kind == LineKind::kSection && NamesEqual(parsed.name, section)) return i;
   }
   return kNone;
@@ -149,22 +184,22 @@ std::size_t FindSection(const std::vector<Line>& lines, std::string_view section
 // One past the last line of the section whose header is at `header`.
 std::size_t SectionEnd(const std::vector<Line>& lines, std::size_t header) {
   std::size_t i = header + 1;
-  while (i < lines.size() && Classify(lines[i].text).kind != LineKind::kSection) ++i;
+  while (i < lines.size() && Classify(lines[i]).kind != LineKind::kSection) ++i;
   return i;
 }
 
 std::size_t FindKey(const std::vector<Line>& lines, std::size_t header, std::string_view key) {
   const std::size_t end = SectionEnd(lines, header);
   for (std::size_t i = header + 1; i < end; ++i) {
-    const ParsedLine parsed = Classify(lines[i].text);
+    const ParsedLine parsed = Classify(lines[i]);
     if (parsed.kind == LineKind::kKey && NamesEqual(parsed.name, key)) return i;
   }
   return kNone;
 }
 
-std::string JoinLines(const std::vector<Line>& lines) {
-  std::string out;
-  for (const Line& line : lines) {
+std::string JoinLines(const Document& document) {
+  std::string out(document.bom);
+  for (const Line& line : document.lines) {
     out.append(line.text);
     out.append(line.end);
   }
@@ -290,8 +325,17 @@ FileContents ReadIniFile(const fs::path& file) {
   return contents;
 }
 
-std::string ReadBytesOrEmpty(const fs::path& file) {
+// A user's copy of a shipped file that has not been written yet reads as
+// the shipped file.
+FileContents ReadIniFileOrShipped(const fs::path& file) {
   FileContents contents = ReadIniFile(file);
+  if (contents.state != FileState::kMissing) return contents;
+  const fs::path shipped = ShippedFileFor(file);
+  return shipped.empty() ? contents : ReadIniFile(shipped);
+}
+
+std::string ReadBytesOrEmpty(const fs::path& file) {
+  FileContents contents = ReadIniFileOrShipped(file);
   return contents.state == FileState::kPresent ? std::move(contents.bytes) : std::string();
 }
 
@@ -313,13 +357,13 @@ mode_t NewFileMode() {
   return 0644 & ~mask;
 }
 
-std::mutex g_hookMutex;              // guards g_commitHook
-std::function<void()> g_commitHook;  // test seam, see SetIniCommitHook
+Mutex g_hookMutex;
+std::function<void()> g_commitHook GUARDED_BY(g_hookMutex);  // test seam, see SetIniCommitHook
 
 void RunCommitHook() {
   std::function<void()> hook;
   {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
+    os::MutexLock lock(g_hookMutex);
     hook = g_commitHook;
   }
   if (hook) hook();
@@ -367,15 +411,29 @@ int ReadInt(const fs::path& file, std::string_view section, std::string_view key
 bool WriteString(const fs::path& file, std::string_view section, std::string_view key,
                  std::string_view value) {
   if (!IsWritable(section, key, value)) return false;
+  // A user's copy lives in the user's own folder, which its first write makes.
+  const fs::path shipped = ShippedFileFor(file);
+  if (!shipped.empty()) {
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+  }
   IniLock lock(file);
   if (!lock.locked()) return false;
-  // Re-read under the lock: another process may have written since our last read.
-  const FileContents current = ReadIniFile(file);
+  // Every writer of the file holds this lock while its temporary exists, so
+  // one found now is what a killed writer left.
+  RemoveStaleTemporaries(file);
+  // Re-read under the lock: another process may have written since our last
+  // read. A user's copy starts as the shipped file, so the keys only the
+  // shipped file holds are kept.
+  FileContents current = ReadIniFile(file);
+  const bool seeding = current.state == FileState::kMissing && !shipped.empty();
+  if (seeding) current = ReadIniFile(shipped);
   if (current.state == FileState::kUnreadable) return false;  // never overwrite what we cannot read
   const std::optional<std::string> updated = IniSetValue(current.bytes, section, key, value);
   if (!updated) return false;
   if (current.state == FileState::kPresent && *updated == current.bytes) return true;
-  return ReplaceFile(file, *updated, current.state == FileState::kPresent ? current.mode : NewFileMode());
+  const bool replacing = current.state == FileState::kPresent && !seeding;
+  return ReplaceFile(file, *updated, replacing ? current.mode : NewFileMode());
 }
 
 }  // namespace
@@ -386,23 +444,25 @@ std::optional<std::string> IniFindValue(std::string_view fileBytes, std::string_
                                         std::string_view key) {
   const std::string_view name = Trim(key);
   if (name.empty()) return std::nullopt;
-  const std::vector<Line> lines = SplitLines(fileBytes);
+  const Document document = SplitLines(fileBytes);
+  const std::vector<Line>& lines = document.lines;
   const std::size_t header = FindSection(lines, Trim(section));
   if (header == kNone) return std::nullopt;
   const std::size_t found = FindKey(lines, header, name);
   if (found == kNone) return std::nullopt;
-  return std::string(Classify(lines[found].text).value);
+  return std::string(Classify(lines[found]).value);
 }
 
 std::vector<std::string> IniSectionLines(std::string_view fileBytes, std::string_view section) {
   std::vector<std::string> result;
-  const std::vector<Line> lines = SplitLines(fileBytes);
+  const Document document = SplitLines(fileBytes);
+  const std::vector<Line>& lines = document.lines;
   const std::size_t header = FindSection(lines, Trim(section));
   if (header == kNone) return result;
   const std::size_t end = SectionEnd(lines, header);
   for (std::size_t i = header + 1; i < end; ++i) {
-    const LineKind kind = Classify(lines[i].text).kind;
-    if (kind == LineKind::kBlank || kind == LineKind::kComment) continue;
+    const LineKind kind = Classify(lines[i]).kind;
+    if (kind == LineKind::kBlank || kind == LineKind::kComment || kind == LineKind::kDamaged) continue;
     result.emplace_back(Trim(lines[i].text));
   }
   return result;
@@ -416,29 +476,30 @@ std::optional<std::string> IniSetValue(std::string_view fileBytes, std::string_v
   const std::string keyLine = std::string(keyName) + "=" + std::string(value);
   const std::string headerLine = "[" + std::string(sectionName) + "]";
 
-  std::vector<Line> lines = SplitLines(fileBytes);
+  Document document = SplitLines(fileBytes);
+  std::vector<Line>& lines = document.lines;
   const std::size_t header = FindSection(lines, sectionName);
   if (header == kNone) {
     if (!lines.empty() && lines.back().end.empty()) lines.back().end = kCrLf;
-    lines.push_back({headerLine, kCrLf});
-    lines.push_back({keyLine, kCrLf});
-    return JoinLines(lines);
+    lines.emplace_back(headerLine, kCrLf);
+    lines.emplace_back(keyLine, kCrLf);
+    return JoinLines(document);
   }
   const std::size_t found = FindKey(lines, header, keyName);
   if (found != kNone) {
-    lines[found] = {keyLine, kCrLf};
-    return JoinLines(lines);
+    lines[found] = Line(keyLine, kCrLf);
+    return JoinLines(document);
   }
   // A new key goes after the section's last non-blank line, before the blank
   // lines that usually separate it from the next section.
   std::size_t after = header;
   const std::size_t end = SectionEnd(lines, header);
   for (std::size_t i = header + 1; i < end; ++i) {
-    if (Classify(lines[i].text).kind != LineKind::kBlank) after = i;
+    if (Classify(lines[i]).kind != LineKind::kBlank) after = i;
   }
   if (lines[after].end.empty()) lines[after].end = kCrLf;
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after + 1), Line{keyLine, kCrLf});
-  return JoinLines(lines);
+  return JoinLines(document);
 }
 
 // ---- File functions ------------------------------------------------------------
@@ -491,7 +552,7 @@ std::vector<std::string> IniReadSection(const std::string& path, std::string_vie
 
 namespace testing {
 void SetIniCommitHook(std::function<void()> hook) {
-  std::lock_guard<std::mutex> lock(g_hookMutex);
+  os::MutexLock lock(g_hookMutex);
   g_commitHook = std::move(hook);
 }
 }  // namespace testing

@@ -6,17 +6,25 @@
 // paths and texts, wide functions wide ones; both address the same bytes.
 //
 // Reads never fail: a missing or unreadable file, section or key gives the
-// default. A file holding a NUL byte is taken as corrupt and reads as empty;
-// it is left alone until a write replaces it.
+// default. A damaged line (one holding a NUL byte) gives no key, and a
+// damaged header still starts its section; the other lines read as usual and
+// a write keeps the damaged line as it is. A UTF-8 byte-order mark at the
+// start of the file is no part of its first line and is kept by writes.
 //
 // Each write changes one key: under an inter-process lock (flock on
 // "<file>.lock") it re-reads the file as it is now, keeps every line it does
 // not touch, writes the result to a temporary file beside it, flushes it and
-// renames it over the file. A crash or a full disk leaves the old file whole.
+// renames it over the file. A crash or a full disk leaves the old file whole;
+// the temporary a killed writer left is removed by the next write.
 // A section, key or value holding CR, LF or NUL, a key holding "=" or a
 // section holding "]" is refused, and so are names that could not be read
 // back: an empty key, a key starting with ";" or "[", a section ending in a
 // lone lead byte. A missing folder is a failure; it is not created.
+//
+// A user's copy of a shipped file (os::ShippedFileFor) reads as the shipped
+// file until its first write, which makes the user's folder when needed and
+// starts from the shipped file's lines; a shipped file that cannot be read
+// fails the write rather than be lost from the copy.
 #pragma once
 
 #include <cstddef>

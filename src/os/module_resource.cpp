@@ -1,8 +1,6 @@
 #include "os/module_resource.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "os/file_io.h"
 #include "os/paths.h"
 
 namespace os {
@@ -12,11 +10,9 @@ std::optional<std::string> LoadModuleResource(std::string_view name, std::string
   // Resource names are the program's own constants; refuse anything that
   // could leave the resources folder all the same.
   if (fileName.find('/') != std::string::npos || fileName.find("..") != std::string::npos) return std::nullopt;
-  std::ifstream in(ProgramFolder() / "resources" / fileName, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  // Start-up reads this before the message loop runs: a FIFO or a device
+  // node in its place must not hang it.
+  return ReadRegularFile(ProgramFolder() / "resources" / fileName, kMaxModuleResourceBytes);
 }
 
 }  // namespace os

@@ -1,5 +1,6 @@
 #include "os/paths.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -19,9 +20,14 @@ namespace fs = std::filesystem;
 
 Mutex g_foldersMutex;
 std::optional<fs::path> g_programFolderCache GUARDED_BY(g_foldersMutex);  // set on the first ProgramFolder call
+std::optional<bool> g_writableCache GUARDED_BY(g_foldersMutex);  // set on the first ProgramFolderIsWritable call
+std::optional<bool> g_writableOverride GUARDED_BY(g_foldersMutex);
 fs::path g_programFolderOverride GUARDED_BY(g_foldersMutex);
 fs::path g_userConfigOverride GUARDED_BY(g_foldersMutex);
+fs::path g_userDataOverride GUARDED_BY(g_foldersMutex);
 fs::path g_machineDataOverride GUARDED_BY(g_foldersMutex);
+
+constexpr const char* kUserFolderName = "talvex";
 
 std::string Utf8WithSlashes(std::wstring_view text) {
   std::string utf8 = EncodeUtf8(text);
@@ -58,6 +64,12 @@ fs::path ExecutableFolder() {
   }
 }
 
+fs::path ProgramFolderLocked() REQUIRES(g_foldersMutex) {
+  if (!g_programFolderOverride.empty()) return g_programFolderOverride;
+  if (!g_programFolderCache) g_programFolderCache = ExecutableFolder();
+  return *g_programFolderCache;
+}
+
 fs::path HomeFolder() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') return home;
@@ -91,9 +103,7 @@ std::wstring PathToWide(const fs::path& path) { return DecodeUtf8(path.generic_s
 
 fs::path ProgramFolder() {
   os::MutexLock lock(g_foldersMutex);
-  if (!g_programFolderOverride.empty()) return g_programFolderOverride;
-  if (!g_programFolderCache) g_programFolderCache = ExecutableFolder();
-  return *g_programFolderCache;
+  return ProgramFolderLocked();
 }
 
 fs::path UserConfigFolder() {
@@ -105,6 +115,17 @@ fs::path UserConfigFolder() {
   if (configHome != nullptr && configHome[0] == '/') return configHome;
   const fs::path home = HomeFolder();
   return home.empty() ? fs::path() : home / ".config";
+}
+
+fs::path UserDataFolder() {
+  {
+    os::MutexLock lock(g_foldersMutex);
+    if (!g_userDataOverride.empty()) return g_userDataOverride;
+  }
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome != nullptr && dataHome[0] == '/') return dataHome;
+  const fs::path home = HomeFolder();
+  return home.empty() ? fs::path() : home / ".local" / "share";
 }
 
 fs::path MachineDataFolder() {
@@ -124,9 +145,56 @@ fs::path MachineDataFolder() {
   return "/usr/share";
 }
 
+bool ProgramFolderIsWritable() {
+  os::MutexLock lock(g_foldersMutex);
+  if (g_writableOverride) return *g_writableOverride;
+  if (!g_writableCache) {
+    const fs::path folder = ProgramFolderLocked();
+    g_writableCache = !folder.empty() && faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
+  }
+  return *g_writableCache;
+}
+
+fs::path ProgramFileForWriting(const fs::path& relative, ProgramFileKind kind) {
+  if (!ProgramFolderIsWritable()) {
+    const fs::path base = kind == ProgramFileKind::kRecording ? UserDataFolder() : UserConfigFolder();
+    // Without a home there is no better place: writes fail as they would have.
+    if (!base.empty()) return base / kUserFolderName / relative;
+  }
+  return ProgramFolder() / relative;
+}
+
+fs::path ProgramFileForReading(const fs::path& relative) {
+  const fs::path shipped = ProgramFolder() / relative;
+  const fs::path copy = ProgramFileForWriting(relative);
+  std::error_code error;
+  if (copy != shipped && fs::exists(fs::symlink_status(copy, error))) return copy;
+  return shipped;
+}
+
+fs::path ShippedFileFor(const fs::path& file) {
+  if (ProgramFolderIsWritable()) return {};
+  const fs::path base = UserConfigFolder();
+  if (base.empty()) return {};
+  const fs::path relative = file.lexically_normal().lexically_relative((base / kUserFolderName).lexically_normal());
+  if (relative.empty() || relative == "." || *relative.begin() == "..") return {};
+  return ProgramFolder() / relative;
+}
+
 void SetProgramFolderForTesting(const fs::path& folder) {
   os::MutexLock lock(g_foldersMutex);
   g_programFolderOverride = folder;
+  g_writableCache.reset();  // a new folder is asked afresh
+}
+
+void SetUserDataFolderForTesting(const fs::path& folder) {
+  os::MutexLock lock(g_foldersMutex);
+  g_userDataOverride = folder;
+}
+
+void SetProgramFolderWritableForTesting(std::optional<bool> writable) {
+  os::MutexLock lock(g_foldersMutex);
+  g_writableOverride = writable;
 }
 
 void SetUserConfigFolderForTesting(const fs::path& folder) {

@@ -10,8 +10,10 @@
 namespace os {
 
 // The user's UI language as a Windows language id, from the first non-empty
-// of LC_ALL, LC_MESSAGES and LANG ("zh_CN.UTF-8" gives 0x0804). "C",
-// "POSIX", unset or unknown give 0x0409 (English, United States).
+// of LC_ALL, LC_MESSAGES and LANG ("zh_CN.UTF-8" gives 0x0804, "de_AT"
+// 0x0C07: language and territory, as Windows numbers them). A known language
+// with a territory Windows has no id for gives 0x1000, as Windows does; "C",
+// "POSIX", unset or an unknown language give 0x0409 (English, United States).
 std::uint16_t UserDefaultUiLanguage();
 // The mapping itself, for one locale name.
 std::uint16_t LanguageIdFromLocaleName(std::string_view localeName);

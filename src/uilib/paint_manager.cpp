@@ -1,13 +1,13 @@
 #include "uilib/paint_manager.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <sstream>
 
 #include "os/clock.h"
 #include "os/codepage.h"
+#include "os/file_io.h"
 #include "os/paths.h"
 #include "os/thread_annotations.h"
 #include "os/window_system.h"
@@ -46,15 +46,7 @@ CDuiString WithTrailingSlash(CDuiString path) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec || size > SkinArchive::kMaxEntrySize) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  return os::ReadRegularFile(file, SkinArchive::kMaxEntrySize);
 }
 
 CDuiPoint PointFromLparam(LPARAM lParam) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "os/file_io.h"
+#include "os/module_resource.h"
 #include "uilib/zip_crypto.h"
 
 namespace {
@@ -93,11 +95,11 @@ std::unique_ptr<SkinArchive> SkinArchive::Finish(std::unique_ptr<Impl> impl) {
 }
 
 std::unique_ptr<SkinArchive> SkinArchive::OpenFile(const std::filesystem::path& file, const char* password) {
-  auto impl = std::make_unique<Impl>();
-  impl->hasPassword = password != nullptr && *password != '\0';
-  if (impl->hasPassword) impl->password = password;
-  impl->zip = unzOpen64(file.c_str());
-  return Finish(std::move(impl));
+  // Read whole and bounded, as the archive held as a module resource is: a
+  // FIFO or a device node at the path must not hang the reader.
+  std::optional<std::string> bytes = os::ReadRegularFile(file, os::kMaxModuleResourceBytes);
+  if (!bytes) return nullptr;
+  return OpenMemory(std::move(*bytes), password);
 }
 
 std::unique_ptr<SkinArchive> SkinArchive::OpenMemory(std::string bytes, const char* password) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "support/temp_folder.h"
@@ -31,6 +32,33 @@ TEST(CrashDump, WritesTheSignalAndABacktrace) {
   const std::string report = testsupport::ReadFileBytes(path);
   EXPECT_NE(report.find("signal 11"), std::string::npos) << report;
   EXPECT_NE(report.find("backtrace:"), std::string::npos);
+}
+
+TEST(CrashDump, APlantedLinkUnderTheReportsNameIsNeitherFollowedNorTruncated) {
+  testsupport::TempFolder folder;
+  const auto target = folder / "precious";
+  testsupport::WriteFileBytes(target, "keep me");
+  const int status = testsupport::RunInChildProcess([&] {
+    if (chdir(folder.path().c_str()) != 0) _exit(2);
+    // Links under every name the report can take in the next seconds (the
+    // handler is not installed, so the names are in UTC).
+    const long now = static_cast<long>(time(nullptr));
+    for (long second = now - 1; second <= now + 3; ++second) {
+      char name[96];
+      FormatCrashDumpName(second, getpid(), getpid(), name, sizeof name);
+      if (symlink(target.c_str(), name) != 0) _exit(3);
+    }
+    siginfo_t info{};
+    info.si_signo = SIGSEGV;
+    WriteCrashDump(-1, &info, "v1.0");
+  });
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(target), "keep me");
+  int links = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    if (entry.is_symlink()) ++links;
+  }
+  EXPECT_EQ(links, 5);
 }
 
 TEST(CrashDump, AFatalSignalLeavesAPrivateReportAndEndsTheProcess) {

@@ -460,6 +460,21 @@ TEST_F(VoiceHubTest, KeyUpWritesTheRecordingWhenSaveDataIsOn) {
   EXPECT_TRUE(TakeDeviceSaveBuffer().empty());
 }
 
+TEST_F(VoiceHubTest, AnInstalledCopyKeepsRecordingsInTheUsersDataFolder) {
+  Start(4);
+  os::SetProgramFolderWritableForTesting(false);
+  CAppConfig* config = CAppConfig::Instance();
+  config->m_deviceFamily = 10;
+  config->SetSaveData("on");
+  OnTeLinkAudioReport(main_, TeLinkReportOf1000(), 10);
+  StartSession(kVoiceKeyTyping, "voice show_status 1");
+  KeyUp();
+  os::SetProgramFolderWritableForTesting(std::nullopt);
+  const std::string name = std::to_string(static_cast<std::int32_t>(clock_.UnixSeconds())) + ".pcm";
+  EXPECT_EQ(testsupport::ReadFileBytes(folders_.userData() / "talvex" / "pcms" / name), SamplesOf1000(56));
+  EXPECT_FALSE(std::filesystem::exists(os::ProgramFolder() / "pcms"));
+}
+
 TEST_F(VoiceHubTest, TheTeLinkFamiliesPauseTheLinkMonitorForTheSession) {
   Start(4);
   CAppConfig* config = CAppConfig::Instance();

@@ -4,6 +4,7 @@
 #include "app/program.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -131,6 +132,19 @@ TEST(Program, RunsUntilTerminatedAndEndsThroughItsShutDown) {
   ASSERT_TRUE(WaitFor([&] { return copy.IsListening("talvex"); }));
   kill(first, SIGTERM);
   EXPECT_EQ(WaitExit(first), 0);
+}
+
+// A FIFO blocks whoever opens it for reading, and start-up reads the skin
+// before the loop that would handle SIGTERM runs: it must be taken for a
+// missing skin.
+TEST(Program, AFifoInPlaceOfTheSkinEndsStartUpAsAMissingSkinDoes) {
+  ProgramCopy copy;
+  const fs::path skin = copy.program() / "resources" / "IDR_ZIPRES.ZIPRES";
+  fs::remove(skin);
+  const int missing = WaitExit(copy.Start());
+  ASSERT_NE(missing, -1);
+  ASSERT_EQ(mkfifo(skin.c_str(), 0600), 0);
+  EXPECT_EQ(WaitExit(copy.Start()), missing);
 }
 
 TEST(Program, ASecondStartNotifiesTheFirstAndEndsWithZero) {

@@ -13,6 +13,7 @@
 #include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
+#include "os/paths.h"
 #include "os/window_system.h"
 #include "support/temp_folder.h"
 
@@ -103,6 +104,35 @@ TEST_F(ModelLoadTest, KeyFileIsChosenOverTheDefaultFile) {
   LoadLocal();
   EXPECT_EQ(ProductName(), L"saved");
   EXPECT_EQ(CModelConfig::Instance()->GetAssignedCommand(L"voice_key", L"sk")->cmd, L"Action_VS");
+}
+
+// Installed where the user cannot write: each key file is read from the
+// user's copy when there is one, else from where it was shipped.
+class InstalledModelLoadTest : public ModelLoadTest {
+ protected:
+  InstalledModelLoadTest() { os::SetProgramFolderWritableForTesting(false); }
+  ~InstalledModelLoadTest() override { os::SetProgramFolderWritableForTesting(std::nullopt); }
+
+  std::filesystem::path UserMouse(const std::string& name) const {
+    std::filesystem::create_directories(folders_.userConfig() / "talvex" / "Mouse");
+    return folders_.userConfig() / "talvex" / "Mouse" / name;
+  }
+};
+
+TEST_F(InstalledModelLoadTest, KeyFilesAreResolvedOneByOne) {
+  WriteFileBytes(Mouse("50defaultkey.json"), KeyDoc("shipped", "Action_VI"));
+  LoadLocal();
+  EXPECT_EQ(ProductName(), L"shipped");
+
+  WriteFileBytes(UserMouse("SN42key.json"), KeyDoc("saved", "Action_VS"));
+  LoadLocal();
+  EXPECT_EQ(ProductName(), L"saved");
+
+  // A broken copy of the user's gives way to the shipped default.
+  WriteFileBytes(UserMouse("SN42key.json"), "{\"data\":{");
+  LoadLocal();
+  EXPECT_EQ(ProductName(), L"shipped");
+  EXPECT_EQ(ModelFolder(), folders_.userConfig() / "talvex" / "Mouse");
 }
 
 TEST_F(ModelLoadTest, DefaultFileStandsInForAMissingOrBrokenKeyFile) {

@@ -59,6 +59,8 @@ TEST_F(AppConfigSystemTest, UiLanguageComesFromTheLocaleEnvironment) {
   } cases[] = {
       {"en_GB.UTF-8", "EN_US"}, {"zh_HK.UTF-8", "EN_US"}, {"vi_VN.UTF-8", "VI_VN"},
       {"zh_CN.UTF-8", "ZH_CN"}, {"fr_FR.UTF-8", "FR_Fr"}, {"C", "EN_US"},
+      // The territory counts, as it does for the system's language id.
+      {"de_DE.UTF-8", "DE_DE"}, {"de_AT.UTF-8", "EN_US"}, {"pt_PT.UTF-8", "EN_US"}, {"es_MX.UTF-8", "EN_US"},
   };
   CAppConfig* config = CAppConfig::Instance();
   for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include "config/base64_md5.h"
 #include "os/data_protection.h"
 #include "os/ini_file.h"
+#include "os/paths.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -80,6 +81,46 @@ TEST_F(AppConfigTest, SettingsWriteThroughAndASecondProcessReadsThem) {
   EXPECT_EQ(IniValue("language", "language"), "JA_JP");
   EXPECT_EQ(IniValue("smartpen", "huabi"), "1");
   EXPECT_EQ(IniValue("device", "sn"), "SN\xD6\xD0" "01");  // code page 936 on disk
+}
+
+TEST_F(AppConfigTest, OneDamagedLineCostsOnlyItsOwnSetting) {
+  WriteFileBytes(IniPath(), std::string("[firstStartup]\r\nisFirst=1\r\n[display_language]\r\ndlanguage=JA_JP\r\n"
+                                        "[language]\r\nlanguage=\0JA_JP\r\n[user]\r\nname=kept\r\n",
+                                        112));
+  CAppConfig* config = CAppConfig::Instance();
+  EXPECT_EQ(config->m_isFirst.load(), 1);  // no first run again
+  EXPECT_EQ(config->GetDisplayLanguage(), L"JA_JP");
+  EXPECT_EQ(config->GetLanguage(), "");
+  config->SetLanguage("EN_US");
+  EXPECT_EQ(IniValue("language", "language"), "EN_US");
+  EXPECT_EQ(IniValue("user", "name"), "kept");
+  EXPECT_EQ(IniValue("display_language", "dlanguage"), "JA_JP");
+}
+
+// Installed where the user cannot write: the settings live in the user's
+// folder, and what the shipped file holds is kept there too.
+TEST_F(AppConfigTest, AnInstalledCopysSettingsPersistInTheUsersFolder) {
+  const std::string shipped = "[channel]\r\nchannel=talvex\r\n[speech_service]\r\nsigning_key=k1\r\n";
+  WriteFileBytes(IniPath(), shipped);
+  const std::filesystem::path copy = folders_.userConfig() / "talvex" / "custom.ini";
+  ASSERT_EQ(RunInChildProcess([] {
+              os::SetProgramFolderWritableForTesting(false);
+              CAppConfig* config = CAppConfig::Instance();
+              if (config->m_isFirst != 0 || config->GetChannel() != "talvex") throw 1;
+              config->SetIsFirst(1);
+              config->SetLanguage("JA_JP");
+            }),
+            0);
+  ASSERT_EQ(RunInChildProcess([] {
+              os::SetProgramFolderWritableForTesting(false);
+              CAppConfig* config = CAppConfig::Instance();
+              if (config->m_isFirst != 1) throw 1;  // the first run is over
+              if (config->GetLanguage() != "JA_JP") throw 2;
+              if (config->GetChannel() != "talvex") throw 3;
+            }),
+            0);
+  EXPECT_EQ(ReadFileBytes(IniPath()), shipped);
+  EXPECT_EQ(os::IniReadString(copy.string(), "speech_service", "signing_key", "", 64), "k1");
 }
 
 TEST_F(AppConfigTest, LongValuesAreCutToTheirReadBuffer) {

@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
@@ -67,7 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"ValueKeepsLaterEquals", "[a]\r\nk=x=y\r\n", "a", "k", "x=y"},
         FindCase{"MissingSection", "[a]\r\nk=1\r\n", "b", "k", std::nullopt},
         FindCase{"EmptyFile", "", "a", "k", std::nullopt},
-        FindCase{"NulMeansCorrupt", std::string("[a]\r\nk=1\r\n\0", 11), "a", "k", std::nullopt},
+        FindCase{"NulCostsOnlyItsLine", std::string("[a]\r\nk=1\r\n\0", 11), "a", "k", "1"},
+        FindCase{"DamagedKeyLineGivesNoKey", "[a]\r\nk=1\0\r\nj=2\r\n"s, "a", "k", std::nullopt},
+        FindCase{"KeyAfterDamagedKeyLine", "[a]\r\nk=1\0\r\nj=2\r\n"s, "a", "j", "2"},
+        FindCase{"DamagedHeaderStillStartsItsSection", "[a]\r\n\0[b]\r\nk=2\r\n"s, "b", "k", "2"},
+        FindCase{"KeysUnderDamagedHeaderAreNotThePreviousSections",
+                 "[a]\r\n\0[b]\r\nk=2\r\n"s, "a", "k", std::nullopt},
+        FindCase{"ByteOrderMarkHidesNoHeader", "\xEF\xBB\xBF[a]\r\nk=1\r\n", "a", "k", "1"},
         FindCase{"TrailByteNotFolded", "[" + kLeadA + "]\r\nk=1\r\n", "\x81" "a", "k", std::nullopt},
         FindCase{"TrailByteMatchesItself", "[" + kLeadA + "]\r\nk=1\r\n", kLeadA, "k", "1"},
         FindCase{"BracketTrailByteInsideName", "[\x81]]\r\nk=1\r\n", "\x81]", "k", "1"},
@@ -123,8 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"KeyIntoEmptySection", "[a]\r\n\r\n[b]\r\n", "a", "k", "1", "[a]\r\nk=1\r\n\r\n[b]\r\n"},
         SetCase{"OnlyFirstMatchingSection", "[a]\r\nk=1\r\n[a]\r\nk=2\r\n", "a", "k", "3",
                 "[a]\r\nk=3\r\n[a]\r\nk=2\r\n"},
-        SetCase{"CorruptFileStartsEmpty", std::string("[a]\r\nk=1\0junk", 13), "a", "j", "2",
-                "[a]\r\nj=2\r\n"},
+        SetCase{"DamagedLineIsKeptAsItIs", std::string("[a]\r\nk=1\0junk", 13), "a", "j", "2",
+                "[a]\r\nk=1\0junk\r\nj=2\r\n"s},
+        SetCase{"DamagedKeyIsWrittenAfresh", "[a]\r\nk\0=1\r\n"s, "a", "k", "2",
+                "[a]\r\nk\0=1\r\nk=2\r\n"s},
+        SetCase{"ByteOrderMarkIsKeptAndItsSectionFound", "\xEF\xBB\xBF[a]\r\nk=1\r\n", "a", "k", "2",
+                "\xEF\xBB\xBF[a]\r\nk=2\r\n"},
+        SetCase{"ByteOrderMarkAloneStaysFirst", "\xEF\xBB\xBF", "a", "k", "1", "\xEF\xBB\xBF[a]\r\nk=1\r\n"},
         SetCase{"NamesAreTrimmed", "", " s ", " k ", "v", "[s]\r\nk=v\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -165,7 +177,9 @@ TEST(IniSectionLines, ListsLinesInOrderWithoutBlanksAndComments) {
   const std::string file = "[a]\r\n  x = 1 \r\n\r\n; note\r\nflag\r\ny=2\r\n[b]\r\nz=3\r\n";
   EXPECT_EQ(os::IniSectionLines(file, "A"), (std::vector<std::string>{"x = 1", "flag", "y=2"}));
   EXPECT_TRUE(os::IniSectionLines(file, "c").empty());
-  EXPECT_TRUE(os::IniSectionLines(std::string("[a]\r\nx=1\0", 10), "a").empty());
+  // A damaged line is no entry of a language list.
+  EXPECT_EQ(os::IniSectionLines("[a]\r\nx=1\0\r\ny=2\r\n"s, "a"),
+            (std::vector<std::string>{"y=2"}));
 }
 
 // ---- Files ------------------------------------------------------------------
@@ -175,6 +189,13 @@ class IniFileTest : public ::testing::Test {
   fs::path file() const { return folder_ / "custom.ini"; }
   std::string narrow() const { return file().string(); }
   std::wstring wide() const { return os::PathToWide(file()); }
+  // The names in the folder, sorted.
+  std::vector<std::string> FolderNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   testsupport::TempFolder folder_;
 };
@@ -270,16 +291,29 @@ TEST_F(IniFileTest, RefusedWriteLeavesFileUntouched) {
   EXPECT_FALSE(fs::exists(narrow() + ".lock"));  // refused before anything was touched
 }
 
-TEST_F(IniFileTest, CorruptFileReadsDefaultsAndIsLeftAloneUntilAWrite) {
-  const std::string corrupt("[a]\r\nk=1\r\n\0\x01\x02binary", 17);
-  WriteFileBytes(file(), corrupt);
-  EXPECT_EQ(os::IniReadString(narrow(), "a", "k", "def", 200), "def");
-  EXPECT_EQ(os::IniReadInt(wide(), L"a", L"k", 9), 9);
-  EXPECT_TRUE(os::IniReadSection(narrow(), "a", 2048).empty());
-  EXPECT_EQ(ReadFileBytes(file()), corrupt);
+TEST_F(IniFileTest, OneNulByteCostsOnlyItsLineAndTheRestSurvivesAWrite) {
+  // A settings file as a crash can leave it: one byte of one line zeroed.
+  const std::string damaged =
+      "[display_language]\r\ndlanguage=JA_JP\r\n"
+      "[startup]\r\nstartup=o\0f\r\n"
+      "[user]\r\nname=kept\r\n"s;
+  WriteFileBytes(file(), damaged);
+  EXPECT_EQ(os::IniReadString(narrow(), "display_language", "dlanguage", "", 200), "JA_JP");
+  EXPECT_EQ(os::IniReadString(wide(), L"user", L"name", L"", 200), L"kept");
+  EXPECT_EQ(os::IniReadString(narrow(), "startup", "startup", "def", 200), "def");
 
-  ASSERT_TRUE(os::IniWriteString(narrow(), "a", "j", "2"));
-  EXPECT_EQ(ReadFileBytes(file()), "[a]\r\nj=2\r\n");
+  ASSERT_TRUE(os::IniWriteString(narrow(), "startup", "startup", "on"));
+  EXPECT_EQ(os::IniReadString(narrow(), "startup", "startup", "", 200), "on");
+  EXPECT_EQ(os::IniReadString(narrow(), "display_language", "dlanguage", "", 200), "JA_JP");
+  EXPECT_EQ(os::IniReadString(narrow(), "user", "name", "", 200), "kept");
+  EXPECT_NE(ReadFileBytes(file()).find("startup=o\0f\r\n"s), std::string::npos);
+}
+
+TEST_F(IniFileTest, ByteOrderMarkNeitherHidesTheFirstSectionNorDuplicatesIt) {
+  WriteFileBytes(file(), "\xEF\xBB\xBF[language]\r\nlanguage=EN_US\r\n");
+  EXPECT_EQ(os::IniReadString(narrow(), "language", "language", "", 20), "EN_US");
+  ASSERT_TRUE(os::IniWriteString(narrow(), "language", "language", "ZH_CN"));
+  EXPECT_EQ(ReadFileBytes(file()), "\xEF\xBB\xBF[language]\r\nlanguage=ZH_CN\r\n");
 }
 
 TEST_F(IniFileTest, NarrowAndWideAddressTheSameCp936Bytes) {
@@ -339,9 +373,15 @@ TEST_F(IniFileTest, WriteInterruptedBeforeRenameLeavesOldFileWhole) {
   });
   ASSERT_EQ(status, 3);  // the child died between the temporary file and the rename
   EXPECT_EQ(ReadFileBytes(file()), before);
+  // Names that only look alike are no temporaries of this file.
+  WriteFileBytes(folder_ / ".custom.ini.not-1", "x");
+  WriteFileBytes(folder_ / ".custom.ini.backup1", "x");
+  EXPECT_EQ(FolderNames().size(), 5u);  // the file, its lock, the two look-alikes and the leftover
 
   ASSERT_TRUE(os::IniWriteString(narrow(), "a", "j", "3"));  // the lock died with the child
   EXPECT_EQ(ReadFileBytes(file()), "[a]\r\nk=1\r\n; comment\r\nj=3\r\n");
+  EXPECT_EQ(FolderNames(),
+            (std::vector<std::string>{".custom.ini.backup1", ".custom.ini.not-1", "custom.ini", "custom.ini.lock"}));
 }
 
 TEST_F(IniFileTest, FailedRenameRemovesTemporaryFileAndReportsFailure) {
@@ -354,12 +394,7 @@ TEST_F(IniFileTest, FailedRenameRemovesTemporaryFileAndReportsFailure) {
   });
   EXPECT_FALSE(os::IniWriteString(narrow(), "a", "k", "2"));
   os::testing::SetIniCommitHook({});
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder_.path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"custom.ini", "custom.ini.lock"}));
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"custom.ini", "custom.ini.lock"}));
 }
 
 TEST_F(IniFileTest, ProcessesWritingDifferentKeysKeepAll) {
@@ -419,6 +454,64 @@ TEST_F(IniFileTest, SectionReadCutsWhereTheSystemBufferWould) {
   for (const auto& [bufferChars, expected] : cases) {
     EXPECT_EQ(os::IniReadSection(narrow(), "LIST", bufferChars), expected) << bufferChars;
   }
+}
+
+// ---- A user's copy of a shipped file ---------------------------------------
+
+// An installed copy: the program folder is not the user's to write.
+class IniUserCopyTest : public ::testing::Test {
+ protected:
+  IniUserCopyTest() { os::SetProgramFolderWritableForTesting(false); }
+  ~IniUserCopyTest() override { os::SetProgramFolderWritableForTesting(std::nullopt); }
+
+  fs::path shipped() const { return folders_.program() / "custom.ini"; }
+  fs::path copy() const { return folders_.userConfig() / "talvex" / "custom.ini"; }
+  std::string copyNarrow() const { return os::PathToAnsi(os::ProgramFileForWriting("custom.ini")); }
+
+  testsupport::ScopedProgramFolders folders_;
+};
+
+TEST_F(IniUserCopyTest, ReadsTheShippedFileUntilTheFirstWriteSeedsTheCopyFromIt) {
+  const std::string shippedBytes =
+      "[channel]\r\nchannel=talvex\r\n[speech_service]\r\nsigning_key=k1\r\n[startup]\r\nstartup=off\r\n";
+  WriteFileBytes(shipped(), shippedBytes);
+  ASSERT_EQ(os::PathFromAnsi(copyNarrow()), copy());
+
+  EXPECT_EQ(os::IniReadString(copyNarrow(), "channel", "channel", "", 20), "talvex");
+  EXPECT_FALSE(fs::exists(copy().parent_path()));  // reads create nothing
+
+  ASSERT_TRUE(os::IniWriteString(copyNarrow(), "startup", "startup", "on"));
+  EXPECT_EQ(ReadFileBytes(copy()),
+            "[channel]\r\nchannel=talvex\r\n[speech_service]\r\nsigning_key=k1\r\n[startup]\r\nstartup=on\r\n");
+  EXPECT_EQ(ReadFileBytes(shipped()), shippedBytes);
+  EXPECT_TRUE(fs::exists(copy().string() + ".lock"));  // the lock lives beside the copy
+  EXPECT_FALSE(fs::exists(shipped().string() + ".lock"));
+
+  // From now on the copy is the file.
+  WriteFileBytes(shipped(), "[channel]\r\nchannel=other\r\n");
+  EXPECT_EQ(os::IniReadString(copyNarrow(), "channel", "channel", "", 20), "talvex");
+  EXPECT_EQ(os::IniReadString(copyNarrow(), "startup", "startup", "", 20), "on");
+}
+
+TEST_F(IniUserCopyTest, WithoutAShippedFileTheCopyStartsEmpty) {
+  ASSERT_TRUE(os::IniWriteString(copyNarrow(), "a", "k", "1"));
+  EXPECT_EQ(ReadFileBytes(copy()), "[a]\r\nk=1\r\n");
+  EXPECT_FALSE(fs::exists(shipped()));
+}
+
+TEST_F(IniUserCopyTest, AShippedFileThatCannotBeReadIsNeverReplacedByAnEmptyCopy) {
+  ASSERT_EQ(mkfifo(shipped().c_str(), 0644), 0);  // and reading it must not block
+  EXPECT_EQ(os::IniReadString(copyNarrow(), "a", "k", "def", 20), "def");
+  EXPECT_FALSE(os::IniWriteString(copyNarrow(), "a", "k", "1"));
+  EXPECT_FALSE(fs::exists(copy()));
+}
+
+TEST_F(IniUserCopyTest, AWritableProgramFolderKeepsTheFileWhereItIs) {
+  os::SetProgramFolderWritableForTesting(true);
+  EXPECT_EQ(os::PathFromAnsi(copyNarrow()), shipped());
+  ASSERT_TRUE(os::IniWriteString(copyNarrow(), "a", "k", "1"));
+  EXPECT_EQ(ReadFileBytes(shipped()), "[a]\r\nk=1\r\n");
+  EXPECT_FALSE(fs::exists(copy().parent_path()));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "os/codepage.h"
@@ -97,6 +98,65 @@ TEST(UserConfigFolder, FollowsXdgConfigHomeThenHome) {
   EXPECT_EQ(os::UserConfigFolder(), PasswdConfigFolder());
 }
 
+TEST(UserDataFolder, FollowsXdgDataHomeThenHome) {
+  const std::vector<std::tuple<std::optional<std::string>, std::optional<std::string>, fs::path>> cases = {
+      {"/xdg/data", "/home/u", "/xdg/data"},
+      {"relative/data", "/home/u", "/home/u/.local/share"},
+      {std::nullopt, "/home/u", "/home/u/.local/share"},
+  };
+  for (const auto& [dataHome, home, expected] : cases) {
+    SetOrUnset("XDG_DATA_HOME", dataHome);
+    SetOrUnset("HOME", home);
+    EXPECT_EQ(os::UserDataFolder(), expected) << dataHome.value_or("(unset)");
+  }
+}
+
+// ---- Files the program keeps beside itself ----------------------------------
+
+TEST(ProgramFiles, AWritableProgramFolderHoldsThemAll) {
+  testsupport::ScopedProgramFolders folders;
+  ASSERT_TRUE(os::ProgramFolderIsWritable());  // asked of the system
+  EXPECT_EQ(os::ProgramFileForWriting("custom.ini"), folders.program() / "custom.ini");
+  EXPECT_EQ(os::ProgramFileForWriting("pcms", os::ProgramFileKind::kRecording), folders.program() / "pcms");
+  EXPECT_EQ(os::ProgramFileForReading("Mouse/1key.json"), folders.program() / "Mouse/1key.json");
+  EXPECT_TRUE(os::ShippedFileFor(folders.program() / "custom.ini").empty());
+}
+
+TEST(ProgramFiles, AFolderTheUserCannotWriteSendsThemToTheUsersFolders) {
+  testsupport::ScopedProgramFolders folders;
+  os::SetProgramFolderForTesting(folders.program() / "absent");  // nobody can write there
+  const fs::path program = folders.program() / "absent";
+  const fs::path own = folders.userConfig() / "talvex";
+  EXPECT_FALSE(os::ProgramFolderIsWritable());
+  EXPECT_EQ(os::ProgramFileForWriting("custom.ini"), own / "custom.ini");
+  EXPECT_EQ(os::ProgramFileForWriting("Mouse/1key.json"), own / "Mouse/1key.json");
+  EXPECT_EQ(os::ProgramFileForWriting("pcms", os::ProgramFileKind::kRecording),
+            folders.userData() / "talvex" / "pcms");
+
+  // Each file is read from the user's copy when there is one, else where it was shipped.
+  EXPECT_EQ(os::ProgramFileForReading("Mouse/1key.json"), program / "Mouse/1key.json");
+  fs::create_directories(own / "Mouse");
+  testsupport::WriteFileBytes(own / "Mouse/1key.json", "{}");
+  EXPECT_EQ(os::ProgramFileForReading("Mouse/1key.json"), own / "Mouse/1key.json");
+  EXPECT_EQ(os::ProgramFileForReading("Mouse/2defaultkey.json"), program / "Mouse/2defaultkey.json");
+
+  EXPECT_EQ(os::ShippedFileFor(own / "custom.ini"), program / "custom.ini");
+  EXPECT_EQ(os::ShippedFileFor(own / "Mouse" / ".." / "custom.ini"), program / "custom.ini");
+  EXPECT_TRUE(os::ShippedFileFor(own).empty());
+  EXPECT_TRUE(os::ShippedFileFor(own / ".." / "custom.ini").empty());
+  EXPECT_TRUE(os::ShippedFileFor(folders.machineData() / "custom.ini").empty());
+}
+
+TEST(ProgramFiles, TheAnswerIsKeptForTheProcess) {
+  testsupport::ScopedProgramFolders folders;
+  const fs::path later = folders.program() / "later";
+  os::SetProgramFolderForTesting(later);
+  EXPECT_FALSE(os::ProgramFolderIsWritable());
+  fs::create_directories(later);  // becoming writable does not move the files mid-run
+  EXPECT_FALSE(os::ProgramFolderIsWritable());
+  EXPECT_EQ(os::ProgramFileForWriting("custom.ini"), folders.userConfig() / "talvex" / "custom.ini");
+}
+
 TEST(MachineDataFolder, TakesFirstAbsoluteXdgDataDir) {
   const std::vector<std::pair<std::optional<std::string>, fs::path>> cases = {
       {"/opt/share:/usr/share", "/opt/share"},
@@ -115,12 +175,13 @@ TEST(MachineDataFolder, TakesFirstAbsoluteXdgDataDir) {
   EXPECT_EQ(os::MachineDataFolder(), fs::path("/usr/share"));
 }
 
-TEST(ScopedProgramFolders, RedirectsAllThreeFoldersForItsLifetime) {
+TEST(ScopedProgramFolders, RedirectsAllFourFoldersForItsLifetime) {
   const fs::path real = os::ProgramFolder();
   {
     testsupport::ScopedProgramFolders folders;
     EXPECT_EQ(os::ProgramFolder(), folders.program());
     EXPECT_EQ(os::UserConfigFolder(), folders.userConfig());
+    EXPECT_EQ(os::UserDataFolder(), folders.userData());
     EXPECT_EQ(os::MachineDataFolder(), folders.machineData());
   }
   EXPECT_EQ(os::ProgramFolder(), real);

@@ -25,18 +25,24 @@ TempFolder::~TempFolder() {
 }
 
 ScopedProgramFolders::ScopedProgramFolders()
-    : program_(root_ / "program"), userConfig_(root_ / "config"), machineData_(root_ / "data") {
+    : program_(root_ / "program"),
+      userConfig_(root_ / "config"),
+      userData_(root_ / "share"),
+      machineData_(root_ / "data") {
   std::filesystem::create_directories(program_);
   std::filesystem::create_directories(userConfig_);
+  std::filesystem::create_directories(userData_);
   std::filesystem::create_directories(machineData_);
   os::SetProgramFolderForTesting(program_);
   os::SetUserConfigFolderForTesting(userConfig_);
+  os::SetUserDataFolderForTesting(userData_);
   os::SetMachineDataFolderForTesting(machineData_);
 }
 
 ScopedProgramFolders::~ScopedProgramFolders() {
   os::SetProgramFolderForTesting({});
   os::SetUserConfigFolderForTesting({});
+  os::SetUserDataFolderForTesting({});
   os::SetMachineDataFolderForTesting({});
 }
 

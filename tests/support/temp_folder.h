@@ -24,7 +24,7 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// Points the program, user-configuration and machine-data folders at
+// Points the program, user-configuration, user-data and machine-data folders at
 // sub-folders of one temporary folder for the life of the object, so a test
 // never touches the real ones.
 class ScopedProgramFolders {
@@ -34,12 +34,14 @@ class ScopedProgramFolders {
 
   const std::filesystem::path& program() const { return program_; }
   const std::filesystem::path& userConfig() const { return userConfig_; }
+  const std::filesystem::path& userData() const { return userData_; }
   const std::filesystem::path& machineData() const { return machineData_; }
 
  private:
   TempFolder root_;
   std::filesystem::path program_;
   std::filesystem::path userConfig_;
+  std::filesystem::path userData_;
   std::filesystem::path machineData_;
 };
 

@@ -1,6 +1,7 @@
 // Loading the skin: the password-protected archive (from a file or from
 // memory), the folder, the resource index and the language files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -68,6 +69,16 @@ TEST_F(SkinResourcesTest, DamagedArchivesAreRefusedWithoutACrash) {
     EXPECT_FALSE(CPaintManagerUI::SetResourceZip(bytes.data(), static_cast<unsigned>(bytes.size()), kSkinPassword));
     EXPECT_FALSE(CPaintManagerUI::IsResourceZipOpen());
   }
+}
+
+// A FIFO would block the reader (and start-up with it) for ever.
+TEST_F(SkinResourcesTest, AFifoInPlaceOfTheArchiveOrASkinFileOpensNothing) {
+  testsupport::TempFolder folder;
+  ASSERT_EQ(mkfifo((folder / "skin.zip").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((folder / "res.xml").c_str(), 0600), 0);
+  EXPECT_FALSE(CPaintManagerUI::SetResourceZip(os::PathToWide(folder / "skin.zip").c_str(), false, kSkinPassword));
+  CPaintManagerUI::SetResourcePath(os::PathToWide(folder.path()).c_str());
+  EXPECT_FALSE(CResourceManager::GetInstance()->LoadResource(L"res.xml"));
 }
 
 TEST_F(SkinResourcesTest, WithoutAnArchiveTheSkinFolderIsRead) {
