@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -69,12 +68,6 @@ bool IsKnownLanguage(std::string_view language) {
   return false;
 }
 
-std::string ToUpper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
 std::optional<std::uint16_t> FindLanguageId(std::string_view language, std::string_view territory) {
   for (const LocaleLanguage& row : kLocaleLanguages) {
     if (row.language == language && row.territory == territory) return row.languageId;
@@ -122,7 +115,7 @@ std::uint16_t LanguageIdFromLocaleName(std::string_view localeName) {
   const std::size_t separator = localeName.find('_');
   const std::string language = AsciiLower(localeName.substr(0, separator));
   const std::string territory =
-      separator == std::string_view::npos ? std::string() : ToUpper(localeName.substr(separator + 1));
+      separator == std::string_view::npos ? std::string() : AsciiUpper(localeName.substr(separator + 1));
   if (const auto exact = FindLanguageId(language, territory)) return *exact;
   // A territory Windows has no id for gives its "custom" id, not the
   // language's main one.
