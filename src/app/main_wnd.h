@@ -7,6 +7,8 @@
 // global hot keys' registration.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -165,6 +167,20 @@ class CMainWnd : public WindowImplBase,
   // Exchanges m_engine under the engine lock; the previous engine is released after it.
   void ReplaceEngine(std::shared_ptr<ISpeechRecognizerEngine> engine);
 
+  // ---- results on their way from the engine threads to the hub ----
+  // Posts a block of the session (engine threads). A plain-text partial is
+  // folded into the one still on its way; every other block is posted, the
+  // poster waiting while the hub holds kMaxPendingResults already.
+  void PostResultBlock(RecognitionResultPtr block);
+  // The block the hub handles in place of the one it received: null when it
+  // is stale (a newer result of its session followed it, or its session has
+  // ended), the newest partial when later ones were folded into it.
+  RecognitionResultPtr TakePostedResult(RecognitionResultPtr block);
+  bool IsCurrentSession(const RecognitionResultBlock& block);
+  void SetQueuedResultCount(std::size_t count);
+  // Forgets what was on its way for the previous session (key down).
+  void StartPostingSession();
+
   // ---- session state ----
   // The result pacing timer of the hub (WM_TIMER).
   static constexpr std::uintptr_t kResultPacingTimerId = 3000;
@@ -172,6 +188,7 @@ class CMainWnd : public WindowImplBase,
   os::Mutex m_sessionTextMutex;
   // Written at key down and read by the result callback.
   std::int64_t m_sessionStart GUARDED_BY(m_sessionTextMutex) = 0;  // seconds, at the last key down
+  std::uint32_t m_sessionNumber GUARDED_BY(m_sessionTextMutex) = 0;  // counted at each key down; results carry it
   // Written by the engine callbacks (engine thread), copied by the hub.
   std::wstring m_resultTextW GUARDED_BY(m_sessionTextMutex);     // latest result text
   std::string m_resultTextUtf8 GUARDED_BY(m_sessionTextMutex);   // latest result text or result JSON
@@ -190,6 +207,19 @@ class CMainWnd : public WindowImplBase,
   os::HookHandle m_keyboardHook = nullptr;
   os::HookHandle m_mouseHook = nullptr;
   std::deque<RecognitionResultPtr> m_resultQueue;  // JSON results waiting for the pacing timer (UI thread)
+  // Blocks posted and not yet received, plus those in m_resultQueue: about
+  // 43 KB each, so a service that floods results waits instead.
+  static constexpr int kMaxPendingResults = 64;
+  os::Mutex m_postMutex;
+  std::condition_variable m_postSlotFreed;  // waits on m_postMutex
+  int m_postedResults GUARDED_BY(m_postMutex) = 0;
+  int m_queuedResults GUARDED_BY(m_postMutex) = 0;
+  std::uint64_t m_nextSequence GUARDED_BY(m_postMutex) = 1;
+  // The newest block of the session that is not foldable.
+  std::uint64_t m_lastStrictSequence GUARDED_BY(m_postMutex) = 0;
+  // The partial on its way that newer ones fold into; 0: none.
+  std::uint64_t m_foldTarget GUARDED_BY(m_postMutex) = 0;
+  RecognitionResultPtr m_newerPartial GUARDED_BY(m_postMutex);  // the newest partial folded into it
   os::DeviceMonitor m_deviceMonitor;  // posts WM_DEVICECHANGE here from its own thread
 };
 

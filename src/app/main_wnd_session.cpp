@@ -3,6 +3,7 @@
 // the tips shown on the way and the recording file.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "os/codepage.h"
 #include "os/file_io.h"
 #include "os/paths.h"
+#include "voice/text_plan.h"
 #include "voice/voice_tips.h"
 
 namespace {
@@ -87,15 +89,25 @@ void CopyWideField(const std::wstring& text, char16_t* field, std::size_t capaci
   field[units.size()] = u'\0';
 }
 
-// Posts the block to the main window; it is freed here when the post fails
-// and by the drop notice when the window goes before handling it.
-void PostResultBlock(os::WindowHandle window, RecognitionResultPtr block) {
-  RecognitionResultBlock* raw = block.get();
-  if (os::PostMessageW(window, UM_ENGINE_RESULT, reinterpret_cast<os::Wparam>(raw), 0,
-                       [raw] { RecognitionResultDeleter()(raw); })) {
-    block.release();
-  }
+// A text cut to at most capacity - 1 bytes without splitting a character:
+// no result holds more than its block could carry.
+std::string CutUtf8(std::string text, std::size_t capacity) {
+  if (text.size() < capacity) return text;
+  std::size_t length = capacity - 1;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  return text.substr(0, length);  // a copy: the cut text keeps no long buffer
 }
+
+// Appends to the session's final texts what the block's text field can
+// still carry; the rest would never reach a block.
+void AppendFinalText(std::string& finalText, const std::string& text) {
+  constexpr std::size_t kCapacity = sizeof(RecognitionResultBlock::text);
+  if (finalText.size() + 1 >= kCapacity) return;
+  finalText += CutUtf8(text, kCapacity - finalText.size());
+}
+
+// How long a poster waits before it looks at the stop flag again.
+constexpr auto kPostWaitSlice = std::chrono::milliseconds(50);
 
 // ---- the session thread ---------------------------------------------------
 
@@ -215,9 +227,11 @@ bool CMainWnd::StartRecognition() {
   {
     os::MutexLock lock(m_sessionTextMutex);
     m_sessionStart = os::GetClock().UnixSeconds();
+    ++m_sessionNumber;
     m_finalText.clear();
     m_mergedText.clear();
   }
+  StartPostingSession();
   m_typedText.clear();
   auto start = std::make_unique<SessionThreadStart>();
   start->engine = GetRecognizer();
@@ -262,12 +276,14 @@ bool CMainWnd::OnResultText(std::string utf8Text, int status) {
   }
   s_firstResultPending += 1;
   if (status == 1) s_firstResultPending = 0;
+  // The widest field that carries the latest text bounds what is kept of it.
+  utf8Text = CutUtf8(std::move(utf8Text), sizeof(RecognitionResultBlock::payload));
   std::wstring wide = Utf8StringToWide(utf8Text);
   std::string narrow = WideToAnsi(wide);
   {
     os::MutexLock lock(m_sessionTextMutex);
     m_resultTextW = std::move(wide);
-    if (status != 0) m_finalText += utf8Text;
+    if (status != 0) AppendFinalText(m_finalText, utf8Text);
     m_resultTextUtf8 = std::move(utf8Text);
     m_mergedText = std::move(narrow);
   }
@@ -328,8 +344,10 @@ void CMainWnd::PostResultText(int status) {
   const int mode = config->m_voiceMode;
   block->status = status;
   block->mode = mode;
+  block->foldable = status == 0;
   {
     os::MutexLock lock(m_sessionTextMutex);
+    block->session = m_sessionNumber;
     switch (mode) {
       case kVoiceModeTyping:
         CopyWideField(m_resultTextW, block->wideText, std::size(block->wideText));
@@ -350,19 +368,103 @@ void CMainWnd::PostResultText(int status) {
         break;
     }
   }
-  PostResultBlock(MainWindowHandle(), std::move(block));
+  PostResultBlock(std::move(block));
 }
 
 void CMainWnd::PostResultJson(bool isLast, const std::string& json) {
+  std::uint32_t session = 0;
   {
     os::MutexLock lock(m_sessionTextMutex);
-    m_resultTextUtf8 = json;
+    m_resultTextUtf8 = CutUtf8(json, sizeof(RecognitionResultBlock::payload));
+    session = m_sessionNumber;
   }
   const int mode = CAppConfig::Instance()->m_voiceMode;
   if (mode < kVoiceModeTyping || mode > kVoiceModeAiChat) return;
   RecognitionResultPtr block(new RecognitionResultBlock());
   block->status = isLast ? 1 : 0;
   block->mode = mode;
+  block->session = session;
   CopyUtf8Field(json, block->payload, sizeof(block->payload));
-  PostResultBlock(MainWindowHandle(), std::move(block));
+  PostResultBlock(std::move(block));
+}
+
+// ---- the hand-over to the hub ----------------------------------------------------------
+
+void CMainWnd::StartPostingSession() {
+  os::MutexLock lock(m_postMutex);
+  m_lastStrictSequence = 0;
+  m_foldTarget = 0;
+  m_newerPartial.reset();
+}
+
+void CMainWnd::PostResultBlock(RecognitionResultPtr block) {
+  const os::WindowHandle window = MainWindowHandle();
+  // The hub's own thread cannot wait for itself.
+  const bool mayWait = window != nullptr && os::GetWindowThread(window) != std::this_thread::get_id();
+  os::MutexLock lock(m_postMutex);
+  block->sequence = m_nextSequence++;
+  if (block->foldable) {
+    if (m_foldTarget != 0) {
+      m_newerPartial = std::move(block);  // the hub takes it with the one on its way
+      return;
+    }
+  } else {
+    // A partial still on its way is stale now, and so is what was folded into it.
+    m_lastStrictSequence = block->sequence;
+    m_foldTarget = 0;
+    m_newerPartial.reset();
+  }
+  while (mayWait && m_postedResults + m_queuedResults >= kMaxPendingResults && !TextOutputStopped() &&
+         os::IsWindow(window)) {
+    lock.WaitFor(m_postSlotFreed, kPostWaitSlice);
+  }
+  if (TextOutputStopped()) return;  // the program is ending: nothing more is handled
+  ++m_postedResults;
+  const std::uint64_t sequence = block->sequence;
+  if (block->foldable) m_foldTarget = sequence;
+  lock.Unlock();
+
+  // Freed here when the post fails, and by the drop notice when the window
+  // goes before handling it.
+  RecognitionResultBlock* raw = block.get();
+  if (os::PostMessageW(window, UM_ENGINE_RESULT, reinterpret_cast<os::Wparam>(raw), 0,
+                       [raw] { RecognitionResultDeleter()(raw); })) {
+    block.release();
+    return;
+  }
+  lock.Lock();
+  --m_postedResults;
+  if (m_foldTarget == sequence) m_foldTarget = 0;
+}
+
+RecognitionResultPtr CMainWnd::TakePostedResult(RecognitionResultPtr block) {
+  if (block == nullptr || block->sequence == 0) return block;
+  {
+    os::MutexLock lock(m_postMutex);
+    --m_postedResults;
+    if (block->foldable) {
+      if (block->sequence == m_foldTarget) {
+        m_foldTarget = 0;
+        if (m_newerPartial != nullptr) block = std::move(m_newerPartial);
+      } else if (block->sequence < m_lastStrictSequence) {
+        block.reset();  // a newer result of its session is on its way
+      }
+    }
+  }
+  m_postSlotFreed.notify_all();
+  if (block != nullptr && !IsCurrentSession(*block)) block.reset();
+  return block;
+}
+
+bool CMainWnd::IsCurrentSession(const RecognitionResultBlock& block) {
+  os::MutexLock lock(m_sessionTextMutex);
+  return block.session == m_sessionNumber;
+}
+
+void CMainWnd::SetQueuedResultCount(std::size_t count) {
+  {
+    os::MutexLock lock(m_postMutex);
+    m_queuedResults = static_cast<int>(count);
+  }
+  m_postSlotFreed.notify_all();
 }

@@ -192,10 +192,11 @@ void CMainWnd::OnRecordingEnded(bool receiver) {
 // ---- engine results ----------------------------------------------------------------------
 
 void CMainWnd::OnEngineResult(WPARAM wParam) {
-  RecognitionResultPtr block = TakeRecognitionResult(wParam);
+  RecognitionResultPtr block = TakePostedResult(TakeRecognitionResult(wParam));
   if (block == nullptr) return;
   if (AsrBackendIsJsonEngine(CAppConfig::Instance()->GetAsrBackendKind())) {
     m_resultQueue.push_back(std::move(block));
+    SetQueuedResultCount(m_resultQueue.size());
     os::KillTimer(m_hWnd, kResultPacingTimerId);
     os::SetTimer(m_hWnd, kResultPacingTimerId, kPacingPeriodMs);
     return;
@@ -207,18 +208,15 @@ void CMainWnd::OnEngineResult(WPARAM wParam) {
   // S and U are the texts of this result: the block carries them as they
   // were when it was posted. The session's texts may already belong to a
   // later result (a sentence end and the session end arrive together), and
-  // typing those would lose the sentence.
+  // typing or running those would lose the sentence.
   std::wstring latest;  // S
   std::string latestUtf8;  // U
-  {
-    os::MutexLock lock(m_sessionTextMutex);
-    latestUtf8 = m_resultTextUtf8;
-  }
   if (mode == kVoiceModeAiChat) {
     latestUtf8 = FieldText(block->payload, sizeof(block->payload));
     latest = Utf8StringToWide(latestUtf8);
   } else {
     latest = os::FromUtf16(std::u16string(block->wideText, WideFieldLength(block->wideText, std::size(block->wideText))));
+    latestUtf8 = WideStringToUtf8(latest);
   }
   block.reset();
   const Routing routing = Routing::Now();
@@ -297,6 +295,8 @@ void CMainWnd::OnResultPacingTimer() {
   if (m_resultQueue.empty()) return;  // the timer stays armed
   RecognitionResultPtr block = std::move(m_resultQueue.front());
   m_resultQueue.pop_front();
+  SetQueuedResultCount(m_resultQueue.size());
+  if (!IsCurrentSession(*block)) return;  // its session ended while it waited
   const std::string json = FieldText(block->payload, sizeof(block->payload));
   const int status = block->status;
   const int mode = block->mode;

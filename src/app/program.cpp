@@ -28,6 +28,7 @@
 #include "uilib/paint_manager.h"
 #include "uilib/resource_manager.h"
 #include "uilib/skin_password.h"
+#include "voice/text_plan.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ bool InitApplication() {
 
 void RequestShutdown() {
   g_shutdownRequested = true;
+  // Typing in progress holds the UI thread: it ends before its next key.
+  StopTextOutput();
   std::thread::id ui;
   {
     std::lock_guard<std::mutex> lock(g_uiThreadMutex);

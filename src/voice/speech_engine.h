@@ -63,6 +63,10 @@ struct RecognitionResultBlock {
   char payload[30720] = {};      // UTF-8 result text (AI chat) or result JSON
   std::int32_t status = 0;       // 0 partial, 1 session end, 2 sentence end
   std::int32_t mode = 0;         // VoiceMode when the block was made
+  // How the main window hands results over to its hub:
+  std::uint32_t session = 0;     // the voice session the result belongs to
+  std::uint64_t sequence = 0;    // order of posting; 0 for a block made elsewhere
+  bool foldable = false;         // a plain-text partial: any newer result makes it stale
 };
 
 struct RecognitionResultDeleter {

@@ -10,6 +10,7 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "config/app_config.h"
 #include "config/system_helpers.h"
 #include "config/text_helpers.h"
+#include "os/clock.h"
 #include "os/thread_annotations.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_protocol.h"
@@ -36,6 +38,12 @@ namespace {
 constexpr std::uint16_t kNormalClosure = 1000;
 // The smart tip goes 100 ms after the service has closed the connection.
 constexpr int kServiceCloseTipHideMs = 100;
+// How long the service may stay silent after the last frame of an utterance
+// before the session is ended as its close would end it. Its last result
+// comes within a second or two of the last frame; every reply it sends in
+// the meantime starts the wait again, so a slow final result that the
+// service is still working towards is not cut off.
+constexpr std::int64_t kAnswerWaitMs = 10'000;
 
 // Where the newest connection stands.
 enum class LinkPhase {
@@ -53,8 +61,12 @@ struct SpeechServiceState {
 
   os::Mutex mutex;
   std::condition_variable threadsChanged;  // waits on mutex for threads
+  std::condition_variable answerWait;      // waits on mutex for answerDeadlineMs, the phase and the clock
   std::uint64_t generation GUARDED_BY(mutex) = 0;  // of the newest connection
   LinkPhase phase GUARDED_BY(mutex) = LinkPhase::kIdle;
+  // Clock milliseconds by which the service must answer; 0 while it need not.
+  std::int64_t answerDeadlineMs GUARDED_BY(mutex) = 0;
+  std::uint64_t watchdogGeneration GUARDED_BY(mutex) = 0;  // the connection whose answer is being waited for
   std::shared_ptr<SpeechSocket> current GUARDED_BY(mutex);  // the open connection that frames go on
   boost::uuids::random_generator uuids GUARDED_BY(mutex);
   std::string clientId GUARDED_BY(mutex) = boost::uuids::to_string(uuids());
@@ -74,6 +86,8 @@ void ForgetConnectionLocked(SpeechServiceState& state) REQUIRES(state.mutex) {
   state.connected = false;
   state.current.reset();
   state.phase = LinkPhase::kIdle;
+  state.answerDeadlineMs = 0;
+  state.answerWait.notify_all();
 }
 
 SpeechFrameSettings ReadFrameSettings() {
@@ -132,6 +146,8 @@ void WsAsrOnMessage(std::uint64_t generation, const std::string& payload) {
     os::MutexLock lock(state.mutex);
     if (generation != state.generation) return;
     if (reply->status == 200 && reply->type == "FIN") state.frameStatus = 3;
+    // The service is still answering.
+    if (state.answerDeadlineMs != 0) state.answerDeadlineMs = os::GetClock().NowMs() + kAnswerWaitMs;
   }
   if (reply->status == 200 && reply->type == "MID") {
     Deliver(reply->text, 0);
@@ -171,6 +187,69 @@ void WsAsrOnFail(std::uint64_t generation, const std::string& reason) {
     CAppConfig::Instance()->m_sessionEnded = true;
   }
   DebugLog(("speech service: connection failed: " + reason).c_str());
+}
+
+// Ends the session of that generation when the service has not answered
+// by the deadline: the connection is forgotten at once, so the next key
+// press opens a new one, and closed as the service's close would end it.
+void WaitForTheAnswer(std::uint64_t generation) {
+  SpeechServiceState& state = State();
+  CAppConfig* config = CAppConfig::Instance();
+  std::shared_ptr<SpeechSocket> silent;
+  {
+    os::MutexLock lock(state.mutex);
+    while (generation == state.generation && state.phase != LinkPhase::kIdle && state.answerDeadlineMs != 0) {
+      const std::int64_t left = state.answerDeadlineMs - os::GetClock().NowMs();
+      if (left <= 0) {
+        silent = state.current;
+        config->m_voiceIdle = 1;
+        config->m_sessionEnded = true;
+        state.closedByUs = true;  // its own close, when it comes, changes nothing
+        ForgetConnectionLocked(state);
+        break;
+      }
+      // A manual clock moves without time passing: its listener wakes this wait.
+      lock.WaitFor(state.answerWait, std::chrono::milliseconds(left));
+    }
+    if (state.watchdogGeneration == generation) state.watchdogGeneration = 0;
+  }
+  if (silent) {
+    DebugLog("speech service: no answer after the last frame, the session ends");
+    GetSmartTipWnd(nullptr)->StartHideTimer(kServiceCloseTipHideMs);
+    silent->Close(kNormalClosure);
+  }
+}
+
+void WatchdogThread(std::uint64_t generation) {
+  WaitForTheAnswer(generation);
+  SpeechServiceState& state = State();
+  {
+    os::MutexLock lock(state.mutex);
+    --state.threads;
+  }
+  state.threadsChanged.notify_all();
+}
+
+// Starts the wait for the answer to an utterance's last frame; the caller
+// has counted the thread under the module lock.
+void StartWatchdog(std::uint64_t generation) {
+  static const int clockListener = os::AddClockListener([] {
+    SpeechServiceState& state = State();
+    { os::MutexLock lock(state.mutex); }  // a waiter between its reading and its wait sees the jump
+    state.answerWait.notify_all();
+  });
+  (void)clockListener;
+  try {
+    std::thread(WatchdogThread, generation).detach();
+  } catch (const std::system_error&) {
+    SpeechServiceState& state = State();
+    {
+      os::MutexLock lock(state.mutex);
+      --state.threads;
+      if (state.watchdogGeneration == generation) state.watchdogGeneration = 0;
+    }
+    state.threadsChanged.notify_all();
+  }
 }
 
 void RunConnection(std::uint64_t generation) {
@@ -260,16 +339,32 @@ void WsAsrSendFrame(const char* data, int length, bool rate8k) {
                                      ? std::string_view(data, static_cast<std::size_t>(length))
                                      : std::string_view();
   SpeechFrameSettings settings = ReadFrameSettings();
-  os::MutexLock lock(state.mutex);
-  if (!state.connected || !state.current) return;
-  int status = state.frameStatus;
-  const SpeechFramePosition position = SpeechFramePositionFor(status);
-  if (position.newClientId) state.clientId = boost::uuids::to_string(state.uuids());
-  settings.language = state.language;
-  // A status another thread has set meanwhile (the last frame) stays.
-  state.frameStatus.compare_exchange_strong(status, position.nextStatus);
-  // Sending only queues the text on the connection's own thread.
-  state.current->SendText(BuildSpeechFrame(settings, state.clientId, position, audio, rate8k));
+  std::uint64_t watch = 0;
+  {
+    os::MutexLock lock(state.mutex);
+    if (!state.connected || !state.current) return;
+    int status = state.frameStatus;
+    const SpeechFramePosition position = SpeechFramePositionFor(status);
+    if (position.newClientId) state.clientId = boost::uuids::to_string(state.uuids());
+    settings.language = state.language;
+    // A status another thread has set meanwhile (the last frame) stays.
+    state.frameStatus.compare_exchange_strong(status, position.nextStatus);
+    // Sending only queues the text on the connection's own thread.
+    state.current->SendText(BuildSpeechFrame(settings, state.clientId, position, audio, rate8k));
+    if (position.end) {
+      // The service owes the utterance its last result from now on.
+      state.answerDeadlineMs = os::GetClock().NowMs() + kAnswerWaitMs;
+      state.answerWait.notify_all();
+      if (state.watchdogGeneration != state.generation) {
+        state.watchdogGeneration = watch = state.generation;
+        ++state.threads;
+      }
+    } else if (position.start) {
+      state.answerDeadlineMs = 0;  // a new utterance is being spoken
+      state.answerWait.notify_all();
+    }
+  }
+  if (watch != 0) StartWatchdog(watch);
 }
 
 void WsAsrSendText(const std::string& text) {

@@ -10,12 +10,16 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <malloc.h>
 
 #include "app/connection_state.h"
 #include "app/main_window_fixture.h"
@@ -34,6 +38,7 @@
 #include "support/neighbour_doubles.h"
 #include "support/temp_folder.h"
 #include "voice/speech_engine.h"
+#include "voice/text_plan.h"
 #include "voice/ws_engine.h"
 #include "voice/xf_engine.h"
 
@@ -637,9 +642,11 @@ TEST_F(VoiceHubTest, ASentenceEndArrivingWithTheSessionEndIsStillTyped) {
 TEST_F(VoiceHubTest, ATranslationSessionHandsTheTipItsSentencesThenTheWholeText) {
   Start(4);
   StartSession(kVoiceKeyTranslation, "smart show_status 1");
-  // As the speech service delivers its replies.
+  // As the speech service delivers its replies, each handled before the
+  // next comes (a partial that a newer result overtakes is never shown).
   main_->OnResultText("你好时间。 ", 2);
   main_->OnResultText("再", 0);
+  os::RunUntilIdle();
   KeyUp();
   main_->OnResultText("再见。", 1);
   os::RunUntilIdle();
@@ -647,6 +654,171 @@ TEST_F(VoiceHubTest, ATranslationSessionHandsTheTipItsSentencesThenTheWholeText)
   std::erase_if(calls, [](const std::string& call) { return call.ends_with("_animation"); });
   EXPECT_EQ(calls, (Strings{"smart show_result 你好时间。  2", "smart show_result 再 0",
                             "smart show_result 你好时间。 再见。 1", "smart hide_timer 1500"}));
+}
+
+// ---- results on their way to the hub ------------------------------------------------
+
+// The typing's tip steps: one per character typed, one per paste.
+int TypingSteps() {
+  const Strings calls = RecordedTipCalls();
+  return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                        [](const std::string& call) { return call.ends_with("show_status 3"); }));
+}
+
+Strings ShownTexts() {
+  Strings shown;
+  for (const std::string& call : RecordedTipCalls()) {
+    if (call.starts_with("smart show_text ")) shown.push_back(call.substr(16));
+  }
+  return shown;
+}
+
+// Waits until the engine thread's count stops moving: it is done or waits.
+int SettledCount(const std::atomic<int>& count) {
+  int seen = -1;
+  while (count != seen) {
+    seen = count;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return seen;
+}
+
+TEST_F(VoiceHubTest, AFloodOfPartialsIsTypedOnceAsItsNewestText) {
+  os::ForeignTextField field;
+  field.Activate();
+  Start(4);
+  StartSession(kVoiceKeyTyping, "voice show_status 1");
+  // The engine thread delivers them all before the hub handles one.
+  std::packaged_task<void()> flood([this] {
+    for (int i = 1; i <= 20000; ++i) main_->OnResultText(std::to_string(i), 0);
+  });
+  std::future<void> done = flood.get_future();
+  std::thread engine(std::move(flood));
+  const bool neverWaited = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(neverWaited) << "the partials were not folded: the engine thread waits for the hub";
+  while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) os::RunUntilIdle();
+  engine.join();
+  os::RunUntilIdle();
+  ASSERT_TRUE(field.WaitIdle());
+  EXPECT_EQ(field.Text(), L"20000");
+  EXPECT_EQ(TypingSteps(), 5);
+}
+
+// A partial that a sentence end follows before the hub takes it is left out;
+// a partial after the sentence end starts the next one.
+TEST_F(VoiceHubTest, APartialThatASentenceEndFollowsIsNotTyped) {
+  os::ForeignTextField field;
+  field.Activate();
+  Start(4);
+  StartSession(kVoiceKeyTyping, "voice show_status 1");
+  main_->OnResultText("你号", 0);
+  main_->OnResultText("你好 ", 2);
+  main_->OnResultText("再", 0);
+  os::RunUntilIdle();
+  ASSERT_TRUE(field.WaitIdle());
+  EXPECT_EQ(field.Text(), L"你好 再");
+  EXPECT_EQ(TypingSteps(), 4);  // "你好 " and "再": nothing typed and deleted again
+}
+
+TEST_F(VoiceHubTest, AResultOfAnEndedSessionIsNotTypedIntoTheNextOne) {
+  os::ForeignTextField field;
+  field.Activate();
+  Start(4);
+  CAppConfig* config = CAppConfig::Instance();
+  for (const int status : {0, 2}) {
+    SCOPED_TRACE(status);
+    StartSession(kVoiceKeyTyping, "voice show_status 1");
+    main_->OnResultText("旧", status);  // still on its way when the session ends
+    KeyUp();
+    config->m_sessionEnded = false;
+    StartSession(kVoiceKeyTyping, "voice show_status 1");
+    os::RunUntilIdle();
+    ASSERT_TRUE(field.WaitIdle());
+    EXPECT_EQ(field.Text(), L"");
+    EXPECT_EQ(RecordedTipCalls(), Strings{});
+    EXPECT_FALSE(config->m_sessionEnded);
+    main_->OnResultText("新", 2);
+    os::RunUntilIdle();
+    ASSERT_TRUE(field.WaitIdle());
+    EXPECT_EQ(field.Text(), L"新");
+    KeyUp();
+    field.SetText(L"");
+  }
+}
+
+// Sentence ends are never dropped: an engine thread that outruns the hub
+// waits for it instead of heaping up blocks.
+TEST_F(VoiceHubTest, AFloodOfSentenceEndsWaitsForTheHubAndLosesNone) {
+  constexpr int kResults = 1000;
+  Start(4);
+  StartSession(kVoiceKeyCommand, "smart show_status 1");
+  std::atomic<int> delivered{0};
+  std::thread engine([&] {
+    for (int i = 0; i < kResults; ++i) {
+      main_->OnResultText("r" + std::to_string(i), 2);
+      ++delivered;
+    }
+  });
+  EXPECT_LE(SettledCount(delivered), 100);  // the hub has taken none yet
+  while (delivered < kResults) {
+    os::RunUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  engine.join();
+  os::RunUntilIdle();
+  Strings expected;
+  for (int i = 0; i < kResults; ++i) expected.push_back("r" + std::to_string(i));
+  EXPECT_EQ(ShownTexts(), expected);
+}
+
+TEST_F(VoiceHubTest, ShutDownReleasesAnEngineThreadThatWaitsForTheHub) {
+  Start(4);
+  StartSession(kVoiceKeyCommand, "smart show_status 1");
+  std::atomic<int> delivered{0};
+  std::packaged_task<void()> flood([&] {
+    for (int i = 0; i < 1000; ++i) {
+      main_->OnResultText("r", 2);
+      ++delivered;
+    }
+  });
+  std::future<void> done = flood.get_future();
+  std::thread engine(std::move(flood));
+  ASSERT_LT(SettledCount(delivered), 1000);
+  StopTextOutput();
+  const bool released = done.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  EXPECT_TRUE(released);
+  while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) os::RunUntilIdle();
+  engine.join();
+}
+
+// 300 sentence ends of 30,000 bytes, then a partial of 20 MB: the session
+// keeps no more of them than a block can carry.
+TEST_F(VoiceHubTest, TheSessionsFinalTextsKeepWhatABlockCanCarry) {
+  Start(4);
+  CAppConfig* config = CAppConfig::Instance();
+  config->m_voiceIdle = 0;
+  config->m_voiceMode = 5;  // blocks of no mode carry no text: the hub shows nothing
+  const std::string sentence(30000, 'a');
+  main_->OnResultText(sentence, 2);
+  os::RunUntilIdle();
+  // Heap and mapped blocks: a long string lives in a mapping of its own.
+  const auto inUse = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
+  const std::size_t before = inUse();
+  for (int i = 0; i < 300; ++i) {
+    main_->OnResultText(sentence, 2);
+    os::RunUntilIdle();
+  }
+  std::size_t after = inUse();
+  EXPECT_LT(after > before ? after - before : 0, std::size_t{1} << 20);
+
+  // Nor of one result longer than the widest field.
+  main_->OnResultText(std::string(std::size_t{20} << 20, 'b'), 0);
+  os::RunUntilIdle();
+  after = inUse();
+  EXPECT_LT(after > before ? after - before : 0, std::size_t{1} << 20);
 }
 
 // ---- the hub: queued results and their pacing ------------------------------------------

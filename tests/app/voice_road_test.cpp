@@ -390,6 +390,28 @@ void VoiceRoadTest::HoldTheVoiceKeyAndSpeak(const RoadCase& road) {
       << "the audio arrived changed (" << received.size() << " of " << audio.service.size() << " bytes)";
 }
 
+// A service that floods the program with partial results, the last one
+// long: only the newest is typed, and a shut-down while it is being typed
+// (20 ms a character, 82 s in all) ends the program at once.
+TEST_P(VoiceRoadTest, AFloodOfPartialsTypesTheNewestAndAShutDownEndsItsTyping) {
+  std::wstring longText(4095, L'字');
+  std::chrono::steady_clock::time_point typing;
+  RunProgram([&] {
+    SimulatedDevice& device = PlugIn(GetParam());
+    os::ForeignTextField field;
+    field.Activate();
+    device.PressKey(testsupport::kVoiceKeyHeldCode);
+    ASSERT_TRUE(WaitUntil(WsAsrIsConnected)) << "no connection to the speech service";
+    ASSERT_TRUE(WaitUntil([] { return !VoiceIdle(); })) << "no session";
+    for (int i = 1; i <= 20000; ++i) fake_.Play(0, FakeSpeechStep().Reply(200, "MID", std::to_string(i)));
+    Reply(field, "MID", "你好", L"你好");
+    fake_.Play(0, FakeSpeechStep().Reply(200, "MID", WideStringToUtf8(longText)));
+    EXPECT_TRUE(WaitUntil([&] { return field.Text().starts_with(L"字字字字字"); }));
+    typing = std::chrono::steady_clock::now();
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - typing, 5s) << "the shut-down waited for the typing";
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFamily, VoiceRoadTest, ::testing::ValuesIn(kRoadCases),
                          [](const ::testing::TestParamInfo<RoadCase>& info) {
                            return std::string(info.param.name);

@@ -507,6 +507,43 @@ TEST_F(SpeechServiceTest, EveryCloseEndsTheSessionAndOnlyTheServicesHidesTheSmar
   }
 }
 
+// A service that never sends the last result: ten seconds after the last
+// frame (counted again from each reply) the session ends as the service's
+// close would end it, so the next key press opens a new connection instead
+// of being spent closing this one.
+TEST_F(SpeechServiceTest, AServiceSilentAfterTheLastFrameEndsTheSessionAfterTenSeconds) {
+  Open();
+  ShowTip();
+  SendFrame("hello");
+  WsAsrSetFrameStatus(2);
+  SendFrame("rest");
+  WaitForFrames(0, 2);
+  AdvanceClock(8000ms);
+  fake_.Play(0, FakeSpeechStep().Reply(200, "MID", "ni"));  // still working on it
+  ASSERT_TRUE(callback_.WaitForResults(1));
+  AdvanceClock(9999ms);
+  std::this_thread::sleep_for(200ms);  // an ended wait would have closed it by now
+  EXPECT_TRUE(WsAsrIsConnected());
+  EXPECT_EQ(config_->m_voiceIdle, 0);
+  EXPECT_FALSE(config_->m_sessionEnded);
+
+  AdvanceClock(1ms);
+  ASSERT_TRUE(WaitUntil([] { return !WsAsrIsConnected(); }));
+  EXPECT_EQ(config_->m_voiceIdle, 1);
+  EXPECT_TRUE(config_->m_sessionEnded);
+  ASSERT_TRUE(fake_.WaitForClosed(0, kWait));
+  EXPECT_EQ(fake_.Connection(0).clientCloseCode, 1000);
+  AdvanceClock(99ms);
+  EXPECT_TRUE(TipVisible());
+  AdvanceClock(1ms);
+  EXPECT_FALSE(TipVisible());
+  EXPECT_EQ(callback_.Results(), (std::vector<Result>{{"ni", 0}}));
+
+  config_->m_voiceIdle = 0;  // the next press
+  Open();
+  EXPECT_EQ(fake_.ConnectionCount(), 2u);
+}
+
 TEST_F(SpeechServiceTest, AFailedConnectionEndsTheSessionQuietlyAndTheNextStartWorks) {
   FakeSpeechService closedPort;
   ASSERT_TRUE(closedPort.Refuse());

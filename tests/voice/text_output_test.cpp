@@ -27,6 +27,7 @@
 #include "os/input.h"
 #include "os/window_system.h"
 #include "support/simulated_devices.h"
+#include "voice/text_plan.h"
 
 namespace {
 
@@ -167,6 +168,7 @@ class TextOutputTest : public apptest::MainWindowTest {
 
   void Log(const std::string& entry) {
     log_.push_back(std::to_string(clock_.NowMs() - start_) + " " + entry);
+    if (afterTip_) afterTip_();
   }
   // The log from now on, its times counted from now.
   void ClearLog() {
@@ -216,6 +218,7 @@ class TextOutputTest : public apptest::MainWindowTest {
   os::HookHandle keyHook_ = nullptr;
   Strings log_;
   std::int64_t start_ = 0;
+  std::function<void()> afterTip_;  // runs after each tip the window asks for
 };
 
 // ---- the difference against what was typed ------------------------------------------
@@ -608,6 +611,26 @@ TEST_F(TextOutputTest, TranslationWithoutAFocusedWindowIsPastedWithoutATip) {
     EXPECT_EQ(PasteChords(*device_), c.mouseChords);
     EXPECT_TRUE(log_.empty());
   }
+}
+
+// ---- shut-down -------------------------------------------------------------------------------
+
+// A long result takes 20 ms a character; a shut-down must not wait for it.
+TEST_F(TextOutputTest, AShutDownEndsTypingInProgress) {
+  int tips = 0;
+  afterTip_ = [&tips] {
+    if (++tips == 10) StopTextOutput();  // the signal arrives during the tenth character's tip
+  };
+  const std::int64_t before = clock_.NowMs();
+  EXPECT_FALSE(Type(std::wstring(4095, L'字')));
+  EXPECT_EQ(FieldText(), kUserText + std::wstring(10, L'字'));
+  EXPECT_LT(clock_.NowMs() - before, 10 * 20);
+  // Later texts type nothing, nor delete anything.
+  EXPECT_FALSE(Type(L"abc"));
+  EXPECT_FALSE(main_->TypeTranslationResult("abc"));
+  main_->TypeQueuedText(L"abc", false, 3);
+  Settle();
+  EXPECT_EQ(FieldText(), kUserText + std::wstring(10, L'字'));
 }
 
 }  // namespace
