@@ -1,8 +1,25 @@
-// The usage event log of the maker's server.
+// The usage event log of the maker's server: installation and program-start
+// events, sent as a form POST on a thread of their own; the result is
+// reported to nobody.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-// Copies the values and returns at once; a background thread posts the
-// event. Texts are in code page 936.
+struct UsageEvent {
+  int32_t typeId = 0;
+  std::string info;   // code page 936
+  std::string info1;  // code page 936
+
+  // Builds the body from the record and the settings read now and posts it
+  // to the test host's "/api/eventLog"; blocks for at most the form POST's
+  // time-out.
+  void Send() const;
+};
+
+// Copies the event and returns at once; a detached thread sends it.
+void PostEventLog(const UsageEvent& event);
 void PostEventLog(int eventTypeId, const std::string& eventText, const std::string& secondText);
+
+// Code page 936 text to UTF-8 (through wide text).
+std::string GbkToUtf8(const std::string& text);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "cloud/json_rules.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "os/ascii_case.h"
@@ -32,9 +33,7 @@ class LenientReader {
   bool ok() const { return ok_; }
 
   static const Json::Value& Member(const Json::Value& object, std::string_view key) {
-    if (!object.isObject()) return Json::Value::nullSingleton();
-    const Json::Value* found = object.find(key.data(), key.data() + key.size());
-    return found ? *found : Json::Value::nullSingleton();
+    return JsonMember(object, key);
   }
 
   // An object, or null standing for an empty one.
@@ -44,47 +43,14 @@ class LenientReader {
   }
 
   int Int(const Json::Value& object, std::string_view key) {
-    const Json::Value& value = Member(object, key);
-    switch (value.type()) {
-      case Json::nullValue: return 0;
-      case Json::booleanValue: return value.asBool() ? 1 : 0;
-      case Json::intValue: {
-        const Json::Value::LargestInt number = value.asLargestInt();
-        if (number < INT_MIN || number > INT_MAX) return FailWith(0);
-        return static_cast<int>(number);
-      }
-      case Json::uintValue: {
-        if (value.asLargestUInt() > static_cast<Json::Value::LargestUInt>(INT_MAX)) return FailWith(0);
-        return static_cast<int>(value.asLargestUInt());
-      }
-      case Json::realValue: {
-        const double cut = std::trunc(value.asDouble());
-        if (!std::isfinite(cut) || cut < static_cast<double>(INT_MIN) || cut > static_cast<double>(INT_MAX)) {
-          return FailWith(0);
-        }
-        return static_cast<int>(cut);
-      }
-      default: return FailWith(0);
-    }
+    const std::optional<int> value = JsonInt(Member(object, key));
+    return value ? *value : FailWith(0);
   }
 
   // The value as UTF-8 text.
   std::string Utf8(const Json::Value& object, std::string_view key) {
-    const Json::Value& value = Member(object, key);
-    switch (value.type()) {
-      case Json::nullValue: return {};
-      case Json::stringValue: {
-        const char* begin = nullptr;
-        const char* end = nullptr;
-        value.getString(&begin, &end);
-        return begin ? std::string(begin, end) : std::string();
-      }
-      case Json::booleanValue: return value.asBool() ? "true" : "false";
-      case Json::intValue: return std::to_string(value.asLargestInt());
-      case Json::uintValue: return std::to_string(value.asLargestUInt());
-      case Json::realValue: return RealText(value.asDouble());
-      default: return FailWith(std::string());
-    }
+    std::optional<std::string> value = JsonText(Member(object, key));
+    return value ? std::move(*value) : FailWith(std::string());
   }
 
   std::wstring Wide(const Json::Value& object, std::string_view key) {
@@ -120,12 +86,6 @@ class LenientReader {
   }
 
  private:
-  static std::string RealText(double number) {
-    char buffer[64];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), number);
-    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string();
-  }
-
   bool ok_ = true;
   std::size_t records_ = 0;
 };

@@ -271,6 +271,28 @@ class CModelConfig {
   // the recognition languages.
   void CopyRecognitionLanguagesToLanguages();
 
+  // ---- HTTP helpers (cloud/http_helpers.cpp) -----------------------------------
+  // One blocking transfer each on a handle of its own (any thread may call
+  // them at once); the reply body as text, empty or partial when the
+  // transfer failed. An empty address sends nothing. GET and the form POST
+  // give up after 3 s, connection included, and follow no redirect; the JSON
+  // POST has no time-outs and follows redirects.
+  std::string HttpGet(const std::string& url);
+  // An empty body is a POST with content length 0. A completed transfer to
+  // an address containing "resetCustomerKey" runs RefreshAfterKeyReset
+  // before the call returns.
+  std::string HttpPostForm(const std::string& url, const std::string& body);
+  // With "Content-Type: application/json". A completed transfer whose reply
+  // is an object with a "token" of more than 2 characters stores it with
+  // CAppConfig::SetToken.
+  std::string HttpPostJson(const std::string& url, const std::string& body);
+  // The write callback of every transfer: appends size * count bytes to the
+  // std::string at target; a missing data or target aborts the transfer.
+  static std::size_t CurlWriteToString(char* data, std::size_t size, std::size_t count, void* target);
+  // The model fetch after the server reset the key assignments; runs on the
+  // reset's worker thread.
+  void RefreshAfterKeyReset();
+
   // ---- requests -------------------------------------------------------------
   // Requests the speech-service token for the device's speech chip on a
   // detached thread (from [device] device_sn, authData and the time last sent

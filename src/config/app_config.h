@@ -172,6 +172,13 @@ class CAppConfig {
   void SetSpeechLiveHost(const std::string& value);
   std::string GetSpeechTestHost();
   void SetSpeechTestHost(const std::string& value);
+  // [server]: the hosts of the maker's HTTP API, live and test ("host[:port]",
+  // "http://..." or "https://..."), beside app_key; empty until configured,
+  // and nothing is sent then. Read from the file on every call.
+  std::string GetApiLiveHost();
+  void SetApiLiveHost(const std::string& value);
+  std::string GetApiTestHost();
+  void SetApiTestHost(const std::string& value);
 
   // ---- [device] and [mouse_dpi] --------------------------------------------
   std::string GetMouseDpi();

@@ -164,19 +164,21 @@ std::string CAppConfig::GetLanguagesIniPath() { return m_languagesIniPathA; }
 
 // Read on demand: a host configured while the program runs takes effect at
 // the next connection.
-#define TALVEX_SPEECH_HOST_SETTING(Name, key)            \
+#define TALVEX_HOST_SETTING(Name, section, key)          \
   std::string CAppConfig::Get##Name() {                  \
     os::MutexLock lock(m_mutex);                         \
-    return ReadNarrow("speech_service", key, 512);       \
+    return ReadNarrow(section, key, 512);                \
   }                                                      \
   void CAppConfig::Set##Name(const std::string& value) { \
     os::MutexLock lock(m_mutex);                         \
-    WriteNarrow("speech_service", key, value);           \
+    WriteNarrow(section, key, value);                    \
   }
 
-TALVEX_SPEECH_HOST_SETTING(SpeechLiveHost, "live_host")
-TALVEX_SPEECH_HOST_SETTING(SpeechTestHost, "test_host")
-#undef TALVEX_SPEECH_HOST_SETTING
+TALVEX_HOST_SETTING(SpeechLiveHost, "speech_service", "live_host")
+TALVEX_HOST_SETTING(SpeechTestHost, "speech_service", "test_host")
+TALVEX_HOST_SETTING(ApiLiveHost, "server", "live_host")
+TALVEX_HOST_SETTING(ApiTestHost, "server", "test_host")
+#undef TALVEX_HOST_SETTING
 
 std::string CAppConfig::GetTestMic() {
   os::MutexLock lock(m_mutex);

@@ -7,7 +7,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "config/api_hosts.h"
+#include "config/text_helpers.h"
 #include "os/codepage.h"
+#include "os/network_state.h"
 #include "os/paths.h"
 #include "os/system_info.h"
 
@@ -48,7 +51,12 @@ std::string GetProgramDataFolder() {
 
 bool IsInternetReachable() { return IsUrlReachable(kInternetProbeUrl); }
 
-bool IsApiHostReachable() { return IsUrlReachable(kApiHostProbeUrl); }
+bool IsApiHostReachable() {
+  const std::string root = MakerApiUrl("/");
+  return !root.empty() && IsUrlReachable(AnsiToWide(root));
+}
+
+bool IsNetworkConnected() { return os::GetNetworkState().IsConnected(); }
 
 bool CanOpenUrl(const os::InternetSession& session, const std::wstring& url) {
   return os::OpenUrl(session, os::EncodeUtf8(url));

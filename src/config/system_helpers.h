@@ -10,8 +10,6 @@
 
 // Probe targets of the reachability checks, over plain HTTP.
 inline constexpr std::wstring_view kInternetProbeUrl = L"http://www.example.com/";
-// The API host is the host of the program's HTTP API.
-inline constexpr std::wstring_view kApiHostProbeUrl = L"http://api.talvex.com/";
 // Agent name of the probes' Internet session.
 inline constexpr std::string_view kProbeAgentName = "SP_InetStatus/1.0";
 
@@ -28,8 +26,12 @@ std::string GetProgramDataFolder();
 
 // True when a public web portal's home page opens.
 bool IsInternetReachable();
-// True when the root page of the API host opens, whatever its HTTP status.
+// True when the root page of the maker's API test host opens, whatever its
+// HTTP status; false when no host is configured.
 bool IsApiHostReachable();
+// True when an interface other than loopback is up with an address
+// (os::GetNetworkState).
+bool IsNetworkConnected();
 // True when the URL opens in the session, whatever the HTTP status.
 bool CanOpenUrl(const os::InternetSession& session, const std::wstring& url);
 

@@ -6,6 +6,7 @@
 
 #include "os/ascii_case.h"
 #include "os/codepage.h"
+#include "os/thread_annotations.h"
 
 namespace os {
 namespace {
@@ -15,15 +16,15 @@ constexpr unsigned kLastRegisteredFormat = 0xFFFF;
 constexpr std::uint32_t kFileDropHeaderBytes = 20;
 
 struct ClipboardState {
-  std::mutex mutex;  // guards every field below
-  bool open = false;
-  std::thread::id opener;
-  WindowHandle openerWindow = nullptr;
-  WindowHandle owner = nullptr;
-  bool heldByOtherProgram = false;
-  std::map<unsigned, std::string> blocks;
-  std::map<std::wstring, unsigned> registered;  // lower-cased name -> id
-  unsigned nextRegistered = kFirstRegisteredFormat;
+  Mutex mutex;
+  bool open GUARDED_BY(mutex) = false;
+  std::thread::id opener GUARDED_BY(mutex);
+  WindowHandle openerWindow GUARDED_BY(mutex) = nullptr;
+  WindowHandle owner GUARDED_BY(mutex) = nullptr;
+  bool heldByOtherProgram GUARDED_BY(mutex) = false;
+  std::map<unsigned, std::string> blocks GUARDED_BY(mutex);
+  std::map<std::wstring, unsigned> registered GUARDED_BY(mutex);  // lower-cased name -> id
+  unsigned nextRegistered GUARDED_BY(mutex) = kFirstRegisteredFormat;
 };
 
 ClipboardState& State() {
@@ -31,12 +32,12 @@ ClipboardState& State() {
   return state;
 }
 
-bool OpenedByCaller(const ClipboardState& state) {
+bool OpenedByCaller(const ClipboardState& state) REQUIRES(state.mutex) {
   return state.open && state.opener == std::this_thread::get_id();
 }
 
 // The text formats stand in for each other when only one was set.
-std::optional<std::string> SynthesiseText(const ClipboardState& state, unsigned format) {
+std::optional<std::string> SynthesiseText(const ClipboardState& state, unsigned format) REQUIRES(state.mutex) {
   if (format == CF_TEXT) {
     const auto wide = state.blocks.find(CF_UNICODETEXT);
     if (wide != state.blocks.end()) return MakeAnsiTextBlock(ReadUnicodeTextBlock(wide->second));
@@ -88,9 +89,9 @@ std::optional<std::vector<std::wstring>> ReadNarrowNames(std::string_view list) 
 
 }  // namespace
 
-bool OpenClipboard(WindowHandle owner) {
+bool InProcessClipboard::Open(WindowHandle owner) {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   if (state.heldByOtherProgram) return false;
   if (state.open && !OpenedByCaller(state)) return false;
   state.open = true;
@@ -99,9 +100,9 @@ bool OpenClipboard(WindowHandle owner) {
   return true;
 }
 
-bool CloseClipboard() {
+bool InProcessClipboard::Close() {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   if (!OpenedByCaller(state)) return false;
   state.open = false;
   state.opener = {};
@@ -109,51 +110,51 @@ bool CloseClipboard() {
   return true;
 }
 
-bool EmptyClipboard() {
+bool InProcessClipboard::Empty() {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   if (!OpenedByCaller(state)) return false;
   state.blocks.clear();
   state.owner = state.openerWindow;
   return true;
 }
 
-bool SetClipboardData(unsigned format, std::string block) {
+bool InProcessClipboard::SetData(unsigned format, std::string block) {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   if (format == 0 || !OpenedByCaller(state)) return false;
   state.blocks[format] = std::move(block);
   return true;
 }
 
-std::optional<std::string> GetClipboardData(unsigned format) {
+std::optional<std::string> InProcessClipboard::GetData(unsigned format) {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   if (!OpenedByCaller(state)) return std::nullopt;
   const auto found = state.blocks.find(format);
   if (found != state.blocks.end()) return found->second;
   return SynthesiseText(state, format);
 }
 
-bool IsClipboardFormatAvailable(unsigned format) {
+bool InProcessClipboard::IsFormatAvailable(unsigned format) {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   if (state.blocks.count(format) != 0) return true;
   if (format == CF_TEXT) return state.blocks.count(CF_UNICODETEXT) != 0;
   if (format == CF_UNICODETEXT) return state.blocks.count(CF_TEXT) != 0;
   return false;
 }
 
-WindowHandle GetClipboardOwner() {
+WindowHandle InProcessClipboard::GetOwner() {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   return state.owner;
 }
 
-unsigned RegisterClipboardFormatW(std::wstring_view name) {
+unsigned InProcessClipboard::RegisterFormat(std::wstring_view name) {
   if (name.empty()) return 0;
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   const std::wstring key = AsciiLower(name);
   const auto found = state.registered.find(key);
   if (found != state.registered.end()) return found->second;
@@ -162,6 +163,36 @@ unsigned RegisterClipboardFormatW(std::wstring_view name) {
   state.registered.emplace(key, id);
   return id;
 }
+
+// ---- the clipboard in force ----
+
+InProcessClipboard& GetInProcessClipboard() {
+  static InProcessClipboard* const clipboard = new InProcessClipboard;  // never destroyed
+  return *clipboard;
+}
+
+namespace {
+
+IClipboard& TheInProcessClipboard() { return GetInProcessClipboard(); }
+
+Seam<IClipboard> g_clipboard{TheInProcessClipboard};
+
+}  // namespace
+
+IClipboard& GetClipboard() { return g_clipboard.Get(); }
+
+IClipboard* InstallClipboard(IClipboard* clipboard) { return g_clipboard.Install(clipboard); }
+
+bool OpenClipboard(WindowHandle owner) { return GetClipboard().Open(owner); }
+bool CloseClipboard() { return GetClipboard().Close(); }
+bool EmptyClipboard() { return GetClipboard().Empty(); }
+bool SetClipboardData(unsigned format, std::string block) { return GetClipboard().SetData(format, std::move(block)); }
+std::optional<std::string> GetClipboardData(unsigned format) { return GetClipboard().GetData(format); }
+bool IsClipboardFormatAvailable(unsigned format) { return GetClipboard().IsFormatAvailable(format); }
+WindowHandle GetClipboardOwner() { return GetClipboard().GetOwner(); }
+unsigned RegisterClipboardFormatW(std::wstring_view name) { return GetClipboard().RegisterFormat(name); }
+
+// ---- typed helpers and blocks ----
 
 bool SetClipboardText(std::wstring_view text) {
   if (!OpenClipboard(nullptr)) return false;
@@ -251,11 +282,9 @@ std::optional<std::vector<std::wstring>> ReadFileDropBlock(std::string_view bloc
   return wide ? ReadWideNames(list) : ReadNarrowNames(list);
 }
 
-namespace testing {
-
-void ResetClipboard() {
+void InProcessClipboard::Reset() {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.open = false;
   state.opener = {};
   state.openerWindow = nullptr;
@@ -264,12 +293,10 @@ void ResetClipboard() {
   state.blocks.clear();
 }
 
-void SetClipboardHeldByOtherProgram(bool held) {
+void InProcessClipboard::SetHeldByOtherProgram(bool held) {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.heldByOtherProgram = held;
 }
-
-}  // namespace testing
 
 }  // namespace os

@@ -1,15 +1,17 @@
 #include "os/clock.h"
 
-#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "os/thread_annotations.h"
 
 namespace os {
 namespace {
 
-class SystemClock final : public Clock {
+class SystemClock final : public IClock {
  public:
   std::int64_t NowMs() override {
     const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
@@ -25,17 +27,17 @@ class SystemClock final : public Clock {
 };
 
 // Never destroyed: threads still running at exit may ask for the time.
-SystemClock& TheSystemClock() {
+IClock& TheSystemClock() {
   static SystemClock* clock = new SystemClock;
   return *clock;
 }
 
-std::atomic<Clock*> g_installedClock{nullptr};
+Seam<IClock> g_clock{TheSystemClock};
 
 struct ClockListeners {
-  std::mutex mutex;  // guards nextToken, byToken
-  int nextToken = 1;
-  std::map<int, std::shared_ptr<const std::function<void()>>> byToken;
+  Mutex mutex;
+  int nextToken GUARDED_BY(mutex) = 1;
+  std::map<int, std::shared_ptr<const std::function<void()>>> byToken GUARDED_BY(mutex);
 };
 
 // Never destroyed, like the system clock.
@@ -44,22 +46,11 @@ ClockListeners& TheListeners() {
   return *listeners;
 }
 
-// Calls the listeners outside their lock: a listener may take locks of its own.
-void NotifyClockListeners() {
-  std::vector<std::shared_ptr<const std::function<void()>>> toCall;
-  {
-    ClockListeners& listeners = TheListeners();
-    std::lock_guard<std::mutex> lock(listeners.mutex);
-    for (const auto& entry : listeners.byToken) toCall.push_back(entry.second);
-  }
-  for (const auto& listener : toCall) (*listener)();
-}
-
 }  // namespace
 
 int AddClockListener(std::function<void()> listener) {
   ClockListeners& listeners = TheListeners();
-  std::lock_guard<std::mutex> lock(listeners.mutex);
+  MutexLock lock(listeners.mutex);
   const int token = listeners.nextToken++;
   listeners.byToken[token] = std::make_shared<const std::function<void()>>(std::move(listener));
   return token;
@@ -67,43 +58,27 @@ int AddClockListener(std::function<void()> listener) {
 
 void RemoveClockListener(int token) {
   ClockListeners& listeners = TheListeners();
-  std::lock_guard<std::mutex> lock(listeners.mutex);
+  MutexLock lock(listeners.mutex);
   listeners.byToken.erase(token);
 }
 
-Clock& GetClock() {
-  Clock* installed = g_installedClock.load(std::memory_order_acquire);
-  return installed != nullptr ? *installed : TheSystemClock();
-}
-
-void SetClock(Clock* clock) {
-  g_installedClock.store(clock, std::memory_order_release);
-  NotifyClockListeners();
-}
-
-ManualClock::ManualClock(std::int64_t startMs, std::int64_t startUnixSeconds)
-    : nowMs_(startMs), startMs_(startMs), unixBaseSeconds_(startUnixSeconds) {}
-
-std::int64_t ManualClock::NowMs() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return nowMs_;
-}
-
-std::int64_t ManualClock::UnixSeconds() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return unixBaseSeconds_ + (nowMs_ - startMs_) / 1000;
-}
-
-void ManualClock::Sleep(Milliseconds duration) { Advance(duration); }
-
-// Time never runs backwards: a negative step is ignored.
-void ManualClock::Advance(Milliseconds duration) {
-  if (duration.count() <= 0) return;
+// Calls the listeners outside their lock: a listener may take locks of its own.
+void NotifyClockListeners() {
+  std::vector<std::shared_ptr<const std::function<void()>>> toCall;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    nowMs_ += duration.count();
+    ClockListeners& listeners = TheListeners();
+    MutexLock lock(listeners.mutex);
+    for (const auto& entry : listeners.byToken) toCall.push_back(entry.second);
   }
+  for (const auto& listener : toCall) (*listener)();
+}
+
+IClock& GetClock() { return g_clock.Get(); }
+
+IClock* InstallClock(IClock* clock) {
+  IClock* previous = g_clock.Install(clock);
   NotifyClockListeners();
+  return previous;
 }
 
 }  // namespace os

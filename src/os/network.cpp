@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "os/curl_transfer.h"
+
 namespace os {
 namespace {
 
@@ -20,11 +22,6 @@ bool NetworkLibraryReady() {
   return networkLibraryReady;
 }
 
-struct EasyHandleCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyHandleCleanup>;
-
 // The probe only needs the status line: stop at the first body bytes.
 std::size_t StopAtBody(char*, std::size_t, std::size_t, void*) { return 0; }
 
@@ -36,19 +33,11 @@ long TimeoutMilliseconds(std::chrono::milliseconds timeout) {
 bool Configure(CURL* handle, const InternetSession& session, const std::string& url) {
   const long connectTimeout = TimeoutMilliseconds(session.ConnectTimeout());
   const long totalTimeout = TimeoutMilliseconds(session.TotalTimeout());
-  bool ok = curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK;
-#if CURL_AT_LEAST_VERSION(7, 85, 0)
-  ok = ok && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-#else
-  ok = ok && curl_easy_setopt(handle, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS) == CURLE_OK;
-#endif
+  bool ok = SetSafeTransferOptions(handle, url);
   ok = ok && curl_easy_setopt(handle, CURLOPT_USERAGENT, session.Agent().c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, totalTimeout) == CURLE_OK;
-  ok = ok && curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &StopAtBody) == CURLE_OK;
   return ok;
 }
@@ -64,7 +53,7 @@ InternetSession::InternetSession(std::string agent, std::chrono::milliseconds co
 
 bool OpenUrl(const InternetSession& session, std::string_view url) {
   if (!session.IsOpen() || url.empty() || url.find('\0') != std::string_view::npos) return false;
-  EasyHandle handle(curl_easy_init());
+  CurlEasy handle(curl_easy_init());
   if (!handle || !Configure(handle.get(), session, std::string(url))) return false;
   // Any answer counts, an HTTP error status included; the stopped body
   // transfer ends as a write error, which is no failure here.

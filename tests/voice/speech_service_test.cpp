@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <openssl/ec.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
-#include <stdlib.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -35,11 +30,13 @@
 #include "os/window_system.h"
 #include "support/fake_speech_service.h"
 #include "support/temp_folder.h"
+#include "support/test_ca.h"
 #include "uilib/paint_manager.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_protocol.h"
 #include "voice/speech_service_testing.h"
 #include "voice/voice_tips.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -288,7 +285,7 @@ void SendFrame(const std::string& audio, bool rate8k = false) {
 class SpeechServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     ASSERT_TRUE(fake_.Start());
     config_->SetSpeechTestHost(fake_.Host());
     config_->SetLanguage("ZH_CN");
@@ -314,7 +311,7 @@ class SpeechServiceTest : public ::testing::Test {
     fake_.Stop();
     os::testing::ResetWindowSystem();
     CPaintManagerUI::Term();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
   }
 
   // A new utterance on a new connection to fake_, as a voice key press
@@ -350,7 +347,7 @@ class SpeechServiceTest : public ::testing::Test {
   }
 
   testsupport::ScopedProgramFolders folders_;  // before the settings object
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
   CAppConfig* config_ = CAppConfig::Instance();
   FakeSpeechService fake_;
   RecordingCallback callback_;
@@ -665,49 +662,11 @@ TEST_F(SpeechServiceTest, FramesFromSeveralThreadsArriveWholeInOneUtterance) {
 
 // ---- TLS: the peer is verified ---------------------------------------------------
 
-// A self-signed certificate (P-256) for one subject alternative name, as PEM.
-struct Certificate {
-  std::string certificatePem;
-  std::string keyPem;
-};
-
-std::string BioText(BIO* bio) {
-  char* data = nullptr;
-  const long size = BIO_get_mem_data(bio, &data);
-  return std::string(data, static_cast<std::size_t>(size));
-}
-
-Certificate MakeCertificate(const char* subjectAltName) {
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
-  std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
-  X509_set_version(cert.get(), 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
-  X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("speech test"),
-                             -1, -1, 0);
-  X509_set_issuer_name(cert.get(), name);
-  X509_set_pubkey(cert.get(), key.get());
-  X509V3_CTX context;
-  X509V3_set_ctx_nodb(&context);
-  X509V3_set_ctx(&context, cert.get(), cert.get(), nullptr, nullptr, 0);
-  X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, subjectAltName);
-  X509_add_ext(cert.get(), extension, -1);
-  X509_EXTENSION_free(extension);
-  X509_sign(cert.get(), key.get(), EVP_sha256());
-  std::unique_ptr<BIO, decltype(&BIO_free)> certBio(BIO_new(BIO_s_mem()), BIO_free);
-  std::unique_ptr<BIO, decltype(&BIO_free)> keyBio(BIO_new(BIO_s_mem()), BIO_free);
-  PEM_write_bio_X509(certBio.get(), cert.get());
-  PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-  return {BioText(certBio.get()), BioText(keyBio.get())};
-}
-
 // A TLS peer on 127.0.0.1: it records whether its first client completed
 // the TLS handshake, then hangs up.
 class TlsProbe {
  public:
-  explicit TlsProbe(const Certificate& certificate) {
+  explicit TlsProbe(const testsupport::TestCertificate& certificate) {
     context_.use_certificate_chain(boost::asio::buffer(certificate.certificatePem));
     context_.use_private_key(boost::asio::buffer(certificate.keyPem), boost::asio::ssl::context::pem);
     const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v4::loopback(), 0);
@@ -750,28 +709,22 @@ class TlsProbe {
 };
 
 TEST_F(SpeechServiceTest, ATlsHostIsTrustedOnlyWithAKnownCertificateForItsName) {
+  testsupport::TestCa ca;
+  testsupport::TestCa stranger;
   const struct Case {
     const char* name;
-    const char* subjectAltName;
-    bool trusted;  // the certificate is among the CA certificates
+    testsupport::TestCertificate leaf;
     bool completes;
   } cases[] = {
-      {"unknown certificate", "IP:127.0.0.1", false, false},
-      {"known certificate for another name", "DNS:speech.example", true, false},
-      {"known certificate for the host", "IP:127.0.0.1", true, true},
+      {"unknown certificate", stranger.Issue("IP:127.0.0.1"), false},
+      {"known certificate for another name", ca.Issue("DNS:speech.example"), false},
+      {"known certificate for the host", ca.Issue("IP:127.0.0.1"), true},
   };
+  // The system's default CA paths take the file named here.
+  testsupport::TrustedTestCa trust(ca, folders_.program() / "ca.pem");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Certificate certificate = MakeCertificate(c.subjectAltName);
-    const std::filesystem::path caFile = folders_.program() / "ca.pem";
-    testsupport::WriteFileBytes(caFile, certificate.certificatePem);
-    // The system's default CA paths take the file named here.
-    if (c.trusted) {
-      setenv("SSL_CERT_FILE", caFile.c_str(), 1);
-    } else {
-      unsetenv("SSL_CERT_FILE");
-    }
-    TlsProbe probe(certificate);
+    TlsProbe probe(c.leaf);
     config_->SetSpeechTestHost(probe.Host());
     config_->m_sessionEnded = false;
     WsAsrSetFrameStatus(0);
@@ -781,7 +734,6 @@ TEST_F(SpeechServiceTest, ATlsHostIsTrustedOnlyWithAKnownCertificateForItsName) 
     ASSERT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
     EXPECT_TRUE(config_->m_sessionEnded);
   }
-  unsetenv("SSL_CERT_FILE");
 }
 
 }  // namespace

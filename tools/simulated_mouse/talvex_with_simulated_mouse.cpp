@@ -20,6 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 #include <functional>
 #include <mutex>
 #include <numbers>
@@ -32,10 +35,12 @@
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "device/supported_devices.h"
-#include "os/foreign_app.h"
+#include "support/fake_maker_api.h"
+#include "support/foreign_app.h"
 #include "support/fake_speech_service.h"
 #include "support/ima_adpcm_encoder.h"
 #include "support/simulated_devices.h"
+#include "support/temp_folder.h"
 #include "voice/speech_service.h"
 #include "voice/speech_service_testing.h"
 
@@ -53,7 +58,8 @@ constexpr auto kFramePeriod = std::chrono::milliseconds(100);
 constexpr auto kStatusPeriod = std::chrono::seconds(3);
 constexpr auto kConnectTimeout = std::chrono::seconds(5);
 constexpr auto kSessionTimeout = std::chrono::seconds(10);
-constexpr auto kFieldPollPeriod = std::chrono::milliseconds(2);
+// Long enough for the watcher to print the emptied field.
+constexpr auto kEmptiedFieldPause = std::chrono::milliseconds(20);
 // After the key configuration has loaded, the rest of the ready handling.
 constexpr auto kReadySettlePause = std::chrono::milliseconds(300);
 
@@ -101,6 +107,21 @@ class StopSignal {
     std::lock_guard<std::mutex> lock(mutex_);
     return raised_;
   }
+  // Wakes the notice waiter (and only it).
+  void Notify() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++notices_;
+    }
+    changed_.notify_all();
+  }
+  // Waits for a notice later than seen (true) or the signal (false).
+  bool WaitForNotice(std::uint64_t& seen) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return raised_ || notices_ != seen; });
+    seen = notices_;
+    return !raised_;
+  }
   // Sleeps for the period; false when the signal came first.
   bool SleepFor(Clock::duration period) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -116,9 +137,10 @@ class StopSignal {
   }
 
  private:
-  std::mutex mutex_;  // guards raised_
+  std::mutex mutex_;  // guards raised_, notices_
   std::condition_variable changed_;
   bool raised_ = false;
+  std::uint64_t notices_ = 0;
 };
 
 // The service's replies to each utterance: partial texts that grow and
@@ -170,14 +192,19 @@ void PrintStatusEvery(StopSignal& stop, const testsupport::SimulatedDevice& rece
   }
 }
 
-void PrintFieldChanges(StopSignal& stop, const os::ForeignTextField& field) {
+// The field tells the watcher of each change of its text, so the watcher
+// sleeps until there is something to print.
+void PrintFieldChanges(StopSignal& stop, testsupport::ForeignTextField& field) {
+  field.SetChangeListener([&stop] { stop.Notify(); });
+  std::uint64_t seen = 0;
   std::wstring shown = field.Text();
-  while (stop.SleepFor(kFieldPollPeriod)) {
+  while (stop.WaitForNotice(seen)) {
     const std::wstring text = field.Text();
     if (text == shown) continue;
     shown = text;
     PrintLine("field: \"" + WideStringToUtf8(text) + "\"");
   }
+  field.SetChangeListener({});
 }
 
 // One utterance: hold the voice key, speak, let go, and wait for the
@@ -215,7 +242,7 @@ bool SayOnce(StopSignal& stop, testsupport::SimulatedDevice& receiver,
 }
 
 void RunDemo(StopSignal& stop, const ToolOptions& options, testsupport::SimulatedDevice& receiver,
-             testsupport::FakeSpeechService& service, os::ForeignTextField& field) {
+             testsupport::FakeSpeechService& service, testsupport::ForeignTextField& field) {
   const bool ready = stop.WaitUntil(DeviceReady, std::chrono::hours(24));
   if (!ready || !stop.SleepFor(kReadySettlePause)) return;
   PrintLine("demo: the device is ready");
@@ -232,11 +259,23 @@ void RunDemo(StopSignal& stop, const ToolOptions& options, testsupport::Simulate
     if (!stop.SleepFor(std::chrono::seconds(options.sayEverySeconds))) return;
     field.SetText(L"");
     // The emptied field is printed before the key goes down.
-    if (!stop.SleepFor(10 * kFieldPollPeriod)) return;
+    if (!stop.SleepFor(kEmptiedFieldPause)) return;
   }
 }
 
 // Lets the program's last connection end before the service goes.
+// Every "<product code>defaultkey.json" beside the program becomes the
+// fake's model-info document of that product.
+void ServeShippedModels(testsupport::FakeMakerApi& api) {
+  constexpr std::string_view kSuffix = "defaultkey.json";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(ModelFolder(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= kSuffix.size() || !name.ends_with(kSuffix)) continue;
+    api.ServeModelInfo(name.substr(0, name.size() - kSuffix.size()), testsupport::ReadFileBytes(entry.path()));
+  }
+}
+
 void EndSpeechConnections() {
   WsAsrSetCallback(nullptr);
   if (WsAsrIsConnected()) WsAsrDisconnect();
@@ -260,23 +299,34 @@ int main(int argc, char** argv) {
     std::fputs("talvex: the local speech service could not listen on 127.0.0.1\n", stderr);
     return 1;
   }
-  // The program reads the host at each connection; the user's own value
-  // comes back when the tool ends.
+  // The maker's API answers the model fetch with the shipped key files.
+  testsupport::FakeMakerApi api;
+  ServeShippedModels(api);
+  if (!api.Start()) {
+    std::fputs("talvex: the local maker API could not listen on 127.0.0.1\n", stderr);
+    return 1;
+  }
+  // The program reads the hosts at each request; the user's own values come
+  // back when the tool ends.
   CAppConfig* config = CAppConfig::Instance();
   const std::string userTestHost = config->GetSpeechTestHost();
   config->SetSpeechTestHost(service.Host());
+  const std::string userApiTestHost = config->GetApiTestHost();
+  const std::string userApiLiveHost = config->GetApiLiveHost();
+  config->SetApiTestHost(api.Host());
+  config->SetApiLiveHost(api.Host());
 
-  os::ForeignTextField field(os::ForeignTextField::Threading::OwnThread, L"Notes");
+  testsupport::ForeignTextField field(testsupport::ForeignTextField::Threading::OwnThread, L"Notes");
   field.Activate();
 
   PrintLine("talvex: running against a simulated receiver 3151:50AB and a local speech service at " +
-            service.Host() + "; Ctrl+C stops it");
+            service.Host() + " and a local maker API at " + api.Host() + "; Ctrl+C stops it");
   PrintLine(
       "talvex: a text field of another application is in the foreground; the voice key is pressed once "
       "the device is ready");
   StopSignal stop;
   std::thread status(PrintStatusEvery, std::ref(stop), std::cref(receiver));
-  std::thread watcher(PrintFieldChanges, std::ref(stop), std::cref(field));
+  std::thread watcher(PrintFieldChanges, std::ref(stop), std::ref(field));
   std::thread demo(RunDemo, std::ref(stop), std::cref(options), std::ref(receiver), std::ref(service),
                    std::ref(field));
 
@@ -288,6 +338,9 @@ int main(int argc, char** argv) {
   status.join();
   EndSpeechConnections();
   config->SetSpeechTestHost(userTestHost);
+  config->SetApiTestHost(userApiTestHost);
+  config->SetApiLiveHost(userApiLiveHost);
   service.Stop();
+  api.Stop();
   return exitCode;
 }

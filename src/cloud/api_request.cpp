@@ -1,0 +1,59 @@
+#include "cloud/api_request.h"
+
+#include <memory>
+#include <sstream>
+
+#include "cloud/json_rules.h"
+#include "config/text_helpers.h"
+
+namespace {
+
+// Replies are small JSON objects; a larger text is no reply of the API.
+constexpr std::size_t kMaxReplyBytes = 8 * 1024 * 1024;
+constexpr int kMaxReplyDepth = 64;
+
+}  // namespace
+
+RequestFields& RequestFields::Add(std::string_view key, std::string_view value) {
+  if (!text_.empty()) text_ += '&';
+  text_ += key;
+  text_ += '=';
+  text_ += UrlEncode(std::string(value));
+  return *this;
+}
+
+std::string WithQuery(const std::string& url, const RequestFields& query) {
+  if (url.empty() || query.empty()) return url;
+  if (url.back() == '?') return url + query.Text();
+  return url + (url.find('?') == std::string::npos ? '?' : '&') + query.Text();
+}
+
+std::string CompactJsonBody(const Json::Value& body) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  return Json::writeString(builder, body) + "\n";
+}
+
+std::optional<Json::Value> ParseReplyObject(std::string_view text) {
+  if (text.empty() || text.size() > kMaxReplyBytes) return std::nullopt;
+  Json::CharReaderBuilder builder;
+  builder["stackLimit"] = kMaxReplyDepth;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value root;
+  std::string errors;
+  try {
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;  // the reader throws past its depth limit
+  }
+  if (!root.isObject()) return std::nullopt;
+  return root;
+}
+
+std::optional<std::string> ReplyText(const Json::Value& reply, std::string_view key) {
+  return JsonText(JsonMember(reply, key));
+}
+
+std::optional<int> ReplyInt(const Json::Value& reply, std::string_view key) {
+  return JsonInt(JsonMember(reply, key));
+}

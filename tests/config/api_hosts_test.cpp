@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/api_hosts.h"
+#include "config/app_config.h"
+#include "config/system_helpers.h"
+#include "os/network_state.h"
+#include "support/installed.h"
+#include "support/local_http_server.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+TEST(ApiHostsTest, AHostSettingBecomesABaseAndPathsJoinWithOneSlash) {
+  const struct Case {
+    const char* host;
+    const char* path;
+    const char* url;
+  } cases[] = {
+      {"", "/api/eventLog", ""},
+      {"api.example", "/api/eventLog", "http://api.example/api/eventLog"},
+      {"api.example:8080", "api/commonCmd", "http://api.example:8080/api/commonCmd"},
+      {"api.example/", "api/commonCmd", "http://api.example/api/commonCmd"},
+      {"http://api.example/", "/api/eventLog", "http://api.example/api/eventLog"},
+      {"https://api.example", "api/saveDeviceCmd?", "https://api.example/api/saveDeviceCmd?"},
+      {"HTTPS://api.example", "/", "HTTPS://api.example/"},
+      {"ftp://api.example", "/api/eventLog", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + " " + c.path);
+    EXPECT_EQ(JoinUrl(ApiBaseAddress(c.host), c.path), c.url);
+  }
+}
+
+TEST(ApiHostsTest, TheReachabilityProbeAsksTheConfiguredHostOnly) {
+  testsupport::ClearProxyEnvironment();
+  testsupport::ScopedProgramFolders folders;
+  EXPECT_FALSE(IsApiHostReachable());
+  testsupport::LocalHttpServer server(404);
+  CAppConfig::Instance()->SetApiTestHost("127.0.0.1:" + std::to_string(server.port()));
+  EXPECT_TRUE(IsApiHostReachable());
+}
+
+class ForcedNetworkState final : public os::INetworkState {
+ public:
+  explicit ForcedNetworkState(bool connected) : connected_(connected) {}
+  bool IsConnected() override { return connected_; }
+
+ private:
+  bool connected_;
+};
+
+TEST(NetworkStateTest, TheSeamForcesEitherAnswer) {
+  for (bool connected : {false, true}) {
+    ForcedNetworkState state(connected);
+    testsupport::Installed<os::INetworkState> guard(os::InstallNetworkState, &state);
+    EXPECT_EQ(IsNetworkConnected(), connected);
+  }
+}
+
+}  // namespace
