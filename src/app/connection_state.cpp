@@ -14,6 +14,7 @@
 #include "device/bluetooth_reader.h"
 #include "device/reader_threads.h"
 #include "device/receiver_reader.h"
+#include "os/thread_annotations.h"
 #include "voice/capture_devices.h"
 
 namespace {
@@ -24,11 +25,11 @@ constexpr unsigned kTrayIconDisconnected = 102;
 // Set from a start until the reader it started has returned.
 std::atomic<bool> g_readerRunning{false};
 
-std::mutex g_bodyMutex;  // guards g_readerBody
-std::function<unsigned(void*)> g_readerBody;
+os::Mutex g_bodyMutex;
+std::function<unsigned(void*)> g_readerBody GUARDED_BY(g_bodyMutex);
 
 std::function<unsigned(void*)> ReaderBody() {
-  std::lock_guard<std::mutex> lock(g_bodyMutex);
+  os::MutexLock lock(g_bodyMutex);
   if (g_readerBody) return g_readerBody;
   return &ReceiverReaderThread;
 }
@@ -88,6 +89,6 @@ void UpdateConnectionStateUi(CMainWnd* mainWindow) {
 }
 
 void SetReceiverReaderBodyForTesting(std::function<unsigned(void*)> body) {
-  std::lock_guard<std::mutex> lock(g_bodyMutex);
+  os::MutexLock lock(g_bodyMutex);
   g_readerBody = std::move(body);
 }
