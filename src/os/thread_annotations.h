@@ -48,8 +48,8 @@ class CAPABILITY("mutex") Mutex {
 };
 
 // Holds the mutex from construction to destruction; Unlock and Lock let go
-// of it for a stretch in between (never across the end of the scope unlocked
-// twice).
+// of it for a stretch in between, and the end of the scope releases it only
+// when it is held.
 class SCOPED_CAPABILITY MutexLock {
  public:
   explicit MutexLock(Mutex& mutex) ACQUIRE(mutex) : lock_(mutex.mutex_) {}
