@@ -21,7 +21,7 @@
 #include "commands/command_manager.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
-#include "config/voice_keys.h"
+#include "device/voice_keys.h"
 #include "device/device_audio.h"
 #include "device/supported_devices.h"
 #include "os/clock.h"
@@ -223,7 +223,7 @@ void CMainWnd::OnEngineResult(WPARAM wParam) {
   TrackFirstAndFinalResult(g_immediateResultCount, ResultPath::Immediate, routing, status, m_hWnd);
 
   CWindowManager* windows = CWindowManager::GetInstance();
-  CSmartTipsWnd* smartTip = GetSmartTipWnd(m_hWnd);
+  ISmartTip* smartTip = GetSmartTipWnd(m_hWnd);
   // The smart tip shows the text and types it at the ends.
   const auto smartTyping = [&] {
     smartTip->ShowTextAtCaret(latest);
@@ -364,7 +364,7 @@ void CMainWnd::OnResultPacingTimer() {
         mergeAndType();
       } else if (routing.model209) {
         const std::wstring merged = MergeStreamingResult(json);
-        CSmartTipsWnd* smartTip = GetSmartTipWnd(m_hWnd);
+        ISmartTip* smartTip = GetSmartTipWnd(m_hWnd);
         if (!merged.empty()) smartTip->ShowTextAtCaret(merged);
         if (status == 1) {
           if (!merged.empty()) TypeRecognizedText(merged, 1);
@@ -379,7 +379,7 @@ void CMainWnd::OnResultPacingTimer() {
     default: {  // voice command, and any other mode
       if (!merge) break;
       const std::string assembled = assemble();
-      CSmartTipsWnd* smartTip = GetSmartTipWnd(m_hWnd);
+      ISmartTip* smartTip = GetSmartTipWnd(m_hWnd);
       if (!assembled.empty()) smartTip->ShowAtCaret(assembled, false);
       if (status == 1) {
         if (!assembled.empty()) CCommandManager::Instance()->ExecuteVoiceCommandAsync(assembled);

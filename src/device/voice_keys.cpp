@@ -1,4 +1,4 @@
-#include "config/voice_keys.h"
+#include "device/voice_keys.h"
 
 #include "config/app_config.h"
 #include "messages/window_messages.h"
