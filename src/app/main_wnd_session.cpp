@@ -266,7 +266,6 @@ bool CMainWnd::OnTranslateResult(std::string utf8Text) {
 }
 
 bool CMainWnd::OnResultText(std::string utf8Text, int status) {
-  CAppConfig* config = CAppConfig::Instance();
   if (s_firstResultPending == 0) {
     if (SessionResultUsesSmartTip(CurrentTipContext())) {
       GetSmartTipWnd(MainWindowHandle())->StartIconAnimation();

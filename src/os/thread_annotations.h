@@ -61,8 +61,8 @@ class SCOPED_CAPABILITY MutexLock {
   void Lock() ACQUIRE() { lock_.lock(); }
   // The same for a function handed the caller's lock, which names the mutex
   // it holds: the analysis cannot follow a lock passed by reference.
-  void Unlock(Mutex& held) RELEASE(held) NO_THREAD_SAFETY_ANALYSIS { lock_.unlock(); }
-  void Lock(Mutex& held) ACQUIRE(held) NO_THREAD_SAFETY_ANALYSIS { lock_.lock(); }
+  void Unlock([[maybe_unused]] Mutex& held) RELEASE(held) NO_THREAD_SAFETY_ANALYSIS { lock_.unlock(); }
+  void Lock([[maybe_unused]] Mutex& held) ACQUIRE(held) NO_THREAD_SAFETY_ANALYSIS { lock_.lock(); }
 
   // The condition-variable waits: the mutex is let go while waiting and held
   // again when they return.
