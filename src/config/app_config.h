@@ -27,6 +27,13 @@
 
 struct DeviceDpiLevel;
 
+// One credential set of the dictation service.
+struct DictationCredentials {
+  std::string appId;
+  std::string apiKey;
+  std::string apiSecret;
+};
+
 // Where device audio goes.
 enum AsrBackendKind : int {
   kAsrBackendXfEngine = 1,      // the iFlytek dictation engine
@@ -169,6 +176,16 @@ class CAppConfig {
   void SetSpeechLiveHost(const std::string& value);
   std::string GetSpeechTestHost();
   void SetSpeechTestHost(const std::string& value);
+  // [xf_dictation]: the dictation service's host and its credential sets
+  // (numbered 1 to kDictationCredentialSlots; a set counts when all three
+  // values are there, and sets are listed in slot order). The API secrets
+  // are stored protected. Empty until configured; read on every call.
+  static constexpr int kDictationCredentialSlots = 8;
+  std::string GetDictationHost();
+  void SetDictationHost(const std::string& value);
+  std::vector<DictationCredentials> GetDictationCredentials();
+  // slot 1 to kDictationCredentialSlots; empty values clear the slot.
+  void SetDictationCredentials(int slot, const DictationCredentials& credentials);
   // [server]: the hosts of the maker's HTTP API, live and test ("host[:port]",
   // "http://..." or "https://..."), beside app_key; empty until configured,
   // and nothing is sent then. Read from the file on every call.
@@ -332,8 +349,10 @@ class CAppConfig {
                         const wchar_t* def = L"") REQUIRES(m_mutex);
   void WriteNarrow(const char* section, const char* key, const std::string& value) REQUIRES(m_mutex);
   void WriteWide(const wchar_t* section, const wchar_t* key, const std::wstring& value) REQUIRES(m_mutex);
-  std::string ReadProtected(const char* key, std::size_t plainBufferChars) REQUIRES(m_mutex);
-  void WriteProtected(const char* key, const std::string& plain) REQUIRES(m_mutex);
+  std::string ReadProtected(const char* key, std::size_t plainBufferChars, const char* section = "device")
+      REQUIRES(m_mutex);
+  void WriteProtected(const char* key, const std::string& plain, const char* section = "device")
+      REQUIRES(m_mutex);
   // Member assignment and key write.
   void AssignNarrow(std::string& member, const char* section, const char* key, const std::string& value)
       REQUIRES(m_mutex);
