@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the layer order of src/, then builds and runs every test: the normal build, the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer), the window-system and
-# voice tests under ThreadSanitizer, and a short run of each fuzz target. Fails when any test fails.
+# voice tests under ThreadSanitizer, a clang build of the libraries that checks
+# the lock annotations, and a short run of each fuzz target. Fails when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -28,6 +29,10 @@ cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}"
 tsan_labels=$(IFS='|'; echo "${tsan_tests[*]}")
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L "^(${tsan_labels})\$"
+
+echo "== lock annotations: the libraries under clang's thread-safety analysis"
+CC=clang CXX=clang++ cmake -S . -B build-thread-safety -G Ninja -DTALVEX_THREAD_SAFETY=ON -DTALVEX_TESTS=OFF >/dev/null
+cmake --build build-thread-safety --parallel "$jobs"
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DTALVEX_FUZZ=ON -DTALVEX_TESTS=OFF
