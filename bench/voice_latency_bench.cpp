@@ -38,7 +38,7 @@
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "device/supported_devices.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/window_system.h"
 #include "support/fake_speech_service.h"
 #include "support/program_run.h"
@@ -154,7 +154,7 @@ struct Sample {
 
 class Utterances {
  public:
-  Utterances(testsupport::SimulatedDevice& receiver, FakeSpeechService& service, os::ForeignTextField& field,
+  Utterances(testsupport::SimulatedDevice& receiver, FakeSpeechService& service, testsupport::ForeignTextField& field,
              TimingCallback& timing)
       : receiver_(receiver), service_(service), field_(field), timing_(timing) {}
 
@@ -219,7 +219,7 @@ class Utterances {
 
   testsupport::SimulatedDevice& receiver_;
   FakeSpeechService& service_;
-  os::ForeignTextField& field_;
+  testsupport::ForeignTextField& field_;
   TimingCallback& timing_;
 };
 
@@ -242,7 +242,7 @@ int Run(const Options& options, testsupport::SimulatedHidBus& bus, FakeSpeechSer
     std::fprintf(stderr, "talvex_voice_latency_bench: the main window object was not found\n");
     return 1;
   }
-  os::ForeignTextField field(os::ForeignTextField::Threading::OwnThread, L"Notes");
+  testsupport::ForeignTextField field(testsupport::ForeignTextField::Threading::OwnThread, L"Notes");
   field.Activate();
   TimingCallback timing(mainWindow);
   Utterances utterances(receiver, service, field, timing);

@@ -51,9 +51,9 @@ class HidConnection {
   virtual std::size_t OutputReportLength() const = 0;
 };
 
-class HidBackend {
+class IHidBackend {
  public:
-  virtual ~HidBackend() = default;
+  virtual ~IHidBackend() = default;
   // Collections of present devices with both ids equal to the arguments; 0
   // and 0 list every device.
   virtual std::vector<HidBackendRecord> Enumerate(std::uint16_t vendorId, std::uint16_t productId) = 0;
@@ -62,13 +62,14 @@ class HidBackend {
 };
 
 // The hidapi-over-hidraw backend of the process (hidapi_backend.cpp).
-HidBackend& HidapiBackend();
+IHidBackend& HidapiBackend();
 
 // The backend in force: hidapi unless a test installed another.
-HidBackend& GetHidBackend();
-// Installs a backend (not owned) for the whole process; nullptr restores
-// hidapi. Handles opened before keep the backend that opened them.
-void SetHidBackend(HidBackend* backend);
+IHidBackend& GetHidBackend();
+// Installs a backend (not owned) for the whole process and returns the one it
+// replaces; nullptr restores hidapi. Handles opened before keep the backend
+// that opened them.
+IHidBackend* InstallHidBackend(IHidBackend* backend);
 
 // The output report length a report descriptor declares: the longest output
 // report in bytes plus the report id byte; 0 when it declares none or the

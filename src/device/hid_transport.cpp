@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/hid_backend.h"
+#include "os/seam.h"
 
 struct hid_device_ {
   explicit hid_device_(std::unique_ptr<HidConnection> open) : connection(std::move(open)) {}
@@ -26,7 +27,7 @@ struct hid_device_ {
 
 namespace {
 
-std::atomic<HidBackend*> installedBackend{nullptr};
+os::Seam<IHidBackend> g_hidBackend{HidapiBackend};
 
 char* CopyText(const std::string& text) {
   char* copy = new char[text.size() + 1];
@@ -80,12 +81,9 @@ int HexDigit(char c) {
 
 }  // namespace
 
-HidBackend& GetHidBackend() {
-  HidBackend* backend = installedBackend.load();
-  return backend ? *backend : HidapiBackend();
-}
+IHidBackend& GetHidBackend() { return g_hidBackend.Get(); }
 
-void SetHidBackend(HidBackend* backend) { installedBackend.store(backend); }
+IHidBackend* InstallHidBackend(IHidBackend* backend) { return g_hidBackend.Install(backend); }
 
 int ParseHidPathNumber(const std::string& path, const char* marker) {
   const std::size_t at = path.find(marker);

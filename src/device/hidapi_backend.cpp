@@ -107,7 +107,7 @@ class HidapiConnection final : public HidConnection {
 // enumerate, so the calls take turns.
 std::mutex g_hidapiGlobalMutex;  // guards hidapi's process-wide state
 
-class HidapiHidBackend final : public HidBackend {
+class HidapiHidBackend final : public IHidBackend {
  public:
   std::vector<HidBackendRecord> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override {
     std::lock_guard<std::mutex> lock(g_hidapiGlobalMutex);
@@ -141,7 +141,7 @@ class HidapiHidBackend final : public HidBackend {
 
 }  // namespace
 
-HidBackend& HidapiBackend() {
+IHidBackend& HidapiBackend() {
   static HidapiHidBackend* const backend = [] {
     // Initialised once, before any thread opens a device.
     hidapi_c::hid_init();

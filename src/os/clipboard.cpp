@@ -95,7 +95,7 @@ std::optional<std::vector<std::wstring>> ReadNarrowNames(std::string_view list) 
 
 }  // namespace
 
-bool OpenClipboard(WindowHandle owner) {
+bool InProcessClipboard::Open(WindowHandle owner) {
   ClipboardState& state = State();
   std::lock_guard lock(state.mutex);
   if (state.heldByOtherProgram) return false;
@@ -106,7 +106,7 @@ bool OpenClipboard(WindowHandle owner) {
   return true;
 }
 
-bool CloseClipboard() {
+bool InProcessClipboard::Close() {
   ClipboardState& state = State();
   std::lock_guard lock(state.mutex);
   if (!OpenedByCaller(state)) return false;
@@ -116,7 +116,7 @@ bool CloseClipboard() {
   return true;
 }
 
-bool EmptyClipboard() {
+bool InProcessClipboard::Empty() {
   ClipboardState& state = State();
   std::lock_guard lock(state.mutex);
   if (!OpenedByCaller(state)) return false;
@@ -125,7 +125,7 @@ bool EmptyClipboard() {
   return true;
 }
 
-bool SetClipboardData(unsigned format, std::string block) {
+bool InProcessClipboard::SetData(unsigned format, std::string block) {
   ClipboardState& state = State();
   std::lock_guard lock(state.mutex);
   if (format == 0 || !OpenedByCaller(state)) return false;
@@ -133,7 +133,7 @@ bool SetClipboardData(unsigned format, std::string block) {
   return true;
 }
 
-std::optional<std::string> GetClipboardData(unsigned format) {
+std::optional<std::string> InProcessClipboard::GetData(unsigned format) {
   ClipboardState& state = State();
   std::lock_guard lock(state.mutex);
   if (!OpenedByCaller(state)) return std::nullopt;
@@ -142,7 +142,7 @@ std::optional<std::string> GetClipboardData(unsigned format) {
   return SynthesiseText(state, format);
 }
 
-bool IsClipboardFormatAvailable(unsigned format) {
+bool InProcessClipboard::IsFormatAvailable(unsigned format) {
   ClipboardState& state = State();
   std::lock_guard lock(state.mutex);
   if (state.blocks.count(format) != 0) return true;
@@ -151,13 +151,13 @@ bool IsClipboardFormatAvailable(unsigned format) {
   return false;
 }
 
-WindowHandle GetClipboardOwner() {
+WindowHandle InProcessClipboard::GetOwner() {
   ClipboardState& state = State();
   std::lock_guard lock(state.mutex);
   return state.owner;
 }
 
-unsigned RegisterClipboardFormatW(std::wstring_view name) {
+unsigned InProcessClipboard::RegisterFormat(std::wstring_view name) {
   if (name.empty()) return 0;
   ClipboardState& state = State();
   std::lock_guard lock(state.mutex);
@@ -169,6 +169,36 @@ unsigned RegisterClipboardFormatW(std::wstring_view name) {
   state.registered.emplace(key, id);
   return id;
 }
+
+// ---- the clipboard in force ----
+
+InProcessClipboard& GetInProcessClipboard() {
+  static InProcessClipboard* const clipboard = new InProcessClipboard;  // never destroyed
+  return *clipboard;
+}
+
+namespace {
+
+IClipboard& TheInProcessClipboard() { return GetInProcessClipboard(); }
+
+Seam<IClipboard> g_clipboard{TheInProcessClipboard};
+
+}  // namespace
+
+IClipboard& GetClipboard() { return g_clipboard.Get(); }
+
+IClipboard* InstallClipboard(IClipboard* clipboard) { return g_clipboard.Install(clipboard); }
+
+bool OpenClipboard(WindowHandle owner) { return GetClipboard().Open(owner); }
+bool CloseClipboard() { return GetClipboard().Close(); }
+bool EmptyClipboard() { return GetClipboard().Empty(); }
+bool SetClipboardData(unsigned format, std::string block) { return GetClipboard().SetData(format, std::move(block)); }
+std::optional<std::string> GetClipboardData(unsigned format) { return GetClipboard().GetData(format); }
+bool IsClipboardFormatAvailable(unsigned format) { return GetClipboard().IsFormatAvailable(format); }
+WindowHandle GetClipboardOwner() { return GetClipboard().GetOwner(); }
+unsigned RegisterClipboardFormatW(std::wstring_view name) { return GetClipboard().RegisterFormat(name); }
+
+// ---- typed helpers and blocks ----
 
 bool SetClipboardText(std::wstring_view text) {
   if (!OpenClipboard(nullptr)) return false;
@@ -258,9 +288,7 @@ std::optional<std::vector<std::wstring>> ReadFileDropBlock(std::string_view bloc
   return wide ? ReadWideNames(list) : ReadNarrowNames(list);
 }
 
-namespace testing {
-
-void ResetClipboard() {
+void InProcessClipboard::Reset() {
   ClipboardState& state = State();
   std::lock_guard lock(state.mutex);
   state.open = false;
@@ -271,12 +299,10 @@ void ResetClipboard() {
   state.blocks.clear();
 }
 
-void SetClipboardHeldByOtherProgram(bool held) {
+void InProcessClipboard::SetHeldByOtherProgram(bool held) {
   ClipboardState& state = State();
   std::lock_guard lock(state.mutex);
   state.heldByOtherProgram = held;
 }
-
-}  // namespace testing
 
 }  // namespace os

@@ -1,5 +1,9 @@
 // The clipboard of the window system: one per session, shared by every
-// thread (and by the foreign application of os/foreign_app.h).
+// thread (and by the other applications of the desktop).
+//
+// The functions below ask the clipboard in force (IClipboard): the in-process
+// twin unless a desktop backend (the X11 selections, the Wayland data device)
+// installed itself; the typed helpers and block functions build on them.
 //
 // Data are byte blocks in the system's own layouts: CF_TEXT is code page 936
 // text with a terminating zero byte, CF_UNICODETEXT UTF-16LE code units with a
@@ -18,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/seam.h"
 #include "os/window_handle.h"
 
 namespace os {
@@ -70,12 +75,46 @@ std::string MakeFileDropBlock(const std::vector<std::wstring>& paths, bool wide)
 // The names of a file-drop block; nullopt when the block is malformed.
 std::optional<std::vector<std::wstring>> ReadFileDropBlock(std::string_view block);
 
-namespace testing {
-// Forgets all data, registered names stay; closes the clipboard.
-void ResetClipboard();
-// Stands for another program that holds the clipboard open: while true,
-// OpenClipboard fails for everyone here.
-void SetClipboardHeldByOtherProgram(bool held);
-}  // namespace testing
+// ---- the seam ----
+
+// What a clipboard backend answers: the operations above of the same names.
+class IClipboard {
+ public:
+  virtual ~IClipboard() = default;
+  virtual bool Open(WindowHandle owner) = 0;
+  virtual bool Close() = 0;
+  virtual bool Empty() = 0;
+  virtual bool SetData(unsigned format, std::string block) = 0;
+  virtual std::optional<std::string> GetData(unsigned format) = 0;
+  virtual bool IsFormatAvailable(unsigned format) = 0;
+  virtual WindowHandle GetOwner() = 0;
+  virtual unsigned RegisterFormat(std::wstring_view name) = 0;
+};
+
+// The in-process twin and default: the blocks live in this process.
+class InProcessClipboard final : public IClipboard {
+ public:
+  bool Open(WindowHandle owner) override;
+  bool Close() override;
+  bool Empty() override;
+  bool SetData(unsigned format, std::string block) override;
+  std::optional<std::string> GetData(unsigned format) override;
+  bool IsFormatAvailable(unsigned format) override;
+  WindowHandle GetOwner() override;
+  unsigned RegisterFormat(std::wstring_view name) override;
+
+  // Forgets all data, registered names stay; closes the clipboard.
+  void Reset();
+  // Stands for another program that holds the clipboard open: while true,
+  // Open fails for everyone here.
+  void SetHeldByOtherProgram(bool held);
+};
+
+InProcessClipboard& GetInProcessClipboard();
+
+IClipboard& GetClipboard();
+// Returns the clipboard it replaces (nullptr: the in-process twin); nullptr
+// puts the twin back.
+IClipboard* InstallClipboard(IClipboard* clipboard);
 
 }  // namespace os

@@ -1,15 +1,15 @@
 #include "os/clock.h"
 
-#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace os {
 namespace {
 
-class SystemClock final : public Clock {
+class SystemClock final : public IClock {
  public:
   std::int64_t NowMs() override {
     const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
@@ -25,12 +25,12 @@ class SystemClock final : public Clock {
 };
 
 // Never destroyed: threads still running at exit may ask for the time.
-SystemClock& TheSystemClock() {
+IClock& TheSystemClock() {
   static SystemClock* clock = new SystemClock;
   return *clock;
 }
 
-std::atomic<Clock*> g_installedClock{nullptr};
+Seam<IClock> g_clock{TheSystemClock};
 
 struct ClockListeners {
   std::mutex mutex;  // guards nextToken, byToken
@@ -42,17 +42,6 @@ struct ClockListeners {
 ClockListeners& TheListeners() {
   static ClockListeners* listeners = new ClockListeners;
   return *listeners;
-}
-
-// Calls the listeners outside their lock: a listener may take locks of its own.
-void NotifyClockListeners() {
-  std::vector<std::shared_ptr<const std::function<void()>>> toCall;
-  {
-    ClockListeners& listeners = TheListeners();
-    std::lock_guard<std::mutex> lock(listeners.mutex);
-    for (const auto& entry : listeners.byToken) toCall.push_back(entry.second);
-  }
-  for (const auto& listener : toCall) (*listener)();
 }
 
 }  // namespace
@@ -71,39 +60,23 @@ void RemoveClockListener(int token) {
   listeners.byToken.erase(token);
 }
 
-Clock& GetClock() {
-  Clock* installed = g_installedClock.load(std::memory_order_acquire);
-  return installed != nullptr ? *installed : TheSystemClock();
-}
-
-void SetClock(Clock* clock) {
-  g_installedClock.store(clock, std::memory_order_release);
-  NotifyClockListeners();
-}
-
-ManualClock::ManualClock(std::int64_t startMs, std::int64_t startUnixSeconds)
-    : nowMs_(startMs), startMs_(startMs), unixBaseSeconds_(startUnixSeconds) {}
-
-std::int64_t ManualClock::NowMs() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return nowMs_;
-}
-
-std::int64_t ManualClock::UnixSeconds() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return unixBaseSeconds_ + (nowMs_ - startMs_) / 1000;
-}
-
-void ManualClock::Sleep(Milliseconds duration) { Advance(duration); }
-
-// Time never runs backwards: a negative step is ignored.
-void ManualClock::Advance(Milliseconds duration) {
-  if (duration.count() <= 0) return;
+// Calls the listeners outside their lock: a listener may take locks of its own.
+void NotifyClockListeners() {
+  std::vector<std::shared_ptr<const std::function<void()>>> toCall;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    nowMs_ += duration.count();
+    ClockListeners& listeners = TheListeners();
+    std::lock_guard<std::mutex> lock(listeners.mutex);
+    for (const auto& entry : listeners.byToken) toCall.push_back(entry.second);
   }
+  for (const auto& listener : toCall) (*listener)();
+}
+
+IClock& GetClock() { return g_clock.Get(); }
+
+IClock* InstallClock(IClock* clock) {
+  IClock* previous = g_clock.Install(clock);
   NotifyClockListeners();
+  return previous;
 }
 
 }  // namespace os

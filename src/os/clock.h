@@ -6,15 +6,16 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <mutex>
+
+#include "os/seam.h"
 
 namespace os {
 
 using Milliseconds = std::chrono::milliseconds;
 
-class Clock {
+class IClock {
  public:
-  virtual ~Clock() = default;
+  virtual ~IClock() = default;
   // Milliseconds since an arbitrary fixed start (a tick count).
   virtual std::int64_t NowMs() = 0;
   // Seconds since the Unix epoch, for wall-clock stamps.
@@ -23,34 +24,21 @@ class Clock {
 };
 
 // The clock in force: the system clock unless a test installed another.
-Clock& GetClock();
-// Installs a clock (not owned); nullptr restores the system clock.
-void SetClock(Clock* clock);
+IClock& GetClock();
+// Installs a clock (not owned) and returns the one it replaces; nullptr puts
+// the system clock back. The clock listeners hear of the change.
+IClock* InstallClock(IClock* clock);
 
 inline void Sleep(Milliseconds duration) { GetClock().Sleep(duration); }
 
-// Listeners told whenever the time in force jumps: a ManualClock moved, or
+// Listeners told whenever the time in force jumps: a manual clock moved, or
 // another clock was installed. They run on the thread that caused it, with no
 // lock of the clock held, so a loop waiting for a deadline can look again.
 // Returns a token for RemoveClockListener.
 int AddClockListener(std::function<void()> listener);
 void RemoveClockListener(int token);
-
-// A clock that moves only when told. Sleep advances it by the duration at
-// once, so code that waits finishes immediately with the right time seen.
-class ManualClock final : public Clock {
- public:
-  explicit ManualClock(std::int64_t startMs = 0, std::int64_t startUnixSeconds = 1'700'000'000);
-  std::int64_t NowMs() override;
-  std::int64_t UnixSeconds() override;
-  void Sleep(Milliseconds duration) override;
-  void Advance(Milliseconds duration);
-
- private:
-  std::mutex mutex_;  // guards nowMs_, unixBaseSeconds_
-  std::int64_t nowMs_;
-  std::int64_t startMs_;
-  std::int64_t unixBaseSeconds_;
-};
+// Tells the listeners that the time of the clock in force jumped: for a
+// clock that moves by itself rather than with real time (a manual clock).
+void NotifyClockListeners();
 
 }  // namespace os

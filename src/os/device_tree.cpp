@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -16,12 +15,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxAttributeBytes = 256;
 // The system caps the serial part of an instance id.
 constexpr std::size_t kMaxSerialChars = 128;
-
-// guards rootOverride, devicesOverride, deviceSource
-std::mutex seamMutex;
-fs::path rootOverride;
-std::optional<std::vector<PresentDevice>> devicesOverride;
-PresentDeviceSource deviceSource;
 
 // The first line of a sysfs attribute file with trailing blanks cut;
 // nullopt when it cannot be read.
@@ -84,20 +77,17 @@ std::optional<std::vector<fs::path>> ListEntryFolders(const fs::path& root) {
   return entries;
 }
 
+IPresentDeviceSource& TheSystemDeviceTree() {
+  static SysfsDeviceTree* const tree = new SysfsDeviceTree;  // never destroyed
+  return *tree;
+}
+
+Seam<IPresentDeviceSource> g_deviceSource{TheSystemDeviceTree};
+
 }  // namespace
 
-std::optional<std::vector<PresentDevice>> ListPresentDevices() {
-  fs::path root(kUsbDeviceFolder);
-  PresentDeviceSource source;
-  {
-    std::lock_guard<std::mutex> lock(seamMutex);
-    source = deviceSource;
-    if (!source && devicesOverride) return devicesOverride;
-    if (!rootOverride.empty()) root = rootOverride;
-  }
-  // Asked with the seam unlocked: the source takes locks of its own.
-  if (source) return source();
-  const std::optional<std::vector<fs::path>> entries = ListEntryFolders(root);
+std::optional<std::vector<PresentDevice>> SysfsDeviceTree::ListPresentDevices() {
+  const std::optional<std::vector<fs::path>> entries = ListEntryFolders(root_);
   if (!entries) return std::nullopt;
   std::vector<PresentDevice> devices;
   for (const fs::path& entry : *entries) {
@@ -106,20 +96,14 @@ std::optional<std::vector<PresentDevice>> ListPresentDevices() {
   return devices;
 }
 
-void SetDeviceTreeRootForTesting(const std::filesystem::path& folder) {
-  std::lock_guard<std::mutex> lock(seamMutex);
-  rootOverride = folder;
+std::optional<std::vector<PresentDevice>> ListPresentDevices() {
+  return GetPresentDeviceSource().ListPresentDevices();
 }
 
-void SetPresentDevicesForTesting(std::optional<std::vector<PresentDevice>> devices) {
-  std::lock_guard<std::mutex> lock(seamMutex);
-  devicesOverride = std::move(devices);
-}
+IPresentDeviceSource& GetPresentDeviceSource() { return g_deviceSource.Get(); }
 
-PresentDeviceSource SetPresentDeviceSourceForTesting(PresentDeviceSource source) {
-  std::lock_guard<std::mutex> lock(seamMutex);
-  std::swap(deviceSource, source);
-  return source;
+IPresentDeviceSource* InstallPresentDeviceSource(IPresentDeviceSource* source) {
+  return g_deviceSource.Install(source);
 }
 
 }  // namespace os

@@ -12,10 +12,12 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "os/seam.h"
 
 namespace os {
 
@@ -32,20 +34,29 @@ std::optional<std::vector<PresentDevice>> ListPresentDevices();
 // Where the Linux walk starts.
 inline constexpr const char* kUsbDeviceFolder = "/sys/bus/usb/devices";
 
-// Test seams. SetDeviceTreeRootForTesting walks another folder (empty path:
-// the real one). SetPresentDevicesForTesting answers ListPresentDevices with
-// these nodes verbatim, so ids no real tree gives can be fed in; nullopt
-// restores the walk.
-void SetDeviceTreeRootForTesting(const std::filesystem::path& folder);
-void SetPresentDevicesForTesting(std::optional<std::vector<PresentDevice>> devices);
+// Where ListPresentDevices gets its answer. The default is the system's tree
+// (the walk above); a registry of simulated devices installs itself in its
+// place, so a device that appears or goes in the registry is what the next
+// scan sees. It may be asked on any thread.
+class IPresentDeviceSource {
+ public:
+  virtual ~IPresentDeviceSource() = default;
+  virtual std::optional<std::vector<PresentDevice>> ListPresentDevices() = 0;
+};
 
-// A live registry of simulated devices standing in for the whole tree: while
-// one is installed, ListPresentDevices asks it (before the verbatim list and
-// the walk), so a device that appears or goes in the registry is what the
-// next scan sees. It may be called on any thread, after it was replaced too,
-// so it must keep alive what it reads. Installing returns the source it
-// replaces (empty: none), which the registry puts back when it goes.
-using PresentDeviceSource = std::function<std::optional<std::vector<PresentDevice>>()>;
-PresentDeviceSource SetPresentDeviceSourceForTesting(PresentDeviceSource source);
+// The walk over a folder in the shape of the system's tree.
+class SysfsDeviceTree final : public IPresentDeviceSource {
+ public:
+  explicit SysfsDeviceTree(std::filesystem::path root = kUsbDeviceFolder) : root_(std::move(root)) {}
+  std::optional<std::vector<PresentDevice>> ListPresentDevices() override;
+
+ private:
+  std::filesystem::path root_;
+};
+
+IPresentDeviceSource& GetPresentDeviceSource();
+// Returns the source it replaces (nullptr: the system's tree); nullptr puts
+// the system's tree back.
+IPresentDeviceSource* InstallPresentDeviceSource(IPresentDeviceSource* source);
 
 }  // namespace os

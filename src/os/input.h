@@ -37,6 +37,7 @@
 #include <variant>
 #include <vector>
 
+#include "os/window_server.h"
 #include "os/window_system.h"
 
 namespace os {
@@ -169,7 +170,9 @@ inline constexpr std::uint32_t KEYEVENTF_EXTENDEDKEY = 0x0001;
 inline constexpr std::uint32_t KEYEVENTF_KEYUP = 0x0002;
 
 // keybd_event: an injected key press or release (KEYEVENTF_KEYUP). A scan
-// code of 0 takes the key's own.
+// code of 0 takes the key's own. KeybdEvent, MouseEvent, SendInput and
+// TypeCharacter go through the input synthesizer in force
+// (os/input_synthesis.h); the hardware stand-ins feed the in-process stream.
 void KeybdEvent(unsigned vk, unsigned scan, std::uint32_t flags, std::uintptr_t extraInfo = 0);
 // A key of the hardware keyboard stand-in (not marked injected): the way the
 // simulated mouse types the chords the program asks of it.
@@ -183,6 +186,10 @@ void HardwareKeyChord(const std::vector<unsigned>& keys);
 // notch). The cursor moves to the point. Injected, or from the hardware.
 void MouseEvent(unsigned message, Point screenPoint, int wheelDelta = 0, std::uintptr_t extraInfo = 0);
 void HardwareMouseEvent(unsigned message, Point screenPoint, int wheelDelta = 0);
+
+// One UTF-16 unit of text typed into window (the foreground application's
+// focus window), as WM_CHAR carries it; false when it could not be sent.
+bool TypeCharacter(WindowHandle window, char16_t unit);
 
 // SendInput: injected events in order; returns how many were taken.
 struct KeyInput {
@@ -212,6 +219,8 @@ inline constexpr Wparam MK_CONTROL = 0x0008;
 inline constexpr Wparam MK_MBUTTON = 0x0010;
 
 // ---- caret and GUI-thread information ------------------------------------------
+// GetGUIThreadInfo and the cursor functions below ask the window server in
+// force (os/window_server.h); the carets set here are the in-process twin's.
 
 // One caret per thread, owned by window (a window of the thread). The
 // rectangle is in the window's client coordinates.
@@ -219,12 +228,6 @@ bool CreateCaret(WindowHandle window, int width, int height);
 bool SetCaretPos(int x, int y);
 bool DestroyCaret();
 
-struct GUIThreadInfo {
-  WindowHandle hwndActive = nullptr;  // the thread's top-level window in the foreground
-  WindowHandle hwndFocus = nullptr;
-  WindowHandle hwndCaret = nullptr;
-  Rect rcCaret;  // client coordinates of hwndCaret
-};
 // The focus and caret of a thread (null fields when it has none); a default
 // id means the foreground window's thread. False only when the default id is
 // given and no window is in the foreground.
@@ -236,7 +239,6 @@ bool WaitForThreadToHandlePosts(std::thread::id thread, std::chrono::millisecond
 
 // ---- cursor --------------------------------------------------------------------
 
-using CursorHandle = int;  // 0: none
 inline constexpr CursorHandle IDC_ARROW = 32512;
 inline constexpr CursorHandle IDC_IBEAM = 32513;
 inline constexpr CursorHandle IDC_WAIT = 32514;

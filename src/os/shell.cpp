@@ -3,7 +3,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -14,8 +13,6 @@ extern char** environ;
 
 namespace os {
 namespace {
-
-std::atomic<ShellBackend*> g_backend{nullptr};
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
@@ -42,11 +39,12 @@ void ReapInBackground(pid_t pid) {
   }).detach();
 }
 
-ShellBackend& Backend() {
-  static XdgOpenBackend xdgOpen;
-  ShellBackend* installed = g_backend.load();
-  return installed != nullptr ? *installed : xdgOpen;
+IShellBackend& TheXdgOpenBackend() {
+  static XdgOpenBackend* const xdgOpen = new XdgOpenBackend;
+  return *xdgOpen;
 }
+
+Seam<IShellBackend> g_shellBackend{TheXdgOpenBackend};
 
 }  // namespace
 
@@ -58,7 +56,7 @@ std::string ShellOpenArgument(std::wstring_view target) {
 
 bool ShellOpen(std::wstring_view target) {
   if (ShellOpenArgument(target).empty()) return false;
-  return Backend().Open(std::wstring(target));
+  return GetShellBackend().Open(std::wstring(target));
 }
 
 bool XdgOpenBackend::Open(const std::wstring& target) {
@@ -72,27 +70,8 @@ bool XdgOpenBackend::Open(const std::wstring& target) {
   return true;
 }
 
-namespace testing {
+IShellBackend& GetShellBackend() { return g_shellBackend.Get(); }
 
-void SetShellBackend(ShellBackend* backend) { g_backend.store(backend); }
+IShellBackend* InstallShellBackend(IShellBackend* backend) { return g_shellBackend.Install(backend); }
 
-RecordingShellBackend::RecordingShellBackend() { SetShellBackend(this); }
-
-RecordingShellBackend::~RecordingShellBackend() {
-  ShellBackend* self = this;
-  g_backend.compare_exchange_strong(self, nullptr);
-}
-
-bool RecordingShellBackend::Open(const std::wstring& target) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  opened_.push_back(target);
-  return true;
-}
-
-std::vector<std::wstring> RecordingShellBackend::Opened() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return opened_;
-}
-
-}  // namespace testing
 }  // namespace os

@@ -7,16 +7,16 @@
 // recording backend instead, so nothing is ever opened from a test.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "os/seam.h"
 
 namespace os {
 
-class ShellBackend {
+class IShellBackend {
  public:
-  virtual ~ShellBackend() = default;
+  virtual ~IShellBackend() = default;
   // True when the handler could be started (not whether it succeeded).
   virtual bool Open(const std::wstring& target) = 0;
 };
@@ -33,32 +33,14 @@ bool ShellOpen(std::wstring_view target);
 std::string ShellOpenArgument(std::wstring_view target);
 
 // The backend that starts xdg-open (found on PATH) with the argument.
-class XdgOpenBackend final : public ShellBackend {
+class XdgOpenBackend final : public IShellBackend {
  public:
   bool Open(const std::wstring& target) override;
 };
 
-namespace testing {
+// The backend in force: xdg-open unless another was installed. Installing
+// returns the one it replaces; nullptr puts xdg-open back.
+IShellBackend& GetShellBackend();
+IShellBackend* InstallShellBackend(IShellBackend* backend);
 
-// Installs a backend (not owned); nullptr restores xdg-open.
-void SetShellBackend(ShellBackend* backend);
-
-// Records every target and opens nothing; installs itself while it lives.
-class RecordingShellBackend final : public ShellBackend {
- public:
-  RecordingShellBackend();
-  ~RecordingShellBackend() override;
-  RecordingShellBackend(const RecordingShellBackend&) = delete;
-  RecordingShellBackend& operator=(const RecordingShellBackend&) = delete;
-
-  bool Open(const std::wstring& target) override;
-  // The targets in the order they were opened, as the caller gave them.
-  std::vector<std::wstring> Opened() const;
-
- private:
-  mutable std::mutex mutex_;  // guards opened_
-  std::vector<std::wstring> opened_;
-};
-
-}  // namespace testing
 }  // namespace os

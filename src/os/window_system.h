@@ -22,7 +22,7 @@
 // Order on a thread: sent messages first, then posted ones (and thread tasks)
 // in FIFO order, then WM_QUIT, then due timers.
 //
-// Time: timers run on the clock of os/clock.h. With a ManualClock, tests
+// Time: timers run on the clock of os/clock.h. With a manual clock, tests
 // advance time and call RunUntilIdle on each thread that owns windows; a
 // loop waiting for a timer wakes when the clock is advanced. A timer that
 // fell behind (a big advance) fires once, not once per missed period.
@@ -194,6 +194,8 @@ std::vector<WindowHandle> EnumerateWindows();  // live windows, oldest first
 WindowHandle GetParent(WindowHandle window);
 bool SetParent(WindowHandle window, WindowHandle parent);  // owner set and clear
 
+// For a window of another program (a handle the window server reported) the
+// server answers.
 std::wstring GetClassNameW(WindowHandle window);
 std::wstring GetWindowTextW(WindowHandle window);
 bool SetWindowTextW(WindowHandle window, const std::wstring& text);
@@ -243,6 +245,8 @@ void SetWindowUserData(WindowHandle window, void* data);
 void* GetWindowUserData(WindowHandle window);
 
 // ---- focus, foreground, screen, cursor ---------------------------------------
+// These ask the window server in force (os/window_server.h): the in-process
+// twin unless a desktop backend was installed.
 
 WindowHandle SetFocus(WindowHandle window);  // returns the previous focus
 WindowHandle GetFocus();
@@ -260,10 +264,10 @@ bool IsWindowEnabled(WindowHandle window);
 
 Point GetCursorPos();
 void SetCursorPos(Point screenPoint);
-// The virtual screen (the primary monitor): its size for tests and overlays.
+// The virtual screen (the primary monitor): its size for tests and overlays
+// (InProcessWindowServer::SetScreenSize sets it in process).
 int GetScreenWidth();
 int GetScreenHeight();
-void SetScreenSizeForTesting(int width, int height);
 unsigned GetDoubleClickTime();  // milliseconds
 
 // ---- messages ----------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "os/paths.h"
 #include "os/window_system.h"
 #include "uilib/label_ui.h"
+#include "uilib/present_surface.h"
 #include "uilib/skin_archive.h"
 
 namespace {
@@ -364,6 +365,16 @@ void CPaintManagerUI::Paint(HDC hDC) {
   m_rcInvalid.Empty();
 }
 
+void CPaintManagerUI::PaintToSurface() {
+  if (m_hWndPaint == nullptr) return;
+  const os::Rect client = os::GetClientRect(m_hWndPaint);
+  const std::shared_ptr<CArgbBitmap> bitmap =
+      CRenderEngine::CreateARGB32Bitmap(static_cast<int>(client.Width()), static_cast<int>(client.Height()));
+  if (bitmap == nullptr) return;  // an empty (or absurd) client area shows nothing
+  Paint(bitmap.get());
+  GetPresentSurface().Present(m_hWndPaint, *bitmap);
+}
+
 // ---- focus and events ----------------------------------------------------------
 
 void CPaintManagerUI::SetFocus(CControlUI* pControl) {
@@ -419,6 +430,10 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     }
   }
   switch (uMsg) {
+    case os::WM_PAINT:
+      PaintToSurface();
+      lRes = 0;
+      return true;
     case os::WM_SIZE:
       NeedUpdate();
       UpdateLayout();

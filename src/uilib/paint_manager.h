@@ -152,6 +152,9 @@ class CPaintManagerUI {
   CDuiRect GetInvalidRect() const { return m_rcInvalid; }
   // Lays out when needed and paints the whole tree into hDC.
   void Paint(HDC hDC);
+  // What WM_PAINT does: paints the tree into a bitmap of the window's client
+  // size and hands it to the present surface in force (uilib/present_surface.h).
+  void PaintToSurface();
 
   // ---- focus and events ----
   CControlUI* GetFocus() const { return m_pFocus; }

@@ -1,14 +1,61 @@
-// The notification-area icon, as recorded state: the window its notices go
-// to, the icon resource, the tooltip and whether it is shown. The system's
-// click notices are the callback message posted to that window with the
-// mouse message as lParam (SimulateClick stands for the user).
+// The notification-area icon: the window its notices go to, the icon
+// resource, the tooltip and whether it is shown. The system's click notices
+// are the callback message posted to that window with the mouse message as
+// lParam (SimulateClick stands for the user).
+//
+// CTrayIcon keeps the icon's state and tells the tray area in force
+// (ITrayArea) what to show: the in-process twin unless a desktop backend (a
+// StatusNotifierItem on the session bus) installed itself; such a backend
+// posts the callback message when the user clicks the icon.
 #pragma once
 
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "os/seam.h"
 #include "uilib/dui_string.h"
 #include "uilib/ui_defs.h"
 
 // The default callback message of the icon.
 inline constexpr UINT UIMSG_TRAYICON = os::WM_USER + 1;
+
+// What the tray area is told of one shown icon.
+struct TrayIconData {
+  HWND recvWnd = nullptr;  // where the callback message goes
+  UINT message = UIMSG_TRAYICON;
+  UINT iconId = 0;
+  CDuiString tooltip;
+};
+
+class ITrayArea {
+ public:
+  virtual ~ITrayArea() = default;
+  // Shows the icon named by key (one per CTrayIcon), or updates it when it is
+  // shown already.
+  virtual void ShowIcon(const void* key, const TrayIconData& data) = 0;
+  // Takes it away; no error when it is not shown.
+  virtual void HideIcon(const void* key) = 0;
+};
+
+// The in-process twin and default: remembers the shown icons.
+class InProcessTrayArea final : public ITrayArea {
+ public:
+  void ShowIcon(const void* key, const TrayIconData& data) override;
+  void HideIcon(const void* key) override;
+  std::vector<TrayIconData> ShownIcons() const;
+
+ private:
+  mutable std::mutex m_mutex;  // guards m_shown
+  std::map<const void*, TrayIconData> m_shown;
+};
+
+InProcessTrayArea& GetInProcessTrayArea();
+
+ITrayArea& GetTrayArea();
+// Returns the area it replaces (nullptr: the in-process twin); nullptr puts
+// the twin back.
+ITrayArea* InstallTrayArea(ITrayArea* area);
 
 class CTrayIcon {
  public:
@@ -39,6 +86,9 @@ class CTrayIcon {
   bool SimulateClick(UINT mouseMessage) const;
 
  private:
+  // Tells the tray area what it shows now.
+  void Publish() const;
+
   bool m_bEnabled = false;
   bool m_bVisible = false;
   HWND m_hRecvWnd = nullptr;

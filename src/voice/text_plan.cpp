@@ -131,7 +131,7 @@ void PasteByResultStatus(PlanBuilder& plan, const TextOutputSettings& settings, 
 bool PostCharacter(os::WindowHandle window, wchar_t character) {
   bool posted = true;
   for (const char16_t unit : os::ToUtf16(std::wstring_view(&character, 1))) {
-    posted = os::PostMessageW(window, os::WM_CHAR, static_cast<os::Wparam>(unit), 0) && posted;
+    posted = os::TypeCharacter(window, unit) && posted;
   }
   return posted;
 }

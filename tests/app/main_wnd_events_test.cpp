@@ -29,9 +29,11 @@
 #include "os/clock.h"
 #include "os/device_tree.h"
 #include "os/dialogs.h"
-#include "os/foreign_app.h"
 #include "os/window_system.h"
+#include "support/foreign_app.h"
 #include "support/installed.h"
+#include "support/manual_clock.h"
+#include "support/present_devices.h"
 #include "support/simulated_devices.h"
 #include "uilib/paint_manager.h"
 #include "voice/speech_engine.h"
@@ -176,15 +178,15 @@ class MainWindowEventsTest : public apptest::MainWindowTest {
     // The Bluetooth reader the window starts ends at once: on the manual
     // clock its probe pauses take no time and it would poll without rest.
     RequestBluetoothReaderStop();
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     ShownTips().clear();
-    os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{});
+    testsupport::SetPresentDevices(std::vector<os::PresentDevice>{});
   }
   void TearDown() override {
     apptest::MainWindowTest::TearDown();
-    os::SetPresentDevicesForTesting(std::nullopt);
+    testsupport::SetPresentDevices(std::nullopt);
     CAppConfig::Instance()->m_hidReceiver.store(nullptr);
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     ClearBluetoothReaderStop();
     CMainWnd::SetDeviceMonitorEnabled(true);
   }
@@ -206,7 +208,7 @@ class MainWindowEventsTest : public apptest::MainWindowTest {
   // Declared first: no real receiver reader runs in these tests, so none
   // races the window's other device threads.
   HeldReader reader_;
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
   HWND hwnd_ = nullptr;
 };
 
@@ -433,7 +435,7 @@ TEST_F(MainWindowEventsTest, KeyboardTriggerWhileIdleRunsNothing) {
   ASSERT_TRUE(CModelConfig::Instance()->LoadDocument(
       R"({"data":{"languages":[{"code":"ZH_CN"}],"keyInfos":[)" + keys + "]}}", "50"));
   os::RunUntilIdle();
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   CWindowManager* windows = CWindowManager::GetInstance();
   CAppConfig::Instance()->m_voiceIdle = 1;
@@ -560,7 +562,7 @@ TEST_F(MainWindowEventsTest, DeviceChangeScansAndStartsOneReaderForABurstOfNotic
   Start();
   reader_.Rearm();
   CAppConfig* config = CAppConfig::Instance();
-  os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{{std::wstring(kPresentReceiver)}});
+  testsupport::SetPresentDevices(std::vector<os::PresentDevice>{{std::wstring(kPresentReceiver)}});
   for (int i = 0; i < 3; ++i) os::PostMessageW(hwnd_, os::WM_DEVICECHANGE, 0, 0);
   os::RunUntilIdle();
   EXPECT_TRUE(config->m_deviceConnected);
@@ -572,7 +574,7 @@ TEST_F(MainWindowEventsTest, DeviceChangeScansAndStartsOneReaderForABurstOfNotic
   EXPECT_TRUE(reader_.SettlesAt(1));
 
   // The device gone: the scan says so and nothing starts.
-  os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{});
+  testsupport::SetPresentDevices(std::vector<os::PresentDevice>{});
   os::SendMessageW(hwnd_, os::WM_DEVICECHANGE, 0, 0);
   EXPECT_FALSE(config->m_deviceConnected);
   EXPECT_TRUE(reader_.SettlesAt(1));
@@ -608,7 +610,7 @@ TEST_F(MainWindowEventsTest, DeviceChangeWithAReceiverOpenOnlyRescans) {
   bus.AddFamily2Receiver();
   config->m_hidReceiver.store(ShareHidDevice(hid_open_ext(0x3151, 0x50AB, -1, -1, -1, 0xFF05, 0)));
   ASSERT_TRUE(config->m_hidReceiver.IsOpen());
-  os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{{std::wstring(kPresentReceiver)}});
+  testsupport::SetPresentDevices(std::vector<os::PresentDevice>{{std::wstring(kPresentReceiver)}});
   os::SendMessageW(hwnd_, os::WM_DEVICECHANGE, 0, 0);
   EXPECT_TRUE(config->m_deviceConnected);
   EXPECT_TRUE(reader_.SettlesAt(0));

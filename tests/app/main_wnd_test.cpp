@@ -10,6 +10,7 @@
 #include "app/window_manager.h"
 #include "messages/window_messages.h"
 #include "config/app_config.h"
+#include "os/window_server.h"
 #include "os/paths.h"
 #include "os/window_system.h"
 #include "ui/set_wnd.h"
@@ -191,7 +192,7 @@ TEST_F(MainWindowTest, TrayClickShowsTheRealSettingsWindow) {
 }
 
 TEST_F(MainWindowTest, RightClickOpensATrayMenuAboveTheCursorInsideTheScreen) {
-  os::SetScreenSizeForTesting(1920, 1080);
+  os::GetInProcessWindowServer().SetScreenSize(1920, 1080);
   CreateMainWindow();
   struct Case {
     os::Point cursor;

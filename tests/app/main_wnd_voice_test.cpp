@@ -32,7 +32,7 @@
 #include "device/device_audio.h"
 #include "os/clock.h"
 #include "os/codepage.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/paths.h"
 #include "os/window_system.h"
 #include "support/neighbour_doubles.h"
@@ -41,6 +41,7 @@
 #include "voice/text_plan.h"
 #include "voice/ws_engine.h"
 #include "voice/xf_engine.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -196,12 +197,12 @@ class VoiceHubTest : public apptest::MainWindowTest {
     // Bluetooth reader is told to stop before it starts.
     SetReceiverReaderBodyForTesting([](void*) -> unsigned { return 0; });
     RequestBluetoothReaderStop();
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
   }
   void TearDown() override {
     CMainWnd::SetStreamingMergeForTesting({});
     apptest::MainWindowTest::TearDown();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     ClearBluetoothReaderStop();
     SetReceiverReaderBodyForTesting({});
     CMainWnd::SetDeviceMonitorEnabled(true);
@@ -250,7 +251,7 @@ class VoiceHubTest : public apptest::MainWindowTest {
     os::RunUntilIdle();
   }
 
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
   HWND hwnd_ = nullptr;
 };
 
@@ -591,7 +592,7 @@ TEST_F(VoiceHubTest, ImmediateResultsAreRoutedByModeLanguageAndChatWindow) {
 }
 
 TEST_F(VoiceHubTest, ASentenceEndIsTypedAndStartsTheNextSentenceAfresh) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Start(4);
   StartSession(kVoiceKeyTyping, "voice show_status 1");
@@ -620,7 +621,7 @@ TEST_F(VoiceHubTest, ASentenceEndIsTypedAndStartsTheNextSentenceAfresh) {
 // The service often sends a sentence's end and the session's end together:
 // each result is typed with its own text, not the session's latest one.
 TEST_F(VoiceHubTest, ASentenceEndArrivingWithTheSessionEndIsStillTyped) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Start(4);
   StartSession(kVoiceKeyTyping, "voice show_status 1");
@@ -684,7 +685,7 @@ int SettledCount(const std::atomic<int>& count) {
 }
 
 TEST_F(VoiceHubTest, AFloodOfPartialsIsTypedOnceAsItsNewestText) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Start(4);
   StartSession(kVoiceKeyTyping, "voice show_status 1");
@@ -707,7 +708,7 @@ TEST_F(VoiceHubTest, AFloodOfPartialsIsTypedOnceAsItsNewestText) {
 // A partial that a sentence end follows before the hub takes it is left out;
 // a partial after the sentence end starts the next one.
 TEST_F(VoiceHubTest, APartialThatASentenceEndFollowsIsNotTyped) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Start(4);
   StartSession(kVoiceKeyTyping, "voice show_status 1");
@@ -721,7 +722,7 @@ TEST_F(VoiceHubTest, APartialThatASentenceEndFollowsIsNotTyped) {
 }
 
 TEST_F(VoiceHubTest, AResultOfAnEndedSessionIsNotTypedIntoTheNextOne) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Start(4);
   CAppConfig* config = CAppConfig::Instance();

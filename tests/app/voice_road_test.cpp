@@ -30,7 +30,7 @@
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/input.h"
 #include "os/single_instance.h"
 #include "os/window_system.h"
@@ -280,7 +280,7 @@ class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
   }
 
   // Plays a reply of the service and waits until the field shows text.
-  void Reply(os::ForeignTextField& field, const std::string& type, const std::string& text,
+  void Reply(testsupport::ForeignTextField& field, const std::string& type, const std::string& text,
              const std::wstring& fieldText) {
     fake_.Play(0, FakeSpeechStep().Reply(200, type, text));
     EXPECT_TRUE(WaitUntil([&] { return field.Text() == fieldText; }))
@@ -312,7 +312,7 @@ void VoiceRoadTest::HoldTheVoiceKeyAndSpeak(const RoadCase& road) {
   EXPECT_EQ(model->GetKeyAction(L"voice_key", L"lk"), L"Action_VI");  // held: voice typing
   ASSERT_EQ(config->GetAsrBackendKind(), kAsrBackendDeviceStream) << "device audio, not the PC microphone";
 
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   BackspaceCounter backspaces;
   const std::size_t fullFrames = 3;
@@ -398,7 +398,7 @@ TEST_P(VoiceRoadTest, AFloodOfPartialsTypesTheNewestAndAShutDownEndsItsTyping) {
   std::chrono::steady_clock::time_point typing;
   RunProgram([&] {
     SimulatedDevice& device = PlugIn(GetParam());
-    os::ForeignTextField field;
+    testsupport::ForeignTextField field;
     field.Activate();
     device.PressKey(testsupport::kVoiceKeyHeldCode);
     ASSERT_TRUE(WaitUntil(WsAsrIsConnected)) << "no connection to the speech service";

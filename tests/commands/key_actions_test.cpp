@@ -25,7 +25,7 @@
 #include "os/clipboard.h"
 #include "os/clock.h"
 #include "os/codepage.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/ini_file.h"
 #include "os/input.h"
 #include "os/paths.h"
@@ -35,6 +35,8 @@
 #include "support/neighbour_doubles.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/manual_clock.h"
+#include "support/recording_shell.h"
 
 namespace {
 
@@ -117,7 +119,7 @@ class KeyActionsTest : public testsupport::DesktopTest {
     DesktopTest::SetUp();  // a clean desktop first, then our windows on it
     main_ = std::make_unique<RecordingWindow>(kMainWindowClass);
     settings_ = std::make_unique<RecordingWindow>(kSettingsWindowClass);
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     config_->m_voiceIdle = 1;
     config_->m_sessionEnded = true;
     config_->m_voiceKeyStyle = 0;
@@ -129,7 +131,7 @@ class KeyActionsTest : public testsupport::DesktopTest {
     config_->m_hidBluetooth.store(nullptr);
     main_.reset();
     settings_.reset();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     DesktopTest::TearDown();
   }
 
@@ -174,7 +176,7 @@ class KeyActionsTest : public testsupport::DesktopTest {
     return commands;
   }
 
-  os::ManualClock clock_{0, kNow};
+  testsupport::ManualClock clock_{0, kNow};
   testsupport::ScopedProgramFolders folders_;
   CAppConfig* config_ = CAppConfig::Instance();
   testsupport::SimulatedHidBus bus_;
@@ -182,7 +184,7 @@ class KeyActionsTest : public testsupport::DesktopTest {
   testsupport::SimulatedDevice& teLink_ = bus_.AddTeLinkReceiver();
   std::unique_ptr<RecordingWindow> main_;
   std::unique_ptr<RecordingWindow> settings_;
-  os::testing::RecordingShellBackend shell_;
+  testsupport::RecordingShellBackend shell_;
 };
 
 // ---- voice sessions --------------------------------------------------------------
@@ -270,7 +272,7 @@ TEST_F(KeyActionsTest, AssignedCommandIsTheFirstMarkedOne) {
 }
 
 TEST_F(KeyActionsTest, NoActionNoneAndUnknownNamesDoNothing) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   for (const wchar_t* action :
        {L"Action_NO", L"", L"Action_Volume_Up", L"Action_DPI+", L"action_vi", L"DEL_OPT "}) {
@@ -397,7 +399,7 @@ TEST_F(InjectedKeysTest, KeystrokeActionsSendTheirExactSequences) {
 }
 
 TEST_F(InjectedKeysTest, HeldDeleteRepeatsEveryPeriodBesideTheLinkMonitor) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   field.SetText(L"abcdefgh");
   int linkChecks = 0;
@@ -465,7 +467,7 @@ TEST_F(KeyActionsTest, ChordActionsAreSentToTheMouse) {
 }
 
 TEST_F(KeyActionsTest, StoredTextIsPastedByTheMouseIntoTheForegroundField) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   Assign(L"Action_FT", L"\u4F60\u597D, \"world\"");
   Press();
@@ -477,19 +479,19 @@ TEST_F(KeyActionsTest, StoredTextIsPastedByTheMouseIntoTheForegroundField) {
 }
 
 TEST_F(KeyActionsTest, StoredTextIsNotPastedWhileTheClipboardIsHeld) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
-  os::testing::SetClipboardHeldByOtherProgram(true);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(true);
   Assign(L"Action_FT", L"secret");
   Press();
-  os::testing::SetClipboardHeldByOtherProgram(false);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(false);
   ASSERT_TRUE(field.WaitIdle());
   EXPECT_EQ(Commands(family2_), Strings{});
   EXPECT_EQ(field.Text(), L"");
 }
 
 TEST_F(KeyActionsTest, CopyChordCopiesTheFieldSelection) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   field.SetText(L"copy this part");
   field.Select(5, 9);

@@ -7,6 +7,7 @@
 #include "os/clock.h"
 #include "support/neighbour_doubles.h"
 #include "support/temp_folder.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ using Strings = std::vector<std::string>;
 
 class SessionTest : public ::testing::Test {
  protected:
-  SessionTest() { os::SetClock(&clock_); }
-  ~SessionTest() override { os::SetClock(nullptr); }
+  SessionTest() { os::InstallClock(&clock_); }
+  ~SessionTest() override { os::InstallClock(nullptr); }
 
   // Settings that select the back-end kind.
   void UseBackend(int kind) {
@@ -28,7 +29,7 @@ class SessionTest : public ::testing::Test {
   }
 
   testsupport::ScopedProgramFolders folders_;
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
 };
 
 TEST_F(SessionTest, OtherBackendsNeverTouchTheConnection) {

@@ -22,6 +22,7 @@
 #include "os/clock.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class BluetoothReaderTest : public ::testing::Test {
   void TearDown() override {
     StopReader();
     ResetLink();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
   }
 
   void ResetLink() {
@@ -111,7 +112,7 @@ class BluetoothReaderTest : public ::testing::Test {
   std::string CustomIni() const { return testsupport::ReadFileBytes(folders_.program() / "custom.ini"); }
 
   // Outlives the reader, which TearDown stops.
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
   testsupport::ScopedProgramFolders folders_;
   CAppConfig* config_ = CAppConfig::Instance();
   SimulatedHidBus bus_;
@@ -124,7 +125,7 @@ class BluetoothReaderTest : public ::testing::Test {
 // ---- probing and opening -------------------------------------------------------------
 
 TEST_F(BluetoothReaderTest, ProbesEvery500MsSilentlyUntilTheMouseAppears) {
-  os::SetClock(&clock_);
+  os::InstallClock(&clock_);
   StartReader();
   ASSERT_TRUE(windows_.PumpUntil([&] { return clock_.NowMs() >= 5000; }));
   EXPECT_TRUE(readertest::Calls().empty());
@@ -259,7 +260,7 @@ TEST_F(BluetoothReaderTest, SpeechChipIsReadAndTheTokenRequested) {
 // ---- handing on ------------------------------------------------------------------------
 
 TEST_F(BluetoothReaderTest, KeyEventsAndAudioAreHandedOnAudioWithoutAPause) {
-  os::SetClock(&clock_);
+  os::InstallClock(&clock_);
   SimulatedDevice& mouse = bus_.AddTeLinkBluetoothMouse();
   mouse.StreamAudio(Bytes(200, 0x22));  // two reports
   mouse.SendKeyEvent(1, 3, 0);

@@ -18,10 +18,11 @@
 #include "device/supported_devices.h"
 #include "os/clipboard.h"
 #include "os/clock.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/window_system.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ constexpr std::int64_t kSyncTime = 0x6650A1B2;
 class SendersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     // Devices whose output report length is unknown receive each write as
     // the sender handed it, so the buffer length shows as well.
     for (SimulatedDevice* device : {&family2_, &teLink_, &mouse_}) device->SetOutputReportLength(0);
@@ -46,7 +47,7 @@ class SendersTest : public ::testing::Test {
   void TearDown() override {
     config_->m_hidReceiver.store(nullptr);
     config_->m_hidBluetooth.store(nullptr);
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     os::testing::ResetWindowSystem();
   }
 
@@ -74,7 +75,7 @@ class SendersTest : public ::testing::Test {
     return frames;
   }
 
-  os::ManualClock clock_{0, kSyncTime};
+  testsupport::ManualClock clock_{0, kSyncTime};
   testsupport::ScopedProgramFolders folders_;
   CAppConfig* config_ = CAppConfig::Instance();
   SimulatedHidBus bus_;
@@ -501,7 +502,7 @@ TEST_F(SimulatedRepliesTest, ScriptedReportsArriveInOrder) {
 }
 
 TEST_F(SimulatedRepliesTest, ChordIsTypedThroughTheHardwareKeyboard) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   ASSERT_TRUE(os::SetClipboardText(L"pasted by the mouse"));
   Connect(F11, Handles::Bluetooth);

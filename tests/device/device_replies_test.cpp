@@ -19,6 +19,7 @@
 #include "os/clock.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ ReportBuffer TeLinkInfo(std::uint8_t mouseType = 5) {
 class RepliesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     readertest::ClearCalls();
     context_.mainWindow = windows_.main();
     context_.engineNames = config_->GetRecognitionEngineNames();
@@ -81,7 +82,7 @@ class RepliesTest : public ::testing::Test {
   }
   void TearDown() override {
     config_->m_hidReceiver.store(nullptr);
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
   }
 
   // The receiver of the family behind the receiver handle, its writes cleared.
@@ -95,7 +96,7 @@ class RepliesTest : public ::testing::Test {
 
   std::string CustomIni() const { return testsupport::ReadFileBytes(folders_.program() / "custom.ini"); }
 
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
   testsupport::ScopedProgramFolders folders_;
   CAppConfig* config_ = CAppConfig::Instance();
   SimulatedHidBus bus_;

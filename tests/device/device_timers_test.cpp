@@ -27,6 +27,7 @@
 #include "os/window_system.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ class DeviceTimersTest : public ::testing::Test {
  protected:
 
   void SetUp() override {
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     g_firmwareChecks = 0;
     g_usageEvents = 0;
     for (SimulatedDevice* device : {&family2_, &teLink_, &mouse_}) device->SetOutputReportLength(0);
@@ -118,7 +119,7 @@ class DeviceTimersTest : public ::testing::Test {
     config_->m_hidReceiver.store(nullptr);
     config_->m_hidBluetooth.store(nullptr);
     os::testing::ResetWindowSystem();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
   }
 
   // The device behind the handle its family uses (both handles for none).
@@ -177,7 +178,7 @@ class DeviceTimersTest : public ::testing::Test {
     return g_usageEvents > 0;
   }
 
-  os::ManualClock clock_{0};
+  testsupport::ManualClock clock_{0};
   testsupport::ScopedProgramFolders folders_;
   CAppConfig* config_ = CAppConfig::Instance();
   SimulatedHidBus bus_;

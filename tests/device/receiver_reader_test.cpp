@@ -21,6 +21,7 @@
 #include "os/clock.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class ReaderTest : public ::testing::Test {
   void TearDown() override {
     StopReader();
     config_->m_hidReceiver.store(nullptr);
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
   }
 
   void UseReceiver(const wchar_t* vid, const wchar_t* pid) {
@@ -311,8 +312,8 @@ class Family2PauseTest : public ReaderTest, public ::testing::WithParamInterface
 
 TEST_P(Family2PauseTest, AudioStreamsWithoutPausesWhileActive) {
   const PauseCase& c = GetParam();
-  os::ManualClock clock;
-  os::SetClock(&clock);
+  testsupport::ManualClock clock;
+  os::InstallClock(&clock);
   readertest::SetAudioRaisesActive(c.audioRaisesActive);
   SimulatedDevice& receiver = bus_.AddFamily2Receiver();
   receiver.StreamAudio(Bytes(150, 0x11));  // three reports
@@ -449,8 +450,8 @@ TEST_F(ReaderTest, TeLinkReceiverOpenedUnderTheBluetoothMouseKeepsFamily11AndEnd
 }
 
 TEST_F(ReaderTest, TeLinkAudioIsFollowedByTheNextReadWithoutAPause) {
-  os::ManualClock clock;
-  os::SetClock(&clock);
+  testsupport::ManualClock clock;
+  os::InstallClock(&clock);
   SimulatedDevice& receiver = bus_.AddTeLinkReceiver();
   receiver.StreamAudio(Bytes(64, 0x22));  // two reports
   receiver.PressKey(0x33);

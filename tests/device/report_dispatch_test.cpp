@@ -37,6 +37,8 @@
 #include "support/neighbour_doubles.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/manual_clock.h"
+#include "support/recording_shell.h"
 
 namespace {
 
@@ -175,7 +177,7 @@ class DispatchTest : public testsupport::DesktopTest {
   void TearDown() override {
     config_->m_hidReceiver.store(nullptr);
     main_.reset();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     DesktopTest::TearDown();
   }
 
@@ -195,7 +197,7 @@ class DispatchTest : public testsupport::DesktopTest {
   CAppConfig* config_ = CAppConfig::Instance();
   testsupport::SimulatedHidBus bus_;
   std::unique_ptr<RecordingMainWindow> main_;
-  os::testing::RecordingShellBackend shell_;
+  testsupport::RecordingShellBackend shell_;
   os::HookHandle hook_ = nullptr;
   std::mutex keysMutex_;  // guards keys_
   Strings keys_;
@@ -207,12 +209,12 @@ class PressRulesTest : public DispatchTest {
  protected:
   void SetUp() override {
     DispatchTest::SetUp();
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     config_->m_hidReceiver.store(ShareHidDevice(hid_open_path(receiver_.ProtocolPath().c_str())));
     receiver_.ClearWrites();
   }
 
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
   testsupport::SimulatedDevice& receiver_ = bus_.AddFamily2Receiver();
 };
 

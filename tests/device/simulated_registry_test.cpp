@@ -24,6 +24,7 @@
 #include "device/receiver_reader.h"
 #include "os/device_tree.h"
 #include "os/window_system.h"
+#include "support/present_devices.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 
@@ -60,11 +61,11 @@ class RegistryTest : public ::testing::Test {
     std::filesystem::create_directories(tree_ / "usb1");
     testsupport::WriteFileBytes(tree_ / "usb1" / "idVendor", "1d6b\n");
     testsupport::WriteFileBytes(tree_ / "usb1" / "idProduct", "0002\n");
-    os::SetDeviceTreeRootForTesting(tree_.path());
+    testsupport::SetDeviceTreeFolder(tree_.path());
   }
   void TearDown() override {
-    os::SetDeviceTreeRootForTesting({});
-    os::SetPresentDevicesForTesting(std::nullopt);
+    testsupport::SetDeviceTreeFolder({});
+    testsupport::SetPresentDevices(std::nullopt);
   }
 
   static SimulatedDevice& Plug(SimulatedHidBus& bus, SimulatedKind kind) {
@@ -160,7 +161,7 @@ TEST_F(RegistryTest, TheBusStandsInForTheWholeTreeAndWhatWasThereReturnsWhenItGo
   const std::vector<std::wstring> realTree = {L"USB\\VID_1d6b&PID_0002\\usb1"};
   const std::vector<std::wstring> verbatim = {L"USB\\VID_10D6&PID_B00B\\FIXED"};
   ASSERT_EQ(ListedIds(), realTree);
-  os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{{verbatim[0]}});
+  testsupport::SetPresentDevices(std::vector<os::PresentDevice>{{verbatim[0]}});
   {
     SimulatedHidBus bus;
     EXPECT_EQ(ListedIds(), std::vector<std::wstring>{});
@@ -168,7 +169,7 @@ TEST_F(RegistryTest, TheBusStandsInForTheWholeTreeAndWhatWasThereReturnsWhenItGo
     EXPECT_EQ(ListedIds(), std::vector<std::wstring>{L"USB\\VID_3151&PID_50AB\\SIMULATED1"});
   }
   EXPECT_EQ(ListedIds(), verbatim);
-  os::SetPresentDevicesForTesting(std::nullopt);
+  testsupport::SetPresentDevices(std::nullopt);
   EXPECT_EQ(ListedIds(), realTree);
 }
 

@@ -15,6 +15,7 @@
 #include "os/device_tree.h"
 #include "os/ini_file.h"
 #include "os/system_info.h"
+#include "support/present_devices.h"
 #include "support/temp_folder.h"
 #include "voice/capture_devices.h"
 
@@ -56,11 +57,11 @@ class UsbDetectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     os::SetAdapterMacAddressForTesting(kMac);
-    os::SetDeviceTreeRootForTesting(tree_.path());
+    testsupport::SetDeviceTreeFolder(tree_.path());
   }
   void TearDown() override {
-    os::SetDeviceTreeRootForTesting({});
-    os::SetPresentDevicesForTesting(std::nullopt);
+    testsupport::SetDeviceTreeFolder({});
+    testsupport::SetPresentDevices(std::nullopt);
     os::ResetAdapterMacAddressForTesting();
   }
 
@@ -156,7 +157,7 @@ class InstanceIdTest : public UsbDetectionTest, public ::testing::WithParamInter
 
 // Ids no system tree gives, fed in as they stand.
 TEST_P(InstanceIdTest, OnlyAWholeUsbIdOfAKnownDeviceMatches) {
-  os::SetPresentDevicesForTesting(std::vector<os::PresentDevice>{{GetParam().id}});
+  testsupport::SetPresentDevices(std::vector<os::PresentDevice>{{GetParam().id}});
 
   if (GetParam().found) {
     EXPECT_TRUE(Config().DetectUsbDevice());
@@ -213,7 +214,7 @@ TEST_F(UsbDetectionTest, AScanThatFindsNothingKeepsTheEarlierResults) {
 }
 
 TEST_F(UsbDetectionTest, ADeviceListThePlatformCannotGiveCountsAsFound) {
-  os::SetDeviceTreeRootForTesting(tree_ / "missing");
+  testsupport::SetDeviceTreeFolder(tree_ / "missing");
 
   EXPECT_TRUE(Config().DetectUsbDevice());
   ExpectNothingRecorded();

@@ -10,8 +10,8 @@ namespace {
 
 class ClipboardTest : public ::testing::Test {
  protected:
-  void SetUp() override { os::testing::ResetClipboard(); }
-  void TearDown() override { os::testing::ResetClipboard(); }
+  void SetUp() override { os::GetInProcessClipboard().Reset(); }
+  void TearDown() override { os::GetInProcessClipboard().Reset(); }
 };
 
 TEST_F(ClipboardTest, OnlyOneThreadHasItOpenAtATime) {
@@ -35,10 +35,10 @@ TEST_F(ClipboardTest, OnlyOneThreadHasItOpenAtATime) {
 }
 
 TEST_F(ClipboardTest, AnotherProgramHoldingItMakesOpeningFail) {
-  os::testing::SetClipboardHeldByOtherProgram(true);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(true);
   EXPECT_FALSE(os::OpenClipboard(nullptr));
   EXPECT_FALSE(os::SetClipboardText(L"lost"));
-  os::testing::SetClipboardHeldByOtherProgram(false);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(false);
   EXPECT_TRUE(os::SetClipboardText(L"kept"));
   EXPECT_EQ(os::GetClipboardText(), L"kept");
 }

@@ -4,13 +4,14 @@
 
 #include <ctime>
 #include <vector>
+#include "support/manual_clock.h"
 
 namespace {
 
 using os::Milliseconds;
 
 TEST(ManualClock, MovesOnlyWhenToldAndSleepReturnsAtOnce) {
-  os::ManualClock clock(5'000, 1'700'000'000);
+  testsupport::ManualClock clock(5'000, 1'700'000'000);
   EXPECT_EQ(clock.NowMs(), 5'000);
   EXPECT_EQ(clock.UnixSeconds(), 1'700'000'000);
 
@@ -31,36 +32,36 @@ TEST(ManualClock, MovesOnlyWhenToldAndSleepReturnsAtOnce) {
 }
 
 TEST(Clock, InstalledClockServesEveryCallerUntilRemoved) {
-  os::ManualClock manual(100);
-  os::SetClock(&manual);
+  testsupport::ManualClock manual(100);
+  os::InstallClock(&manual);
   EXPECT_EQ(&os::GetClock(), &manual);
   os::Sleep(Milliseconds(250));  // the free function goes through the installed clock
   EXPECT_EQ(manual.NowMs(), 350);
   EXPECT_EQ(os::GetClock().NowMs(), 350);
 
-  os::SetClock(nullptr);
+  os::InstallClock(nullptr);
   EXPECT_NE(&os::GetClock(), &manual);
 }
 
 // Waits on the clock's time look again whenever it jumps; the listener sees
 // the new time, and may read the clock (no clock lock is held).
 TEST(Clock, ListenersHearEveryJumpUntilRemoved) {
-  os::ManualClock manual(0);
+  testsupport::ManualClock manual(0);
   std::vector<std::int64_t> seen;
   const int token = os::AddClockListener([&] { seen.push_back(manual.NowMs()); });
-  os::SetClock(&manual);
+  os::InstallClock(&manual);
   manual.Advance(Milliseconds(100));
   os::Sleep(Milliseconds(50));
   manual.Advance(Milliseconds(0));  // no move, no notice
   os::RemoveClockListener(token);
   manual.Advance(Milliseconds(10));
-  os::SetClock(nullptr);
+  os::InstallClock(nullptr);
   EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 100, 150}));
 }
 
 TEST(Clock, SystemClockFollowsRealTime) {
-  os::SetClock(nullptr);
-  os::Clock& clock = os::GetClock();
+  os::InstallClock(nullptr);
+  os::IClock& clock = os::GetClock();
   EXPECT_NEAR(static_cast<double>(clock.UnixSeconds()), static_cast<double>(std::time(nullptr)), 2.0);
   const std::int64_t before = clock.NowMs();
   clock.Sleep(Milliseconds(20));

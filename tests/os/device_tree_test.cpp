@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/present_devices.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -16,8 +17,8 @@ namespace fs = std::filesystem;
 // A fixture tree in the shape of /sys/bus/usb/devices.
 class DeviceTreeTest : public ::testing::Test {
  protected:
-  void SetUp() override { os::SetDeviceTreeRootForTesting(tree_.path()); }
-  void TearDown() override { os::SetDeviceTreeRootForTesting({}); }
+  void SetUp() override { testsupport::SetDeviceTreeFolder(tree_.path()); }
+  void TearDown() override { testsupport::SetDeviceTreeFolder({}); }
 
   fs::path AddFolder(const std::string& name) {
     fs::create_directories(tree_ / name);
@@ -110,21 +111,21 @@ TEST_F(DeviceTreeTest, ANodeWhoseIdFilesCannotBeReadHasNoId) {
 TEST_F(DeviceTreeTest, AnEmptyTreeIsAnEmptySetAndAMissingOneNoSet) {
   EXPECT_TRUE(ListedIds().empty());
 
-  os::SetDeviceTreeRootForTesting(tree_ / "missing");
+  testsupport::SetDeviceTreeFolder(tree_ / "missing");
   EXPECT_FALSE(os::ListPresentDevices().has_value());
 }
 
 TEST_F(DeviceTreeTest, InjectedDevicesAreAnsweredVerbatimUntilCleared) {
   AddDevice("1-1", "3151", "50ab");
   const std::vector<os::PresentDevice> injected = {{L"USB\\VID"}, {std::nullopt}};
-  os::SetPresentDevicesForTesting(injected);
+  testsupport::SetPresentDevices(injected);
   const std::optional<std::vector<os::PresentDevice>> devices = os::ListPresentDevices();
   ASSERT_TRUE(devices.has_value());
   ASSERT_EQ(devices->size(), 2u);
   EXPECT_EQ((*devices)[0].instanceId, std::optional<std::wstring>(L"USB\\VID"));
   EXPECT_FALSE((*devices)[1].instanceId.has_value());
 
-  os::SetPresentDevicesForTesting(std::nullopt);
+  testsupport::SetPresentDevices(std::nullopt);
   EXPECT_EQ(ListedIds(), (std::vector<std::wstring>{L"USB\\VID_3151&PID_50ab\\1-1"}));
 }
 

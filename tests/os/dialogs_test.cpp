@@ -10,6 +10,7 @@
 #include "os/input.h"
 #include "os/window_system.h"
 #include "support/desktop_fixture.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -87,8 +88,8 @@ TEST_F(DialogsTest, ButtonsFollowTheFlags) {
 // The program's shortcut-dialog hook: find "Cancel", rename it, click it.
 // The dialog comes up on a worker thread, as during the application scan.
 TEST_F(DialogsTest, HookFindsAndClicksCancelOfADialogOnAnyThread) {
-  os::ManualClock clock;
-  os::SetClock(&clock);
+  testsupport::ManualClock clock;
+  os::InstallClock(&clock);
   std::vector<int> codes;
   os::SetCbtHook([&](int code, os::Wparam wParam, os::Lparam lParam) {
     codes.push_back(code);
@@ -111,7 +112,7 @@ TEST_F(DialogsTest, HookFindsAndClicksCancelOfADialogOnAnyThread) {
   int result = 0;
   std::thread scan([&] { result = os::MessageBoxW(nullptr, L"创建吗?", L"创建快捷方式", os::MB_OKCANCEL); });
   scan.join();
-  os::SetClock(nullptr);
+  os::InstallClock(nullptr);
   EXPECT_EQ(result, os::IDCANCEL);
   EXPECT_EQ(codes, (std::vector<int>{os::HCBT_CREATEWND, os::HCBT_SETFOCUS}));
   EXPECT_EQ(os::MessageBoxW(nullptr, L"other", L"提示", os::MB_OKCANCEL), os::IDOK);  // script untouched

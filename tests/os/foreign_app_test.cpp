@@ -1,8 +1,10 @@
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/clipboard.h"
@@ -37,7 +39,7 @@ class ForeignTextFieldTest : public testsupport::DesktopTest {};
 // What the user sees after the program mixed injected keys, posted
 // characters and a paste: one stream, in the order sent.
 TEST_F(ForeignTextFieldTest, InjectedKeysPostedCharactersAndPasteArriveInOrder) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   ASSERT_TRUE(os::SetClipboardText(L"世界"));
 
@@ -59,7 +61,7 @@ TEST_F(ForeignTextFieldTest, InjectedKeysPostedCharactersAndPasteArriveInOrder) 
 }
 
 TEST_F(ForeignTextFieldTest, HardwareKeyboardChordPastes) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   ASSERT_TRUE(os::OpenClipboard(nullptr));
   os::EmptyClipboard();
@@ -74,7 +76,7 @@ TEST_F(ForeignTextFieldTest, HardwareKeyboardChordPastes) {
 // The chord has been applied when the call that released it returns, so the
 // program can read the clipboard right away.
 TEST_F(ForeignTextFieldTest, CtrlCCopiesTheSelectionBeforeTheInjectionReturns) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   field.SetText(L"hello\nworld");
   field.Select(3, 9);
@@ -103,7 +105,7 @@ TEST_F(ForeignTextFieldTest, EditingKeys) {
       {"return, space and a digit", L"", {0, 0}, {os::VK_RETURN, os::VK_SPACE, '1'}, L"\n 1", 3},
   };
   for (const Case& c : cases) {
-    os::ForeignTextField field;
+    testsupport::ForeignTextField field;
     field.Activate();
     field.SetText(c.start);
     field.Select(c.selection.first, c.selection.second);
@@ -121,7 +123,7 @@ TEST_F(ForeignTextFieldTest, EditingKeys) {
 }
 
 TEST_F(ForeignTextFieldTest, SurrogatePairsPostedAsTwoCharactersMakeOneCharacter) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   for (const char16_t unit : os::ToUtf16(L"a\U0001F600b")) PostChar(static_cast<wchar_t>(unit));
   PostChar(static_cast<wchar_t>(0xDC00));  // a lone low surrogate is dropped
@@ -130,7 +132,7 @@ TEST_F(ForeignTextFieldTest, SurrogatePairsPostedAsTwoCharactersMakeOneCharacter
 }
 
 TEST_F(ForeignTextFieldTest, CaretOfTheForegroundThreadFollowsTheText) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   field.SetText(L"ab\ncde");
   os::GUIThreadInfo info;
@@ -147,7 +149,7 @@ TEST_F(ForeignTextFieldTest, CaretOfTheForegroundThreadFollowsTheText) {
 }
 
 TEST_F(ForeignTextFieldTest, FieldOnTheCallersThreadAppliesWhatItPumps) {
-  os::ForeignTextField field(os::ForeignTextField::Threading::CallerThread);
+  testsupport::ForeignTextField field(testsupport::ForeignTextField::Threading::CallerThread);
   field.Activate();
   ASSERT_TRUE(os::SetClipboardText(L"paste"));
   Tap('A');
@@ -159,8 +161,8 @@ TEST_F(ForeignTextFieldTest, FieldOnTheCallersThreadAppliesWhatItPumps) {
 }
 
 TEST_F(ForeignTextFieldTest, KeysGoToTheApplicationInTheForeground) {
-  os::ForeignTextField first(os::ForeignTextField::Threading::OwnThread, L"first");
-  os::ForeignTextField second(os::ForeignTextField::Threading::OwnThread, L"second");
+  testsupport::ForeignTextField first(testsupport::ForeignTextField::Threading::OwnThread, L"first");
+  testsupport::ForeignTextField second(testsupport::ForeignTextField::Threading::OwnThread, L"second");
   first.Activate();
   Tap('A');
   second.Activate();
@@ -172,13 +174,43 @@ TEST_F(ForeignTextFieldTest, KeysGoToTheApplicationInTheForeground) {
 }
 
 TEST_F(ForeignTextFieldTest, PasteDoesNothingWhileAnotherProgramHoldsTheClipboard) {
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   ASSERT_TRUE(os::SetClipboardText(L"x"));
-  os::testing::SetClipboardHeldByOtherProgram(true);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(true);
   InjectChord(os::VK_CONTROL, 'V');
   ASSERT_TRUE(field.WaitIdle());
   EXPECT_EQ(field.Text(), L"");
+}
+
+// A watcher waits for the field's change notices instead of polling: one
+// per change of the text, none for a caret move, none once it is removed.
+TEST_F(ForeignTextFieldTest, TheChangeListenerHearsEachChangeOfTheTextOnly) {
+  testsupport::ForeignTextField field;
+  field.Activate();
+  std::atomic<int> notices{0};
+  std::atomic<bool> onFieldThread{true};
+  field.SetChangeListener([&] {
+    ++notices;
+    if (std::this_thread::get_id() != field.Thread()) onFieldThread = false;
+  });
+  PostChar(L'a');
+  PostChar(L'b');
+  ASSERT_TRUE(field.WaitIdle());
+  EXPECT_EQ(notices, 2);
+  Tap(os::VK_LEFT);
+  Tap(os::VK_BACK);  // deletes the "a"
+  ASSERT_TRUE(field.WaitIdle());
+  EXPECT_EQ(notices, 3);
+  field.SetText(L"new");
+  EXPECT_EQ(notices, 4);
+  EXPECT_TRUE(onFieldThread);
+
+  field.SetChangeListener({});
+  PostChar(L'c');
+  ASSERT_TRUE(field.WaitIdle());
+  EXPECT_EQ(notices, 4);
+  EXPECT_EQ(field.Text(), L"newc");
 }
 
 }  // namespace

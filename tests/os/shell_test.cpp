@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/temp_folder.h"
+#include "support/recording_shell.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST(ShellOpenArgumentTest, AddressesPassUnchangedAndPathsTakeSlashes) {
 
 TEST(ShellOpenTest, RecordingBackendKeepsTargetsAndRefusalsNeverReachIt) {
   {
-    os::testing::RecordingShellBackend shell;
+    testsupport::RecordingShellBackend shell;
     EXPECT_TRUE(os::ShellOpen(L"https://example.com/"));
     EXPECT_TRUE(os::ShellOpen(L"C:\\a.txt"));
     EXPECT_FALSE(os::ShellOpen(L""));
@@ -49,7 +50,7 @@ TEST(ShellOpenTest, RecordingBackendKeepsTargetsAndRefusalsNeverReachIt) {
     EXPECT_EQ(shell.Opened(), (std::vector<std::wstring>{L"https://example.com/", L"C:\\a.txt"}));
   }
   // Gone with its scope: a new recorder starts empty and is the one in force.
-  os::testing::RecordingShellBackend next;
+  testsupport::RecordingShellBackend next;
   EXPECT_TRUE(os::ShellOpen(L"/tmp/x"));
   EXPECT_EQ(next.Opened(), std::vector<std::wstring>{L"/tmp/x"});
 }

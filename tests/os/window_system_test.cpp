@@ -2,18 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "os/clock.h"
+#include "os/window_server.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -150,16 +157,16 @@ class UiThread {
 
 class WindowSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override { os::SetClock(&clock_); }
+  void SetUp() override { os::InstallClock(&clock_); }
   void TearDown() override {
     os::testing::ResetWindowSystem();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
   }
   void AdvanceAndPump(int ms) {
     clock_.Advance(Milliseconds(ms));
     os::RunUntilIdle();
   }
-  os::ManualClock clock_{0};
+  testsupport::ManualClock clock_{0};
   Log log_;
 };
 
@@ -560,6 +567,75 @@ TEST(WindowSystemRealClock, LoopSleepsUntilTheTimerIsDue) {
   os::testing::ResetWindowSystem();
 }
 
+// How often a thread of this process has blocked and been woken: the count
+// the kernel keeps for it.
+long VoluntarySwitches(pid_t thread) {
+  std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
+// A loop whose only timer is far off: it waits for that timer (or for work)
+// and nothing else wakes it, however long it waits.
+class FarTimerLoop {
+ public:
+  FarTimerLoop() {
+    thread_ = std::thread([this] {
+      Log log;
+      WindowHandle window = MakeWindow(log);
+      os::SetTimer(window, 1, 60'000);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tid_ = static_cast<pid_t>(::syscall(SYS_gettid));
+        id_ = std::this_thread::get_id();
+      }
+      started_.notify_all();
+      os::RunMessageLoop();
+    });
+    std::unique_lock<std::mutex> lock(mutex_);
+    started_.wait(lock, [this] { return tid_ != 0; });
+  }
+  ~FarTimerLoop() {
+    os::PostThreadTask(id_, [] { os::PostQuitMessage(0); });
+    thread_.join();
+    os::testing::ResetWindowSystem();
+  }
+  pid_t Tid() const { return tid_; }
+  std::thread::id Id() const { return id_; }
+
+ private:
+  std::mutex mutex_;  // guards tid_, id_ until started_
+  std::condition_variable started_;
+  pid_t tid_ = 0;
+  std::thread::id id_;
+  std::thread thread_;
+};
+
+TEST(WindowSystemRealClock, ALoopWaitingForAFarTimerIsNeverWokenMeanwhile) {
+  FarTimerLoop loop;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it settle into its wait
+  const long before = VoluntarySwitches(loop.Tid());
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  EXPECT_EQ(VoluntarySwitches(loop.Tid()), before);
+}
+
+TEST(WindowSystemRealClock, WorkWakesALoopWaitingForAFarTimer) {
+  FarTimerLoop loop;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A thread task, as a post or a send would.
+  std::promise<std::thread::id> ranOn;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(os::PostThreadTask(loop.Id(), [&ranOn] { ranOn.set_value(std::this_thread::get_id()); }));
+  std::future<std::thread::id> ran = ranOn.get_future();
+  ASSERT_EQ(ran.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(ran.get(), loop.Id());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+}
+
 // ---- lookup and state ----------------------------------------------------------
 
 TEST_F(WindowSystemTest, FindWindowByClassAndByClassAndTitle) {
@@ -648,7 +724,7 @@ TEST_F(WindowSystemTest, ShowStatesAndGeometry) {
   os::MoveWindow(window, 10, 20, 300, 200);
   EXPECT_EQ(os::GetWindowRect(window), (os::Rect{10, 20, 310, 220}));
   EXPECT_EQ(os::GetClientRect(window), (os::Rect{0, 0, 300, 200}));
-  os::SetScreenSizeForTesting(800, 600);
+  os::GetInProcessWindowServer().SetScreenSize(800, 600);
   os::ShowWindow(window, os::SW_MAXIMIZE);
   EXPECT_TRUE(os::IsZoomed(window));
   EXPECT_EQ(os::GetWindowRect(window), (os::Rect{0, 0, 800, 600}));

@@ -19,7 +19,7 @@ class DesktopTest : public ::testing::Test {
   static void ResetDesktop() {
     os::testing::ResetWindowSystem();
     os::testing::ResetInput();
-    os::testing::ResetClipboard();
+    os::GetInProcessClipboard().Reset();
     os::testing::ResetDialogs();
   }
 };

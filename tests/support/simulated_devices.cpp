@@ -716,7 +716,7 @@ std::optional<os::PresentDevice> UsbNode(const SimulatedDevice::Core& core) {
 
 }  // namespace
 
-class SimulatedHidBus::Backend final : public HidBackend {
+class SimulatedHidBus::Backend final : public IHidBackend {
  public:
   std::vector<HidBackendRecord> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override {
     {
@@ -800,19 +800,52 @@ class SimulatedHidBus::Backend final : public HidBackend {
   int listings_ = 0;
 };
 
+namespace {
+
+// The device list of the bus in force, installed in place of the system's
+// tree. It lives for the process and holds the bus's backend, so a scan still
+// running when the bus goes reads the devices as they were, never freed memory.
+template <class Backend>
+class BusDeviceList final : public os::IPresentDeviceSource {
+ public:
+  static BusDeviceList& Instance() {
+    static BusDeviceList* const list = new BusDeviceList;
+    return *list;
+  }
+  // Returns the backend it held.
+  std::shared_ptr<Backend> Hold(std::shared_ptr<Backend> backend) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::swap(backend_, backend);
+    return backend;
+  }
+  std::optional<std::vector<os::PresentDevice>> ListPresentDevices() override {
+    std::shared_ptr<Backend> backend;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      backend = backend_;
+    }
+    if (!backend) return std::vector<os::PresentDevice>{};
+    return backend->PresentDevices();
+  }
+
+ private:
+  std::mutex mutex_;  // guards backend_
+  std::shared_ptr<Backend> backend_;
+};
+
+}  // namespace
+
 SimulatedHidBus::SimulatedHidBus() : backend_(std::make_shared<Backend>()) {
-  SetHidBackend(backend_.get());
-  // The list holds the backend: a scan still running when the bus goes
-  // reads the devices as they were, never freed memory.
-  previousDeviceList_ = os::SetPresentDeviceSourceForTesting(
-      [backend = backend_]() -> std::optional<std::vector<os::PresentDevice>> {
-        return backend->PresentDevices();
-      });
+  InstallHidBackend(backend_.get());
+  auto& list = BusDeviceList<Backend>::Instance();
+  previousBusBackend_ = list.Hold(backend_);
+  previousDeviceList_ = os::InstallPresentDeviceSource(&list);
 }
 
 SimulatedHidBus::~SimulatedHidBus() {
-  if (&GetHidBackend() == backend_.get()) SetHidBackend(nullptr);
-  os::SetPresentDeviceSourceForTesting(std::move(previousDeviceList_));
+  if (&GetHidBackend() == backend_.get()) InstallHidBackend(nullptr);
+  BusDeviceList<Backend>::Instance().Hold(std::move(previousBusBackend_));
+  os::InstallPresentDeviceSource(previousDeviceList_);
 }
 
 int SimulatedHidBus::ListingCount() const { return backend_->Listings(); }

@@ -206,7 +206,8 @@ class SimulatedHidBus {
  private:
   class Backend;
   std::shared_ptr<Backend> backend_;  // shared with the installed device list
-  os::PresentDeviceSource previousDeviceList_;  // put back when the bus goes
+  std::shared_ptr<Backend> previousBusBackend_;           // put back when the bus goes
+  os::IPresentDeviceSource* previousDeviceList_ = nullptr;  // the same
 };
 
 // The keys of a HID keyboard chord (modifier bits, usage id) as virtual

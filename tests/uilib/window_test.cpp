@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "os/clock.h"
+#include "os/window_server.h"
 #include "os/window_system.h"
 #include "skin_fixture.h"
 #include "uilib/container_ui.h"
 #include "uilib/menu_wnd.h"
+#include "uilib/present_surface.h"
 #include "uilib/tray_icon.h"
 #include "uilib/window_impl_base.h"
+#include "support/installed.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -84,17 +89,17 @@ class WindowTest : public uitest::SkinTest {
  protected:
   void SetUp() override {
     SkinTest::SetUp();
-    os::SetClock(&clock_);
-    os::SetScreenSizeForTesting(1000, 800);
+    os::InstallClock(&clock_);
+    os::GetInProcessWindowServer().SetScreenSize(1000, 800);
     ASSERT_TRUE(OpenSkinZip());
   }
   void TearDown() override {
     os::testing::ResetWindowSystem();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     SkinTest::TearDown();
   }
 
-  os::ManualClock clock_{0};
+  testsupport::ManualClock clock_{0};
 };
 
 TEST_F(WindowTest, CreateBuildsTheLayoutBeforeInitWindow) {
@@ -248,6 +253,74 @@ TEST_F(WindowTest, TrayIconClicksArriveAsTheCallbackMessage) {
   tray.DeleteTrayIcon();
   EXPECT_FALSE(tray.SetTooltipText(L"gone"));
   EXPECT_FALSE(tray.SimulateClick(os::WM_LBUTTONUP));
+}
+
+// What the desktop's notification area is told, in order.
+class RecordingTrayArea final : public ITrayArea {
+ public:
+  void ShowIcon(const void*, const TrayIconData& data) override {
+    calls.push_back(L"show " + std::to_wstring(data.iconId) + L" " + data.tooltip.str());
+  }
+  void HideIcon(const void*) override { calls.push_back(L"hide"); }
+  std::vector<std::wstring> calls;
+};
+
+TEST_F(WindowTest, TheTrayAreaInForceIsToldWhatTheIconShows) {
+  TestWnd wnd;
+  ASSERT_NE(wnd.Create(nullptr, L"tray", os::WS_POPUP, 0), nullptr);
+  RecordingTrayArea area;
+  testsupport::Installed<ITrayArea> installed(InstallTrayArea, &area);
+  {
+    CTrayIcon tray;
+    tray.CreateTrayIcon(wnd.GetHWND(), 102, L"device disconnect");
+    tray.SetShowIcon();
+    tray.SetTooltipText(L"channel 7");
+    tray.SetHideIcon();
+    tray.SetIcon(101);  // hidden: nothing to show
+    tray.SetShowIcon();
+  }  // gone with its owner
+  EXPECT_EQ(area.calls, (std::vector<std::wstring>{L"hide", L"show 102 device disconnect", L"show 102 channel 7",
+                                                   L"hide", L"hide", L"show 101 channel 7", L"hide"}));
+}
+
+TEST_F(WindowTest, TheInProcessTrayAreaHoldsTheShownIcons) {
+  TestWnd wnd;
+  ASSERT_NE(wnd.Create(nullptr, L"tray", os::WS_POPUP, 0), nullptr);
+  CTrayIcon tray;
+  tray.CreateTrayIcon(wnd.GetHWND(), 102, L"tip");
+  EXPECT_TRUE(GetInProcessTrayArea().ShownIcons().empty());
+  tray.SetShowIcon();
+  ASSERT_EQ(GetInProcessTrayArea().ShownIcons().size(), 1u);
+  EXPECT_EQ(GetInProcessTrayArea().ShownIcons()[0].recvWnd, wnd.GetHWND());
+  EXPECT_EQ(GetInProcessTrayArea().ShownIcons()[0].message, UIMSG_TRAYICON);
+  tray.DeleteTrayIcon();
+  EXPECT_TRUE(GetInProcessTrayArea().ShownIcons().empty());
+}
+
+// Keeps a copy of each frame presented.
+class RecordingSurface final : public IPresentSurface {
+ public:
+  void Present(HWND window, const CArgbBitmap& bitmap) override { frames.emplace_back(window, bitmap); }
+  std::vector<std::pair<HWND, CArgbBitmap>> frames;
+};
+
+TEST_F(WindowTest, PaintHandsTheWindowsPixelsToThePresentSurface) {
+  TestWnd wnd;
+  ASSERT_NE(wnd.Create(nullptr, L"paint", os::WS_POPUP, 0), nullptr);
+  RecordingSurface surface;
+  testsupport::Installed<IPresentSurface> installed(InstallPresentSurface, &surface);
+  EXPECT_EQ(os::SendMessageW(wnd.GetHWND(), os::WM_PAINT, 0, 0), 0);
+  ASSERT_EQ(surface.frames.size(), 1u);
+  const auto& [window, frame] = surface.frames[0];
+  EXPECT_EQ(window, wnd.GetHWND());
+  EXPECT_EQ(frame.GetWidth(), 400);  // the layout's size
+  EXPECT_EQ(frame.GetHeight(), 300);
+  EXPECT_EQ(frame.GetPixel(395, 295), 0xFFFFFFFFu);  // the root's background, painted
+
+  // A window with no client area presents nothing.
+  os::SetWindowPos(wnd.GetHWND(), nullptr, 0, 0, 0, 0, os::SWP_NOMOVE | os::SWP_NOZORDER);
+  os::SendMessageW(wnd.GetHWND(), os::WM_PAINT, 0, 0);
+  EXPECT_EQ(surface.frames.size(), 1u);
 }
 
 TEST_F(WindowTest, AMenuStaysOnScreenAndReportsTheChosenItem) {

@@ -36,6 +36,7 @@
 #include "voice/speech_protocol.h"
 #include "voice/speech_service_testing.h"
 #include "voice/voice_tips.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -284,7 +285,7 @@ void SendFrame(const std::string& audio, bool rate8k = false) {
 class SpeechServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     ASSERT_TRUE(fake_.Start());
     config_->SetSpeechTestHost(fake_.Host());
     config_->SetLanguage("ZH_CN");
@@ -310,7 +311,7 @@ class SpeechServiceTest : public ::testing::Test {
     fake_.Stop();
     os::testing::ResetWindowSystem();
     CPaintManagerUI::Term();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
   }
 
   // A new utterance on a new connection to fake_, as a voice key press
@@ -346,7 +347,7 @@ class SpeechServiceTest : public ::testing::Test {
   }
 
   testsupport::ScopedProgramFolders folders_;  // before the settings object
-  os::ManualClock clock_;
+  testsupport::ManualClock clock_;
   CAppConfig* config_ = CAppConfig::Instance();
   FakeSpeechService fake_;
   RecordingCallback callback_;

@@ -23,10 +23,11 @@
 #include "os/clipboard.h"
 #include "os/clock.h"
 #include "os/codepage.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/input.h"
 #include "os/window_system.h"
 #include "support/simulated_devices.h"
+#include "support/manual_clock.h"
 #include "voice/text_plan.h"
 
 namespace {
@@ -102,7 +103,7 @@ class TextOutputTest : public apptest::MainWindowTest {
     // and on the manual clock the Bluetooth probe would poll without rest.
     SetReceiverReaderBodyForTesting([](void*) { return 0u; });
     RequestBluetoothReaderStop();
-    os::SetClock(&clock_);
+    os::InstallClock(&clock_);
     CAppConfig& config = Config();
     config.SetTypeMode("type1");
     config.SetLanguage("ZH_CN");
@@ -125,18 +126,18 @@ class TextOutputTest : public apptest::MainWindowTest {
     field_.reset();
     Config().m_hidReceiver.store(nullptr);
     apptest::MainWindowTest::TearDown();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
     ClearBluetoothReaderStop();
     SetReceiverReaderBodyForTesting({});
     CMainWnd::SetDeviceMonitorEnabled(true);
-    os::testing::SetClipboardHeldByOtherProgram(false);
-    os::testing::ResetClipboard();
+    os::GetInProcessClipboard().SetHeldByOtherProgram(false);
+    os::GetInProcessClipboard().Reset();
   }
 
   // A fresh foreign field in the foreground, holding the user's text.
   void OpenField(const std::wstring& title = L"Foreign editor") {
     field_.reset();
-    field_.emplace(os::ForeignTextField::Threading::OwnThread, title);
+    field_.emplace(testsupport::ForeignTextField::Threading::OwnThread, title);
     field_->Activate();
     field_->SetText(kUserText);
   }
@@ -212,9 +213,9 @@ class TextOutputTest : public apptest::MainWindowTest {
 
   testsupport::SimulatedHidBus bus_;
   testsupport::SimulatedDevice* device_ = nullptr;
-  os::ManualClock clock_{0};
+  testsupport::ManualClock clock_{0};
   RecordingMainWnd* window_ = nullptr;
-  std::optional<os::ForeignTextField> field_;
+  std::optional<testsupport::ForeignTextField> field_;
   os::HookHandle keyHook_ = nullptr;
   Strings log_;
   std::int64_t start_ = 0;
@@ -317,12 +318,12 @@ TEST_F(TextOutputTest, TextThatIsNotTypedIsNotDeletedByTheNextRevision) {
     ASSERT_TRUE(Type(c.first));
 
     Config().SetTypeMode(c.secondTypeMode);
-    os::testing::SetClipboardHeldByOtherProgram(c.clipboardHeld);
+    os::GetInProcessClipboard().SetHeldByOtherProgram(c.clipboardHeld);
     StartKeyLog();
     ClearLog();
     EXPECT_EQ(Type(c.second), c.secondResult);
     StopKeyLog();
-    os::testing::SetClipboardHeldByOtherProgram(false);
+    os::GetInProcessClipboard().SetHeldByOtherProgram(false);
     EXPECT_EQ(FieldText(), kUserText + c.fieldAfterSecond);
     for (const std::string& entry : log_) EXPECT_NE(entry.find(" Back"), std::string::npos) << entry;
 
@@ -390,9 +391,9 @@ TEST_F(TextOutputTest, FieldFollowsEveryRandomRevisionOnEveryPath) {
         for (std::size_t n = below(5); n > 0; --n) next += alphabet[below(alphabet.size())];
       }
       const bool held = below(10) == 0;
-      os::testing::SetClipboardHeldByOtherProgram(held);
+      os::GetInProcessClipboard().SetHeldByOtherProgram(held);
       const bool typed = Type(next, static_cast<int>(below(3)));
-      os::testing::SetClipboardHeldByOtherProgram(false);
+      os::GetInProcessClipboard().SetHeldByOtherProgram(false);
 
       const std::wstring target = vietnamese ? VietnameseSpaced(next) : next;
       std::size_t shared = 0;
@@ -580,10 +581,10 @@ TEST_F(TextOutputTest, TranslationIsTypedWhole) {
     Config().SetTypeMode(c.typeMode);
     Connect(c.family == FamilyTeLinkReceiver ? teLink : family2, c.family);
     field_->SetText(kUserText);
-    os::testing::SetClipboardHeldByOtherProgram(c.clipboardHeld);
+    os::GetInProcessClipboard().SetHeldByOtherProgram(c.clipboardHeld);
     ClearLog();
     EXPECT_EQ(main_->TypeTranslationResult(os::EncodeUtf8(L"Hi 世界")), c.result);
-    os::testing::SetClipboardHeldByOtherProgram(false);
+    os::GetInProcessClipboard().SetHeldByOtherProgram(false);
     Settle();
     EXPECT_EQ(FieldText(), kUserText + c.field);
     EXPECT_EQ(PasteChords(*device_), c.mouseChords);

@@ -19,9 +19,10 @@
 #include "config/text_helpers.h"
 #include "device/hid_transport.h"
 #include "device/supported_devices.h"
+#include "os/window_server.h"
 #include "os/clipboard.h"
 #include "os/clock.h"
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 #include "os/input.h"
 #include "os/paths.h"
 #include "os/window_system.h"
@@ -31,6 +32,7 @@
 #include "uilib/paint_manager.h"
 #include "uilib/resource_manager.h"
 #include "voice/ani_image_ui.h"
+#include "support/manual_clock.h"
 
 // ---- a recording translation engine ---------------------------------------------
 
@@ -100,8 +102,8 @@ CAniImageUI& Icon(WindowImplBase& tip) {
 class TipsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    os::SetClock(&clock_);
-    os::SetScreenSizeForTesting(kScreenWidth, kScreenHeight);
+    os::InstallClock(&clock_);
+    os::GetInProcessWindowServer().SetScreenSize(kScreenWidth, kScreenHeight);
     CPaintManagerUI::SetResourcePath(os::PathToWide(TALVEX_TEST_SKIN_DIR).c_str());
     ASSERT_TRUE(CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml"));
     config_->m_voiceMode = 0;
@@ -112,7 +114,7 @@ class TipsTest : public ::testing::Test {
     voice_.reset();
     os::testing::ResetWindowSystem();
     CPaintManagerUI::Term();
-    os::SetClock(nullptr);
+    os::InstallClock(nullptr);
   }
 
   CSmartTipsWnd& Smart() {
@@ -141,7 +143,7 @@ class TipsTest : public ::testing::Test {
     }
   }
 
-  os::ManualClock clock_{0};
+  testsupport::ManualClock clock_{0};
   testsupport::ScopedProgramFolders folders_;
   CAppConfig* config_ = CAppConfig::Instance();
   std::unique_ptr<CSmartTipsWnd> smart_;
@@ -245,7 +247,7 @@ TEST_F(TipsTest, TipsSitInTheScreenCornerScaledByTheDpi) {
       {96, {kScreenWidth - 338, kScreenHeight - 260, kScreenWidth, kScreenHeight}},
       {144, {kScreenWidth - 507, kScreenHeight - 390, kScreenWidth, kScreenHeight}},
   };
-  os::ForeignTextField field;
+  testsupport::ForeignTextField field;
   field.Activate();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dpi);
@@ -531,7 +533,7 @@ class TranslationPasteTest : public TipsTest {
 
   testsupport::SimulatedHidBus bus_;
   testsupport::SimulatedDevice& mouse_ = bus_.AddTeLinkBluetoothMouse();
-  os::ForeignTextField field_;
+  testsupport::ForeignTextField field_;
 };
 
 TEST_F(TranslationPasteTest, TheTranslationIsPastedWithTheDevicePaste500MsAfterItArrives) {
@@ -590,9 +592,9 @@ TEST_F(TranslationPasteTest, AClipboardHeldElsewherePastesNothingButEndsTheSessi
   tip.ShowVoiceResult(&info, "你好。", 1);
   mouse_.ClearWrites();
   AnswerFromWorker("Hello.");
-  os::testing::SetClipboardHeldByOtherProgram(true);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(true);
   Advance(1500ms);
-  os::testing::SetClipboardHeldByOtherProgram(false);
+  os::GetInProcessClipboard().SetHeldByOtherProgram(false);
   EXPECT_TRUE(mouse_.Frames().empty());
   EXPECT_EQ(field_.Text(), L"");
   EXPECT_TRUE(config_->m_sessionEnded);

@@ -35,8 +35,8 @@
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "device/supported_devices.h"
-#include "os/foreign_app.h"
 #include "support/fake_maker_api.h"
+#include "support/foreign_app.h"
 #include "support/fake_speech_service.h"
 #include "support/ima_adpcm_encoder.h"
 #include "support/simulated_devices.h"
@@ -58,7 +58,8 @@ constexpr auto kFramePeriod = std::chrono::milliseconds(100);
 constexpr auto kStatusPeriod = std::chrono::seconds(3);
 constexpr auto kConnectTimeout = std::chrono::seconds(5);
 constexpr auto kSessionTimeout = std::chrono::seconds(10);
-constexpr auto kFieldPollPeriod = std::chrono::milliseconds(2);
+// Long enough for the watcher to print the emptied field.
+constexpr auto kEmptiedFieldPause = std::chrono::milliseconds(20);
 // After the key configuration has loaded, the rest of the ready handling.
 constexpr auto kReadySettlePause = std::chrono::milliseconds(300);
 
@@ -106,6 +107,21 @@ class StopSignal {
     std::lock_guard<std::mutex> lock(mutex_);
     return raised_;
   }
+  // Wakes the notice waiter (and only it).
+  void Notify() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++notices_;
+    }
+    changed_.notify_all();
+  }
+  // Waits for a notice later than seen (true) or the signal (false).
+  bool WaitForNotice(std::uint64_t& seen) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return raised_ || notices_ != seen; });
+    seen = notices_;
+    return !raised_;
+  }
   // Sleeps for the period; false when the signal came first.
   bool SleepFor(Clock::duration period) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -121,9 +137,10 @@ class StopSignal {
   }
 
  private:
-  std::mutex mutex_;  // guards raised_
+  std::mutex mutex_;  // guards raised_, notices_
   std::condition_variable changed_;
   bool raised_ = false;
+  std::uint64_t notices_ = 0;
 };
 
 // The service's replies to each utterance: partial texts that grow and
@@ -175,14 +192,19 @@ void PrintStatusEvery(StopSignal& stop, const testsupport::SimulatedDevice& rece
   }
 }
 
-void PrintFieldChanges(StopSignal& stop, const os::ForeignTextField& field) {
+// The field tells the watcher of each change of its text, so the watcher
+// sleeps until there is something to print.
+void PrintFieldChanges(StopSignal& stop, testsupport::ForeignTextField& field) {
+  field.SetChangeListener([&stop] { stop.Notify(); });
+  std::uint64_t seen = 0;
   std::wstring shown = field.Text();
-  while (stop.SleepFor(kFieldPollPeriod)) {
+  while (stop.WaitForNotice(seen)) {
     const std::wstring text = field.Text();
     if (text == shown) continue;
     shown = text;
     PrintLine("field: \"" + WideStringToUtf8(text) + "\"");
   }
+  field.SetChangeListener({});
 }
 
 // One utterance: hold the voice key, speak, let go, and wait for the
@@ -220,7 +242,7 @@ bool SayOnce(StopSignal& stop, testsupport::SimulatedDevice& receiver,
 }
 
 void RunDemo(StopSignal& stop, const ToolOptions& options, testsupport::SimulatedDevice& receiver,
-             testsupport::FakeSpeechService& service, os::ForeignTextField& field) {
+             testsupport::FakeSpeechService& service, testsupport::ForeignTextField& field) {
   const bool ready = stop.WaitUntil(DeviceReady, std::chrono::hours(24));
   if (!ready || !stop.SleepFor(kReadySettlePause)) return;
   PrintLine("demo: the device is ready");
@@ -237,7 +259,7 @@ void RunDemo(StopSignal& stop, const ToolOptions& options, testsupport::Simulate
     if (!stop.SleepFor(std::chrono::seconds(options.sayEverySeconds))) return;
     field.SetText(L"");
     // The emptied field is printed before the key goes down.
-    if (!stop.SleepFor(10 * kFieldPollPeriod)) return;
+    if (!stop.SleepFor(kEmptiedFieldPause)) return;
   }
 }
 
@@ -294,7 +316,7 @@ int main(int argc, char** argv) {
   config->SetApiTestHost(api.Host());
   config->SetApiLiveHost(api.Host());
 
-  os::ForeignTextField field(os::ForeignTextField::Threading::OwnThread, L"Notes");
+  testsupport::ForeignTextField field(testsupport::ForeignTextField::Threading::OwnThread, L"Notes");
   field.Activate();
 
   PrintLine("talvex: running against a simulated receiver 3151:50AB and a local speech service at " +
@@ -304,7 +326,7 @@ int main(int argc, char** argv) {
       "the device is ready");
   StopSignal stop;
   std::thread status(PrintStatusEvery, std::ref(stop), std::cref(receiver));
-  std::thread watcher(PrintFieldChanges, std::ref(stop), std::cref(field));
+  std::thread watcher(PrintFieldChanges, std::ref(stop), std::ref(field));
   std::thread demo(RunDemo, std::ref(stop), std::cref(options), std::ref(receiver), std::ref(service),
                    std::ref(field));
 

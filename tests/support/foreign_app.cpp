@@ -1,6 +1,8 @@
-#include "os/foreign_app.h"
+#include "support/foreign_app.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -9,7 +11,10 @@
 #include "os/clipboard.h"
 #include "os/input.h"
 
-namespace os {
+namespace testsupport {
+
+using namespace os;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -64,8 +69,11 @@ void WriteClipboardText(WindowHandle window, const std::wstring& text) {
 // The field's state. The window procedure changes it on the field's thread;
 // the accessors read it from any thread.
 struct ForeignTextField::Editor {
-  mutable std::mutex mutex;  // guards text, caret, anchor, ctrlDown, pendingHighSurrogate
+  mutable std::mutex mutex;  // guards text, caret, anchor, ctrlDown, pendingHighSurrogate, revision
   std::wstring text;
+  std::uint64_t revision = 0;  // counts the changes of text
+  std::mutex listenerMutex;    // guards listener; held while it runs
+  std::function<void()> listener;
   std::size_t caret = 0;
   std::size_t anchor = 0;  // the other end of the selection
   bool ctrlDown = false;
@@ -73,7 +81,24 @@ struct ForeignTextField::Editor {
 
   static WindowHandle CreateFieldWindow(const std::shared_ptr<Editor>& editor, const std::wstring& title);
 
+  std::uint64_t Revision() const {
+    std::lock_guard lock(mutex);
+    return revision;
+  }
+
+  void TellListener() {
+    std::lock_guard lock(listenerMutex);
+    if (listener) listener();
+  }
+
   Lresult Handle(WindowHandle window, unsigned message, Wparam wParam) {
+    const std::uint64_t before = Revision();
+    const Lresult result = Dispatch(window, message, wParam);
+    if (Revision() != before) TellListener();
+    return result;
+  }
+
+  Lresult Dispatch(WindowHandle window, unsigned message, Wparam wParam) {
     switch (message) {
       case WM_CHAR: OnChar(wParam); break;
       case WM_KEYDOWN: OnKeyDown(window, static_cast<unsigned>(wParam)); break;
@@ -140,6 +165,7 @@ struct ForeignTextField::Editor {
 
   void InsertLocked(const std::wstring& inserted) {
     const auto [start, end] = SelectionLocked();
+    ++revision;
     text.replace(start, end - start, inserted);
     caret = anchor = start + inserted.size();
   }
@@ -149,9 +175,11 @@ struct ForeignTextField::Editor {
     if (start != end) {
       text.erase(start, end - start);
       caret = anchor = start;
+      ++revision;
     } else if (caret > 0) {
       text.erase(caret - 1, 1);
       caret = anchor = caret - 1;
+      ++revision;
     }
   }
 
@@ -279,9 +307,16 @@ void ForeignTextField::SetText(const std::wstring& text) {
       std::lock_guard lock(editor->mutex);
       editor->text = text;
       editor->caret = editor->anchor = text.size();
+      ++editor->revision;
     }
     editor->MoveCaretMark();
+    editor->TellListener();
   });
+}
+
+void ForeignTextField::SetChangeListener(std::function<void()> listener) {
+  std::lock_guard lock(editor_->listenerMutex);
+  editor_->listener = std::move(listener);
 }
 
 bool ForeignTextField::WaitIdle() {
@@ -292,4 +327,4 @@ bool ForeignTextField::WaitIdle() {
   return WaitForThreadToHandlePosts(Thread(), kIdleTimeout);
 }
 
-}  // namespace os
+}  // namespace testsupport

@@ -1,194 +1,13 @@
-#include "os/window_system.h"
-
+// The window system's window tree: creation and destruction, state and
+// geometry, z-order, and the in-process window server's focus, foreground
+// and screen.
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <set>
-#include <unordered_set>
-#include <utility>
 
-#include "os/clock.h"
+#include "os/window_server.h"
+#include "os/window_system_internal.h"
 
 namespace os {
 namespace window_system_detail {
-
-struct ThreadQueue;
-
-// A message waiting in a thread's queue: for a window, or a thread task.
-struct PostedMessage {
-  WindowObject* window = nullptr;
-  unsigned message = WM_NULL;
-  Wparam wParam = 0;
-  Lparam lParam = 0;
-  std::function<void()> task;
-  std::function<void()> onDropped;  // runs when the message is lost undelivered
-};
-
-// A send waiting for its receiver; the sender blocks until done.
-struct SentMessage {
-  WindowObject* window = nullptr;  // null for a thread task
-  unsigned message = WM_NULL;
-  Wparam wParam = 0;
-  Lparam lParam = 0;
-  std::function<void()> task;
-  std::shared_ptr<ThreadQueue> sender;
-  bool done = false;
-  bool handled = false;  // false when the receiver went away first
-  Lresult result = 0;
-};
-
-struct Timer {
-  std::int64_t periodMs = 0;
-  std::int64_t dueMs = 0;
-  std::shared_ptr<const TimerProc> proc;  // null: WM_TIMER to the window procedure
-};
-
-using TimerKey = std::pair<WindowObject*, std::uintptr_t>;
-
-// One per thread that uses the window system. Every field is guarded by
-// State::mutex; wake is signalled whenever something arrives for the thread.
-struct ThreadQueue {
-  std::thread::id thread;
-  std::condition_variable wake;
-  std::deque<PostedMessage> posted;
-  std::deque<std::shared_ptr<SentMessage>> sent;
-  std::map<TimerKey, Timer> timers;
-  bool quitPending = false;
-  int quitCode = 0;
-  bool ended = false;  // the thread has exited: nothing reaches it any more
-};
-
-}  // namespace window_system_detail
-
-using window_system_detail::PostedMessage;
-using window_system_detail::SentMessage;
-using window_system_detail::ThreadQueue;
-using window_system_detail::Timer;
-using window_system_detail::TimerKey;
-
-// A window. The handle is its address; the object outlives the window as a
-// tombstone (freed only by testing::ResetWindowSystem), so a handle is never
-// reused and a stale handle is always safe to pass in.
-struct WindowObject {
-  // Fixed at creation.
-  std::wstring className;
-  std::thread::id thread;
-  std::shared_ptr<ThreadQueue> queue;
-  // The rest is guarded by State::mutex.
-  bool alive = true;        // IsWindow
-  bool destroying = false;  // DestroyWindow has begun
-  bool closed = false;      // WM_DESTROY done: no posts, sends or timers reach it any more
-  std::shared_ptr<const WindowProc> proc;
-  std::wstring title;
-  std::uint32_t style = 0;    // WS_VISIBLE is the shown state
-  std::uint32_t exStyle = 0;  // WS_EX_TOPMOST is the topmost state
-  WindowObject* parent = nullptr;
-  Rect rect;        // in the parent's client area for a child, else on the screen
-  Rect normalRect;  // restored after a maximise
-  bool minimized = false;
-  bool maximized = false;
-  bool enabled = true;
-  int opacity = 255;
-  WindowRegion region;
-  void* userData = nullptr;
-};
-
-namespace {
-
-constexpr std::int64_t kMinimumTimerPeriodMs = 10;
-constexpr int kDefaultScreenWidth = 1920;
-constexpr int kDefaultScreenHeight = 1080;
-constexpr Rect kDefaultWindowRect{0, 0, 100, 100};
-constexpr Wparam kSizeRestored = 0;
-constexpr Wparam kSizeMinimized = 1;
-constexpr Wparam kSizeMaximized = 2;
-
-struct State {
-  std::mutex mutex;  // guards every window, every thread queue, and all fields below
-  std::vector<std::unique_ptr<WindowObject>> created;  // every window, dead ones too, oldest first
-  std::unordered_set<WindowObject*> known;             // the same, for handle checks
-  std::vector<WindowObject*> zOrder;                   // live windows, front first; topmost lead
-  std::map<std::thread::id, std::shared_ptr<ThreadQueue>> queues;
-  WindowObject* focus = nullptr;
-  WindowObject* foreground = nullptr;
-  Point cursor;
-  int screenWidth = kDefaultScreenWidth;
-  int screenHeight = kDefaultScreenHeight;
-};
-
-void WakeAllThreads();
-
-// Never destroyed: threads that exit late still find it.
-State& S() {
-  static State* state = [] {
-    auto* created = new State;
-    AddClockListener(WakeAllThreads);
-    return created;
-  }();
-  return *state;
-}
-
-void WakeAllThreads() {
-  State& s = S();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  for (auto& entry : s.queues) entry.second->wake.notify_all();
-}
-
-// What a state change releases: destroyed only after the lock is dropped,
-// since user functions may run code of their own when they go.
-struct Graveyard {
-  std::vector<std::shared_ptr<const WindowProc>> procs;
-  std::vector<std::shared_ptr<const TimerProc>> timerProcs;
-  std::vector<std::function<void()>> tasks;
-  std::deque<PostedMessage> posts;
-  std::vector<std::unique_ptr<WindowObject>> windows;
-
-  // Runs after the lock is released: lost posts tell their senders.
-  ~Graveyard() {
-    for (PostedMessage& post : posts) {
-      if (post.onDropped) post.onDropped();
-    }
-  }
-};
-
-using Lock = std::unique_lock<std::mutex>;
-
-void EndThreadQueue(const std::shared_ptr<ThreadQueue>& queue);
-
-struct QueueHolder {
-  std::shared_ptr<ThreadQueue> queue;
-  ~QueueHolder() {
-    if (queue) EndThreadQueue(queue);
-  }
-};
-thread_local QueueHolder t_queue;
-
-// The calling thread's queue, made on first use.
-std::shared_ptr<ThreadQueue> CurrentQueue() {
-  if (!t_queue.queue) {
-    auto queue = std::make_shared<ThreadQueue>();
-    queue->thread = std::this_thread::get_id();
-    State& s = S();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.queues[queue->thread] = queue;
-    t_queue.queue = queue;
-  }
-  return t_queue.queue;
-}
-
-std::shared_ptr<ThreadQueue> FindQueueLocked(std::thread::id thread) {
-  State& s = S();
-  auto it = s.queues.find(thread);
-  if (it == s.queues.end() || it->second->ended) return nullptr;
-  return it->second;
-}
-
-// ---- window lookup -------------------------------------------------------------
 
 WindowObject* FindLocked(WindowHandle handle) {
   if (handle == nullptr || S().known.count(handle) == 0) return nullptr;
@@ -204,6 +23,22 @@ WindowObject* AcceptingLocked(WindowHandle handle) {
 bool IsChildLocked(const WindowObject* window) {
   return (window->style & WS_CHILD) != 0 && window->parent != nullptr;
 }
+
+}  // namespace window_system_detail
+
+using namespace window_system_detail;
+
+namespace {
+
+constexpr Rect kDefaultWindowRect{0, 0, 100, 100};
+constexpr Wparam kSizeRestored = 0;
+constexpr Wparam kSizeMinimized = 1;
+constexpr Wparam kSizeMaximized = 2;
+
+// ---- window lookup -------------------------------------------------------------
+
+
+
 
 bool IsTopmostLocked(const WindowObject* window) {
   return !IsChildLocked(window) && (window->exStyle & WS_EX_TOPMOST) != 0;
@@ -281,210 +116,6 @@ void ReorderLocked(WindowObject* window, WindowHandle insertAfter) {
   } else if (WindowObject* before = FindLocked(insertAfter); before != nullptr && before != window) {
     PlaceBehindLocked(window, before);
   }
-}
-
-// ---- ending windows and threads --------------------------------------------------
-
-void FailSendLocked(SentMessage& sent, Graveyard& graveyard) {
-  if (sent.task) graveyard.tasks.push_back(std::move(sent.task));
-  sent.done = true;
-  sent.handled = false;
-  sent.result = 0;
-  sent.sender->wake.notify_all();
-}
-
-// Past WM_DESTROY: the window leaves the screen and its queue; what was
-// posted to it is lost, its timers stop and its waiting senders get 0.
-void CloseLocked(WindowObject* window, Graveyard& graveyard) {
-  State& s = S();
-  window->closed = true;
-  RemoveFromZOrderLocked(window);
-  if (s.focus == window) s.focus = nullptr;
-  if (s.foreground == window) s.foreground = nullptr;
-  ThreadQueue& queue = *window->queue;
-  for (auto it = queue.posted.begin(); it != queue.posted.end();) {
-    if (it->window == window) {
-      graveyard.posts.push_back(std::move(*it));
-      it = queue.posted.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto it = queue.timers.begin(); it != queue.timers.end();) {
-    if (it->first.first == window) {
-      graveyard.timerProcs.push_back(std::move(it->second.proc));
-      it = queue.timers.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto it = queue.sent.begin(); it != queue.sent.end();) {
-    if ((*it)->window == window) {
-      FailSendLocked(**it, graveyard);
-      it = queue.sent.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-void KillLocked(WindowObject* window, Graveyard& graveyard) {
-  if (!window->closed) CloseLocked(window, graveyard);
-  window->alive = false;
-  graveyard.procs.push_back(std::move(window->proc));
-  window->title.clear();
-  window->title.shrink_to_fit();
-  window->userData = nullptr;
-}
-
-// A thread that exits takes its windows with it. They die without
-// WM_DESTROY (the thread is gone, and with it what its procedures used), and
-// every send still waiting for the thread fails.
-void EndThreadQueue(const std::shared_ptr<ThreadQueue>& queue) {
-  Graveyard graveyard;
-  State& s = S();
-  Lock lock(s.mutex);
-  queue->ended = true;
-  for (auto& window : s.created) {
-    if (window->alive && window->queue == queue) KillLocked(window.get(), graveyard);
-  }
-  for (auto& sent : queue->sent) FailSendLocked(*sent, graveyard);
-  queue->sent.clear();
-  graveyard.posts.insert(graveyard.posts.end(), std::make_move_iterator(queue->posted.begin()),
-                         std::make_move_iterator(queue->posted.end()));
-  queue->posted.clear();
-  for (auto& timer : queue->timers) graveyard.timerProcs.push_back(std::move(timer.second.proc));
-  queue->timers.clear();
-  auto it = s.queues.find(queue->thread);
-  if (it != s.queues.end() && it->second == queue) s.queues.erase(it);
-}
-
-// ---- handling one message ----------------------------------------------------------
-
-std::shared_ptr<const WindowProc> AcceptingProcLocked(WindowObject* window) {
-  WindowObject* target = AcceptingLocked(window);
-  return target != nullptr ? target->proc : nullptr;
-}
-
-Lresult CallProc(const std::shared_ptr<const WindowProc>& proc, WindowObject* window, unsigned message,
-                 Wparam wParam, Lparam lParam) {
-  return proc ? (*proc)(window, message, wParam, lParam) : 0;
-}
-
-// Each Handle...Locked runs the user code with the lock dropped.
-bool HandleSentLocked(Lock& lock, ThreadQueue& queue) {
-  if (queue.sent.empty()) return false;
-  std::shared_ptr<SentMessage> sent = std::move(queue.sent.front());
-  queue.sent.pop_front();
-  std::function<void()> task = std::move(sent->task);
-  std::shared_ptr<const WindowProc> proc =
-      sent->window != nullptr ? AcceptingProcLocked(sent->window) : nullptr;
-  const bool deliverable = task || proc;
-  lock.unlock();
-  Lresult result = 0;
-  if (task) {
-    task();
-    task = nullptr;
-  } else {
-    result = CallProc(proc, sent->window, sent->message, sent->wParam, sent->lParam);
-  }
-  proc.reset();
-  lock.lock();
-  sent->result = result;
-  sent->handled = deliverable;
-  sent->done = true;
-  sent->sender->wake.notify_all();
-  return true;
-}
-
-bool HandlePostedLocked(Lock& lock, ThreadQueue& queue) {
-  if (queue.posted.empty()) return false;
-  PostedMessage posted = std::move(queue.posted.front());
-  queue.posted.pop_front();
-  std::shared_ptr<const WindowProc> proc = posted.task ? nullptr : AcceptingProcLocked(posted.window);
-  lock.unlock();
-  if (posted.task) {
-    posted.task();
-    posted.task = nullptr;
-  } else if (proc) {
-    CallProc(proc, posted.window, posted.message, posted.wParam, posted.lParam);
-  } else if (posted.onDropped) {
-    posted.onDropped();  // its window went away before the message arrived
-  }
-  posted.onDropped = nullptr;
-  proc.reset();
-  lock.lock();
-  return true;
-}
-
-// Fires the earliest due timer not in skip. A timer that fell behind fires
-// once and keeps its cadence from the next period that is still ahead.
-bool HandleTimerLocked(Lock& lock, ThreadQueue& queue, std::set<TimerKey>* skip) {
-  const std::int64_t now = GetClock().NowMs();
-  auto due = queue.timers.end();
-  for (auto it = queue.timers.begin(); it != queue.timers.end(); ++it) {
-    if (it->second.dueMs > now || (skip != nullptr && skip->count(it->first) != 0)) continue;
-    if (due == queue.timers.end() || it->second.dueMs < due->second.dueMs) due = it;
-  }
-  if (due == queue.timers.end()) return false;
-  const TimerKey key = due->first;
-  Timer& timer = due->second;
-  timer.dueMs += timer.periodMs;
-  if (timer.dueMs <= now) timer.dueMs = now + timer.periodMs;
-  if (skip != nullptr) skip->insert(key);
-  std::shared_ptr<const TimerProc> timerProc = timer.proc;
-  std::shared_ptr<const WindowProc> proc = timerProc ? nullptr : AcceptingProcLocked(key.first);
-  lock.unlock();
-  if (timerProc) {
-    (*timerProc)(key.first, WM_TIMER, key.second, static_cast<std::uint32_t>(now));
-  } else {
-    CallProc(proc, key.first, WM_TIMER, key.second, 0);
-  }
-  timerProc.reset();
-  proc.reset();
-  lock.lock();
-  return true;
-}
-
-enum class Pumped { Message, Quit, Nothing };
-
-// Sends first, then posts, then the quit, then timers, as the system orders them.
-Pumped PumpOneLocked(Lock& lock, ThreadQueue& queue) {
-  if (HandleSentLocked(lock, queue) || HandlePostedLocked(lock, queue)) return Pumped::Message;
-  if (queue.quitPending) return Pumped::Quit;
-  if (HandleTimerLocked(lock, queue, nullptr)) return Pumped::Message;
-  return Pumped::Nothing;
-}
-
-// Sleeps until something arrives or the next timer is due. Clock listeners
-// wake it when a manual clock moves; the cap covers a clock swapped silently.
-void WaitLocked(Lock& lock, ThreadQueue& queue) {
-  std::optional<std::int64_t> nextDue;
-  for (const auto& entry : queue.timers) {
-    if (!nextDue || entry.second.dueMs < *nextDue) nextDue = entry.second.dueMs;
-  }
-  if (!nextDue) {
-    queue.wake.wait(lock);
-    return;
-  }
-  const std::int64_t waitMs = std::clamp<std::int64_t>(*nextDue - GetClock().NowMs(), 1, 1000);
-  queue.wake.wait_for(lock, std::chrono::milliseconds(waitMs));
-}
-
-// Blocks the sender until its send is done, handling the sends that reach it.
-void WaitForReplyLocked(Lock& lock, ThreadQueue& self, const SentMessage& sent) {
-  while (!sent.done) {
-    if (!HandleSentLocked(lock, self)) self.wake.wait(lock);
-  }
-}
-
-// Queues a send to another thread and waits for it.
-std::shared_ptr<SentMessage> SendAcrossLocked(Lock& lock, ThreadQueue& self, ThreadQueue& target,
-                                              std::shared_ptr<SentMessage> sent) {
-  target.sent.push_back(sent);
-  target.wake.notify_all();
-  WaitForReplyLocked(lock, self, *sent);
-  return sent;
 }
 
 // Focus and activation notices: a direct call on the owner thread, posted to
@@ -575,6 +206,54 @@ WindowObject* DeepestChildLocked(WindowObject* window, Point point) {
 }
 
 }  // namespace
+
+namespace window_system_detail {
+
+// Past WM_DESTROY: the window leaves the screen and its queue; what was
+// posted to it is lost, its timers stop and its waiting senders get 0.
+void CloseLocked(WindowObject* window, Graveyard& graveyard) {
+  State& s = S();
+  window->closed = true;
+  RemoveFromZOrderLocked(window);
+  if (s.focus == window) s.focus = nullptr;
+  if (s.foreground == window) s.foreground = nullptr;
+  ThreadQueue& queue = *window->queue;
+  for (auto it = queue.posted.begin(); it != queue.posted.end();) {
+    if (it->window == window) {
+      graveyard.posts.push_back(std::move(*it));
+      it = queue.posted.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = queue.timers.begin(); it != queue.timers.end();) {
+    if (it->first.first == window) {
+      graveyard.timerProcs.push_back(std::move(it->second.proc));
+      it = queue.timers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = queue.sent.begin(); it != queue.sent.end();) {
+    if ((*it)->window == window) {
+      FailSendLocked(**it, graveyard);
+      it = queue.sent.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void KillLocked(WindowObject* window, Graveyard& graveyard) {
+  if (!window->closed) CloseLocked(window, graveyard);
+  window->alive = false;
+  graveyard.procs.push_back(std::move(window->proc));
+  window->title.clear();
+  window->title.shrink_to_fit();
+  window->userData = nullptr;
+}
+
+}  // namespace window_system_detail
 
 // ---- windows -----------------------------------------------------------------
 
@@ -729,16 +408,30 @@ bool SetParent(WindowHandle handle, WindowHandle parent) {
   return true;
 }
 
+// A handle the window system never made names a window of another program
+// (the window server reported it): the server knows its class and title.
 std::wstring GetClassNameW(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  WindowObject* window = FindLocked(handle);
-  return window != nullptr ? window->className : std::wstring();
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (handle == nullptr) return {};
+    if (S().known.count(handle) != 0) {
+      WindowObject* window = FindLocked(handle);
+      return window != nullptr ? window->className : std::wstring();
+    }
+  }
+  return GetWindowServer().GetForeignClassName(handle);
 }
 
 std::wstring GetWindowTextW(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  WindowObject* window = FindLocked(handle);
-  return window != nullptr ? window->title : std::wstring();
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (handle == nullptr) return {};
+    if (S().known.count(handle) != 0) {
+      WindowObject* window = FindLocked(handle);
+      return window != nullptr ? window->title : std::wstring();
+    }
+  }
+  return GetWindowServer().GetForeignWindowText(handle);
 }
 
 bool SetWindowTextW(WindowHandle handle, const std::wstring& text) {
@@ -752,11 +445,12 @@ bool SetWindowTextW(WindowHandle handle, const std::wstring& text) {
 // ---- window state ------------------------------------------------------------
 
 bool ShowWindow(WindowHandle handle, int command) {
-  State& s = S();
+  // Asked before the lock: the server in force may be the in-process one.
+  const Rect screen{0, 0, GetScreenWidth(), GetScreenHeight()};
   GeometryChange change;
   bool wasVisible = false;
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<std::mutex> lock(S().mutex);
     WindowObject* window = FindLocked(handle);
     if (window == nullptr) return false;
     change.window = window;
@@ -787,7 +481,7 @@ bool ShowWindow(WindowHandle handle, int command) {
         window->minimized = false;
         if (!window->maximized) window->normalRect = window->rect;
         window->maximized = true;
-        SetRectLocked(window, Rect{0, 0, s.screenWidth, s.screenHeight}, change);
+        SetRectLocked(window, screen, change);
         break;
       default:  // SW_SHOW, SW_SHOWNOACTIVATE and the other plain shows
         SetShownLocked(window, true, change);
@@ -925,9 +619,9 @@ void* GetWindowUserData(WindowHandle handle) {
   return window != nullptr ? window->userData : nullptr;
 }
 
-// ---- focus, foreground, screen, cursor ---------------------------------------
+// ---- the in-process window server: focus, foreground, screen, cursor ---------
 
-WindowHandle SetFocus(WindowHandle handle) {
+WindowHandle InProcessWindowServer::SetFocus(WindowHandle handle) {
   State& s = S();
   WindowObject* previous = nullptr;
   WindowObject* next = nullptr;
@@ -946,12 +640,12 @@ WindowHandle SetFocus(WindowHandle handle) {
   return previous;
 }
 
-WindowHandle GetFocus() {
+WindowHandle InProcessWindowServer::GetFocus() {
   std::lock_guard<std::mutex> lock(S().mutex);
   return S().focus;
 }
 
-bool SetForegroundWindow(WindowHandle handle) {
+bool InProcessWindowServer::SetForegroundWindow(WindowHandle handle) {
   State& s = S();
   WindowObject* previousForeground = nullptr;
   WindowObject* foreground = nullptr;
@@ -980,12 +674,12 @@ bool SetForegroundWindow(WindowHandle handle) {
   return true;
 }
 
-WindowHandle GetForegroundWindow() {
+WindowHandle InProcessWindowServer::GetForegroundWindow() {
   std::lock_guard<std::mutex> lock(S().mutex);
   return S().foreground;
 }
 
-WindowHandle WindowFromPoint(Point screenPoint) {
+WindowHandle InProcessWindowServer::WindowFromPoint(Point screenPoint) {
   State& s = S();
   std::lock_guard<std::mutex> lock(s.mutex);
   for (WindowObject* window : s.zOrder) {
@@ -1027,73 +721,48 @@ bool IsWindowEnabled(WindowHandle handle) {
   return window != nullptr && window->enabled;
 }
 
-Point GetCursorPos() {
+Point InProcessWindowServer::GetCursorPos() {
   std::lock_guard<std::mutex> lock(S().mutex);
   return S().cursor;
 }
 
-void SetCursorPos(Point screenPoint) {
+void InProcessWindowServer::SetCursorPos(Point screenPoint) {
   std::lock_guard<std::mutex> lock(S().mutex);
   S().cursor = screenPoint;
 }
 
-int GetScreenWidth() {
+int InProcessWindowServer::GetScreenWidth() {
   std::lock_guard<std::mutex> lock(S().mutex);
   return S().screenWidth;
 }
 
-int GetScreenHeight() {
+int InProcessWindowServer::GetScreenHeight() {
   std::lock_guard<std::mutex> lock(S().mutex);
   return S().screenHeight;
 }
 
-void SetScreenSizeForTesting(int width, int height) {
+void InProcessWindowServer::SetScreenSize(int width, int height) {
   std::lock_guard<std::mutex> lock(S().mutex);
   S().screenWidth = std::max(width, 1);
   S().screenHeight = std::max(height, 1);
 }
 
-unsigned GetDoubleClickTime() { return 500; }
+unsigned InProcessWindowServer::GetDoubleClickTime() { return 500; }
 
-// ---- messages ----------------------------------------------------------------
+// Every window is in process: none belongs to another program.
+std::wstring InProcessWindowServer::GetForeignClassName(WindowHandle) { return {}; }
+std::wstring InProcessWindowServer::GetForeignWindowText(WindowHandle) { return {}; }
 
-bool PostMessageW(WindowHandle handle, unsigned message, Wparam wParam, Lparam lParam) {
-  return PostMessageW(handle, message, wParam, lParam, {});
-}
-
-bool PostMessageW(WindowHandle handle, unsigned message, Wparam wParam, Lparam lParam,
-                  std::function<void()> onDropped) {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  WindowObject* window = AcceptingLocked(handle);
-  if (window == nullptr || window->queue->ended) return false;
-  ThreadQueue& queue = *window->queue;
-  if (message == WM_QUIT) {
-    queue.quitPending = true;
-    queue.quitCode = static_cast<int>(wParam);
-  } else {
-    queue.posted.push_back(PostedMessage{window, message, wParam, lParam, {}, std::move(onDropped)});
-  }
-  queue.wake.notify_all();
-  return true;
-}
-
-Lresult SendMessageW(WindowHandle handle, unsigned message, Wparam wParam, Lparam lParam) {
-  std::shared_ptr<ThreadQueue> self = CurrentQueue();
-  Lock lock(S().mutex);
-  WindowObject* window = AcceptingLocked(handle);
-  if (window == nullptr || window->queue->ended) return 0;
-  if (window->queue == self) {
-    std::shared_ptr<const WindowProc> proc = window->proc;
-    lock.unlock();
-    return CallProc(proc, window, message, wParam, lParam);
-  }
-  auto sent = std::make_shared<SentMessage>();
-  sent->window = window;
-  sent->message = message;
-  sent->wParam = wParam;
-  sent->lParam = lParam;
-  sent->sender = self;
-  return SendAcrossLocked(lock, *self, *window->queue, sent)->result;
+// Nothing is drawn in process: the screen is opaque black.
+ScreenPixels InProcessWindowServer::CaptureScreen(const Rect& area) {
+  const Rect onScreen{std::max(area.left, 0L), std::max(area.top, 0L),
+                      std::min<long>(area.right, GetScreenWidth()), std::min<long>(area.bottom, GetScreenHeight())};
+  if (onScreen.Width() <= 0 || onScreen.Height() <= 0) return {};
+  ScreenPixels pixels;
+  pixels.width = static_cast<int>(onScreen.Width());
+  pixels.height = static_cast<int>(onScreen.Height());
+  pixels.argb.assign(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height), 0xFF000000u);
+  return pixels;
 }
 
 Lresult DefWindowProcW(WindowHandle window, unsigned message, Wparam wParam, Lparam) {
@@ -1118,134 +787,6 @@ Lresult DefWindowProcW(WindowHandle window, unsigned message, Wparam wParam, Lpa
     }
   }
   return 0;
-}
-
-void PostQuitMessage(int exitCode) {
-  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
-  std::lock_guard<std::mutex> lock(S().mutex);
-  queue->quitPending = true;
-  queue->quitCode = exitCode;
-  queue->wake.notify_all();
-}
-
-int RunMessageLoop() {
-  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
-  Lock lock(S().mutex);
-  for (;;) {
-    switch (PumpOneLocked(lock, *queue)) {
-      case Pumped::Message:
-        break;
-      case Pumped::Quit:
-        queue->quitPending = false;
-        return queue->quitCode;
-      case Pumped::Nothing:
-        WaitLocked(lock, *queue);
-        break;
-    }
-  }
-}
-
-bool RunModalLoop(const std::function<bool()>& done) {
-  if (done()) return true;
-  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
-  Lock lock(S().mutex);
-  for (;;) {
-    switch (PumpOneLocked(lock, *queue)) {
-      case Pumped::Message: {
-        lock.unlock();
-        const bool finished = done();
-        lock.lock();
-        if (finished) return true;
-        break;
-      }
-      case Pumped::Quit:
-        return false;  // the quit stays pending for the outer loop
-      case Pumped::Nothing:
-        WaitLocked(lock, *queue);
-        break;
-    }
-  }
-}
-
-// Each timer fires at most once per call, however far the clock jumped.
-int RunUntilIdle() {
-  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
-  std::set<TimerKey> fired;
-  int handled = 0;
-  Lock lock(S().mutex);
-  while (HandleSentLocked(lock, *queue) || HandlePostedLocked(lock, *queue) ||
-         HandleTimerLocked(lock, *queue, &fired)) {
-    ++handled;
-  }
-  return handled;
-}
-
-// ---- threads -------------------------------------------------------------------
-
-std::thread::id GetWindowThread(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  WindowObject* window = FindLocked(handle);
-  return window != nullptr ? window->thread : std::thread::id();
-}
-
-bool PostThreadTask(std::thread::id thread, std::function<void()> task) {
-  if (!task) return false;
-  std::shared_ptr<ThreadQueue> queue;
-  if (thread == std::this_thread::get_id()) queue = CurrentQueue();
-  std::lock_guard<std::mutex> lock(S().mutex);
-  if (!queue) queue = FindQueueLocked(thread);
-  if (!queue || queue->ended) return false;
-  queue->posted.push_back(PostedMessage{nullptr, WM_NULL, 0, 0, std::move(task), {}});
-  queue->wake.notify_all();
-  return true;
-}
-
-bool SendThreadTask(std::thread::id thread, std::function<void()> task) {
-  if (!task) return false;
-  if (thread == std::this_thread::get_id()) {
-    task();
-    return true;
-  }
-  std::shared_ptr<ThreadQueue> self = CurrentQueue();
-  Lock lock(S().mutex);
-  std::shared_ptr<ThreadQueue> target = FindQueueLocked(thread);
-  if (!target) return false;
-  auto sent = std::make_shared<SentMessage>();
-  sent->task = std::move(task);
-  sent->sender = self;
-  return SendAcrossLocked(lock, *self, *target, sent)->handled;
-}
-
-void EnsureThreadQueue() { CurrentQueue(); }
-
-// ---- timers ------------------------------------------------------------------
-
-std::uintptr_t SetTimer(WindowHandle handle, std::uintptr_t id, unsigned periodMs, TimerProc proc) {
-  Graveyard graveyard;
-  std::lock_guard<std::mutex> lock(S().mutex);
-  WindowObject* window = AcceptingLocked(handle);
-  if (window == nullptr || window->queue->ended) return 0;
-  const std::int64_t period = std::max<std::int64_t>(periodMs, kMinimumTimerPeriodMs);
-  Timer& timer = window->queue->timers[TimerKey{window, id}];
-  graveyard.timerProcs.push_back(std::move(timer.proc));
-  timer.periodMs = period;
-  timer.dueMs = GetClock().NowMs() + period;
-  timer.proc = proc ? std::make_shared<const TimerProc>(std::move(proc)) : nullptr;
-  window->queue->wake.notify_all();
-  return id;
-}
-
-bool KillTimer(WindowHandle handle, std::uintptr_t id) {
-  Graveyard graveyard;
-  std::lock_guard<std::mutex> lock(S().mutex);
-  WindowObject* window = FindLocked(handle);
-  if (window == nullptr) return false;
-  auto& timers = window->queue->timers;
-  auto it = timers.find(TimerKey{window, id});
-  if (it == timers.end()) return false;
-  graveyard.timerProcs.push_back(std::move(it->second.proc));
-  timers.erase(it);
-  return true;
 }
 
 // ---- test support ------------------------------------------------------------
@@ -1298,3 +839,4 @@ void ResetWindowSystem() {
 }  // namespace testing
 
 }  // namespace os
+

@@ -18,16 +18,20 @@
 //
 // The caret (os/input.h) follows the text: 8 pixels a character, 16 a line,
 // a 2 x 16 rectangle in client coordinates.
+//
+// A test peer, not part of the program: it stands for any other application
+// of the desktop that the program types into.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "os/window_system.h"
 
-namespace os {
+namespace testsupport {
 
 inline constexpr const wchar_t* kForeignAppClassName = L"ForeignEditor";
 
@@ -44,7 +48,7 @@ class ForeignTextField {
   ForeignTextField(const ForeignTextField&) = delete;
   ForeignTextField& operator=(const ForeignTextField&) = delete;
 
-  WindowHandle Window() const { return window_; }
+  os::WindowHandle Window() const { return window_; }
   std::thread::id Thread() const;
 
   // Shows the window and makes it the foreground window with the focus.
@@ -63,12 +67,18 @@ class ForeignTextField {
   // 5 seconds); on the caller's thread it pumps the caller's queue.
   bool WaitIdle();
 
+  // Called on the field's thread after each change of its text, so a
+  // watcher can wait for changes instead of polling; an empty function
+  // removes it. Once this returns, the previous listener is not running and
+  // will not be called again.
+  void SetChangeListener(std::function<void()> listener);
+
  private:
   struct Editor;
   std::shared_ptr<Editor> editor_;
   Threading threading_;
-  WindowHandle window_ = nullptr;
+  os::WindowHandle window_ = nullptr;
   std::thread thread_;
 };
 
-}  // namespace os
+}  // namespace testsupport

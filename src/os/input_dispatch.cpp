@@ -1,116 +1,18 @@
-#include "os/input.h"
-
-#include <array>
-#include <condition_variable>
+// The input services' injection and dispatch: the key and mouse events of
+// the input stream on their way to the foreground application, the caret
+// and cursor of the in-process window server, and the in-process input
+// synthesizer.
 #include <map>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <set>
-#include <utility>
 
-#include "os/clock.h"
+#include "os/input_internal.h"
+#include "os/input_synthesis.h"
+#include "os/window_server.h"
 
 namespace os {
 
+using namespace input_detail;
+
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr Atom kFirstAtom = 0xC000;
-constexpr Atom kLastAtom = 0xFFFF;
-constexpr unsigned kModifierMask = MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN;
-constexpr std::chrono::milliseconds kDefaultTimeout = 1000ms;
-
-enum class HookKind { Keyboard, Mouse, Cbt };
-
-struct Hook {
-  HookKind kind;
-  HookProc proc;
-  std::thread::id thread;
-  HookHandle handle;
-};
-
-struct HotKey {
-  WindowHandle window;
-  int id;
-  unsigned modifiers;  // with MOD_NOREPEAT
-  unsigned vk;
-};
-
-struct Caret {
-  WindowHandle window = nullptr;
-  Rect rect;
-};
-
-struct InputState {
-  std::mutex mutex;                    // guards every field below
-  std::map<std::wstring, Atom> atoms;  // lower-cased name -> atom
-  Atom nextAtom = kFirstAtom;
-  std::vector<std::shared_ptr<Hook>> hooks;  // in the order installed
-  std::uintptr_t nextHook = 1;
-  std::vector<HotKey> hotKeys;
-  std::set<std::pair<unsigned, unsigned>> reserved;  // (modifiers, vk) of other programs
-  std::array<bool, 256> down{};
-  bool capsLock = false;
-  std::map<std::thread::id, Caret> carets;
-  int cursorCount = 0;
-  CursorHandle cursor = IDC_ARROW;
-  std::chrono::milliseconds timeout = kDefaultTimeout;
-};
-
-InputState& State() {
-  static InputState state;
-  return state;
-}
-
-// Orders the events of the input stream: one event passes the hooks, the
-// key state and the hot keys before the next. Recursive, because a hook
-// procedure on the source's own thread may inject events itself.
-std::recursive_mutex& StreamMutex() {
-  static std::recursive_mutex mutex;  // guards the order of the input stream
-  return mutex;
-}
-
-std::chrono::milliseconds Timeout() {
-  std::lock_guard lock(State().mutex);
-  return State().timeout;
-}
-
-std::uint32_t NowForRecords() { return static_cast<std::uint32_t>(GetClock().NowMs()); }
-
-std::wstring LowerAscii(std::wstring_view text) {
-  std::wstring lower(text);
-  for (wchar_t& c : lower) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  }
-  return lower;
-}
-
-// Runs task on thread and waits for it, at most timeout; the task owns what
-// it needs, so it may still run safely after the wait gave up.
-bool RunOnThreadAndWait(std::thread::id thread, std::function<void()> task,
-                        std::chrono::milliseconds timeout) {
-  if (thread == std::this_thread::get_id()) {
-    task();
-    return true;
-  }
-  struct Completion {
-    std::mutex mutex;  // guards done
-    std::condition_variable finished;
-    bool done = false;
-  };
-  auto completion = std::make_shared<Completion>();
-  const bool queued = PostThreadTask(thread, [completion, task = std::move(task)] {
-    task();
-    std::lock_guard lock(completion->mutex);
-    completion->done = true;
-    completion->finished.notify_all();
-  });
-  if (!queued) return false;
-  std::unique_lock lock(completion->mutex);
-  return completion->finished.wait_for(lock, timeout, [&] { return completion->done; });
-}
 
 // ---- keys ----
 
@@ -175,105 +77,6 @@ wchar_t CharacterOfKey(unsigned vk, bool shift, bool capsLock) {
   return shift ? found->second.second : found->second.first;
 }
 
-bool IsDownLocked(const InputState& state, unsigned vk) { return state.down[vk & 0xFF]; }
-
-void SetDownLocked(InputState& state, unsigned sidedVk, bool down) {
-  state.down[sidedVk & 0xFF] = down;
-  state.down[VK_SHIFT] = state.down[VK_LSHIFT] || state.down[VK_RSHIFT];
-  state.down[VK_CONTROL] = state.down[VK_LCONTROL] || state.down[VK_RCONTROL];
-  state.down[VK_MENU] = state.down[VK_LMENU] || state.down[VK_RMENU];
-}
-
-unsigned CurrentModifiersLocked(const InputState& state) {
-  unsigned modifiers = 0;
-  if (IsDownLocked(state, VK_MENU)) modifiers |= MOD_ALT;
-  if (IsDownLocked(state, VK_CONTROL)) modifiers |= MOD_CONTROL;
-  if (IsDownLocked(state, VK_SHIFT)) modifiers |= MOD_SHIFT;
-  if (IsDownLocked(state, VK_LWIN) || IsDownLocked(state, VK_RWIN)) modifiers |= MOD_WIN;
-  return modifiers;
-}
-
-// Forgets the hot keys of destroyed windows. The window system is asked
-// without holding the input state's lock; handles are never reused, so a
-// window found dead stays dead.
-void DropHotKeysOfDeadWindows() {
-  InputState& state = State();
-  std::vector<WindowHandle> windows;
-  {
-    std::lock_guard lock(state.mutex);
-    for (const HotKey& hotKey : state.hotKeys) windows.push_back(hotKey.window);
-  }
-  std::set<WindowHandle> dead;
-  for (const WindowHandle window : windows) {
-    if (!IsWindow(window)) dead.insert(window);
-  }
-  if (dead.empty()) return;
-  std::lock_guard lock(state.mutex);
-  std::erase_if(state.hotKeys, [&](const HotKey& hotKey) { return dead.count(hotKey.window) != 0; });
-}
-
-// ---- hooks ----
-
-std::vector<std::shared_ptr<Hook>> ChainNewestFirst(HookKind kind) {
-  InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  std::vector<std::shared_ptr<Hook>> chain;
-  for (auto hook = state.hooks.rbegin(); hook != state.hooks.rend(); ++hook) {
-    if ((*hook)->kind == kind) chain.push_back(*hook);
-  }
-  return chain;
-}
-
-bool IsInstalled(const std::shared_ptr<Hook>& hook) {
-  InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  for (const auto& installed : state.hooks) {
-    if (installed == hook) return true;
-  }
-  return false;
-}
-
-// One hook call on its thread; the record is copied, so a late call after
-// the time-out still reads valid memory. 0 (pass on) when it did not answer.
-template <typename Record>
-Lresult CallLowLevelHook(const std::shared_ptr<Hook>& hook, Wparam message, const Record& record) {
-  struct Call {
-    Record record;
-    Lresult result = 0;
-  };
-  auto call = std::make_shared<Call>(Call{record, 0});
-  const bool answered = RunOnThreadAndWait(
-      hook->thread,
-      [hook, call, message] {
-        if (IsInstalled(hook))
-          call->result = hook->proc(HC_ACTION, message, reinterpret_cast<Lparam>(&call->record));
-      },
-      Timeout());
-  return answered ? call->result : 0;
-}
-
-template <typename Record>
-bool SwallowedByHooks(HookKind kind, Wparam message, const Record& record) {
-  for (const auto& hook : ChainNewestFirst(kind)) {
-    if (CallLowLevelHook(hook, message, record) != 0) return true;
-  }
-  return false;
-}
-
-HookHandle InstallHook(HookKind kind, HookProc proc) {
-  if (!proc) return nullptr;
-  if (kind != HookKind::Cbt) EnsureThreadQueue();
-  InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  auto hook = std::make_shared<Hook>();
-  hook->kind = kind;
-  hook->proc = std::move(proc);
-  hook->thread = std::this_thread::get_id();
-  hook->handle = reinterpret_cast<HookHandle>(state.nextHook++);
-  state.hooks.push_back(hook);
-  return hook->handle;
-}
-
 // ---- the foreground application ----
 
 // The focus window when it belongs to the foreground window's thread, else
@@ -289,51 +92,6 @@ WindowHandle ForegroundFocus() {
 Lparam PointParam(Point point) {
   const auto word = [](long value) { return static_cast<std::uint32_t>(value) & 0xFFFF; };
   return static_cast<Lparam>(word(point.x) | (word(point.y) << 16));
-}
-
-// What a key event needs after the hooks let it through.
-struct KeyEvent {
-  unsigned plainVk;
-  unsigned sidedVk;
-  unsigned scan;
-  bool up;
-  bool extended;
-};
-
-struct KeyOutcome {
-  bool hotKey = false;
-  std::optional<HotKey> hotKeyTarget;  // empty when a repeat is suppressed
-  bool wasDown = false;
-  bool alt = false;
-  bool ctrl = false;
-  bool shift = false;
-  bool capsLock = false;
-};
-
-// Updates the key state and looks up the hot keys for one event.
-KeyOutcome ApplyKeyToState(const KeyEvent& event) {
-  if (!event.up) DropHotKeysOfDeadWindows();
-  InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  KeyOutcome outcome;
-  outcome.wasDown = IsDownLocked(state, event.sidedVk);
-  const unsigned modifiers = CurrentModifiersLocked(state);
-  if (!event.up) {
-    for (const HotKey& hotKey : state.hotKeys) {
-      if ((hotKey.modifiers & kModifierMask) != modifiers || hotKey.vk != event.plainVk) continue;
-      outcome.hotKey = true;
-      const bool repeatSuppressed = outcome.wasDown && (hotKey.modifiers & MOD_NOREPEAT) != 0;
-      if (!repeatSuppressed) outcome.hotKeyTarget = hotKey;
-      break;
-    }
-    if (event.plainVk == VK_CAPITAL && !outcome.wasDown) state.capsLock = !state.capsLock;
-  }
-  SetDownLocked(state, event.sidedVk, !event.up);
-  outcome.alt = IsDownLocked(state, VK_MENU);
-  outcome.ctrl = IsDownLocked(state, VK_CONTROL);
-  outcome.shift = IsDownLocked(state, VK_SHIFT);
-  outcome.capsLock = state.capsLock;
-  return outcome;
 }
 
 unsigned KeyMessage(const KeyEvent& event, bool altHeld, bool ctrlHeld) {
@@ -384,7 +142,7 @@ void ProcessKey(unsigned vk, unsigned scan, std::uint32_t flags, bool injected, 
     if (event.extended) record.flags |= LLKHF_EXTENDED;
     if (injected) record.flags |= LLKHF_INJECTED;
     if (event.up) record.flags |= LLKHF_UP;
-    if (SwallowedByHooks(HookKind::Keyboard, message, record)) return;
+    if (SwallowedByKeyboardHooks(message, record)) return;
     const KeyOutcome outcome = ApplyKeyToState(event);
     if (outcome.hotKey) {
       if (outcome.hotKeyTarget) {
@@ -451,7 +209,7 @@ void ProcessMouse(unsigned message, Point point, int wheelDelta, bool injected, 
     std::lock_guard stream(StreamMutex());
     MouseHookRecord record{point, 0, injected ? LLMHF_INJECTED : 0, NowForRecords(), extraInfo};
     if (message == WM_MOUSEWHEEL) record.mouseData = (static_cast<std::uint32_t>(wheelDelta) & 0xFFFF) << 16;
-    if (SwallowedByHooks(HookKind::Mouse, message, record)) return;
+    if (SwallowedByMouseHooks(message, record)) return;
     SetCursorPos(point);
     if (button) {
       InputState& state = State();
@@ -462,6 +220,13 @@ void ProcessMouse(unsigned message, Point point, int wheelDelta, bool injected, 
   }
   WaitForReceiver(receiver);
 }
+
+IInputSynthesizer& TheInProcessInputSynthesizer() {
+  static InProcessInputSynthesizer* const synthesizer = new InProcessInputSynthesizer;  // never destroyed
+  return *synthesizer;
+}
+
+Seam<IInputSynthesizer> g_inputSynthesizer{TheInProcessInputSynthesizer};
 
 }  // namespace
 
@@ -493,80 +258,33 @@ unsigned MapVirtualKeyToScanCode(unsigned vk) {
   return found != kScanCodes.end() ? found->second : 0;
 }
 
-// ---- atoms and hot keys ----
+// ---- the input synthesizer ----
 
-Atom GlobalAddAtomW(std::wstring_view name) {
-  if (name.empty()) return 0;
-  InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  const std::wstring key = LowerAscii(name);
-  const auto found = state.atoms.find(key);
-  if (found != state.atoms.end()) return found->second;
-  if (state.atoms.size() > static_cast<std::size_t>(kLastAtom - kFirstAtom)) return 0;
-  const Atom atom = state.nextAtom++;
-  state.atoms.emplace(key, atom);
-  return atom;
+IInputSynthesizer& GetInputSynthesizer() { return g_inputSynthesizer.Get(); }
+
+IInputSynthesizer* InstallInputSynthesizer(IInputSynthesizer* synthesizer) {
+  return g_inputSynthesizer.Install(synthesizer);
 }
 
-Atom GlobalFindAtomW(std::wstring_view name) {
-  InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  const auto found = state.atoms.find(LowerAscii(name));
-  return found != state.atoms.end() ? found->second : 0;
+void InProcessInputSynthesizer::KeyEvent(unsigned vk, unsigned scan, std::uint32_t flags, std::uintptr_t extraInfo) {
+  ProcessKey(vk, scan, flags, true, extraInfo);
 }
 
-bool RegisterHotKey(WindowHandle window, int id, unsigned modifiers, unsigned vk) {
-  if (!IsWindow(window) || vk == 0 || vk > 0xFE) return false;
-  const unsigned chord = modifiers & kModifierMask;
-  DropHotKeysOfDeadWindows();
-  InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  if (state.reserved.count({chord, vk}) != 0) return false;
-  for (const HotKey& hotKey : state.hotKeys) {
-    if (hotKey.window == window && hotKey.id == id) return false;
-    if ((hotKey.modifiers & kModifierMask) == chord && hotKey.vk == vk) return false;
-  }
-  state.hotKeys.push_back(HotKey{window, id, modifiers & (kModifierMask | MOD_NOREPEAT), vk});
-  return true;
+void InProcessInputSynthesizer::MouseEvent(unsigned message, Point screenPoint, int wheelDelta,
+                                           std::uintptr_t extraInfo) {
+  ProcessMouse(message, screenPoint, wheelDelta, true, extraInfo);
 }
 
-bool UnregisterHotKey(WindowHandle window, int id) {
-  InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  return std::erase_if(state.hotKeys,
-                       [&](const HotKey& hotKey) { return hotKey.window == window && hotKey.id == id; }) != 0;
-}
-
-// ---- hooks ----
-
-HookHandle SetLowLevelKeyboardHook(HookProc proc) { return InstallHook(HookKind::Keyboard, std::move(proc)); }
-HookHandle SetLowLevelMouseHook(HookProc proc) { return InstallHook(HookKind::Mouse, std::move(proc)); }
-HookHandle SetCbtHook(HookProc proc) { return InstallHook(HookKind::Cbt, std::move(proc)); }
-
-bool UnhookWindowsHookEx(HookHandle hook) {
-  if (hook == nullptr) return false;
-  InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  return std::erase_if(state.hooks, [&](const std::shared_ptr<Hook>& installed) {
-           return installed->handle == hook;
-         }) != 0;
-}
-
-Lresult CallNextHookEx(HookHandle, int, Wparam, Lparam) { return 0; }
-
-Lresult CallCbtHooks(int code, WindowHandle window, Lparam lParam) {
-  for (const auto& hook : ChainNewestFirst(HookKind::Cbt)) {
-    if (!IsInstalled(hook)) continue;
-    const Lresult result = hook->proc(code, reinterpret_cast<Wparam>(window), lParam);
-    if (result != 0) return result;
-  }
-  return 0;
+// As the system's WM_CHAR carries it: posted to the window, so it stays in
+// order with the keys the stream posts there.
+bool InProcessInputSynthesizer::TypeCharacter(WindowHandle window, char16_t unit) {
+  return PostMessageW(window, WM_CHAR, static_cast<Wparam>(unit), 0);
 }
 
 // ---- simulated input ----
 
 void KeybdEvent(unsigned vk, unsigned scan, std::uint32_t flags, std::uintptr_t extraInfo) {
-  ProcessKey(vk, scan, flags, true, extraInfo);
+  GetInputSynthesizer().KeyEvent(vk, scan, flags, extraInfo);
 }
 
 void HardwareKeyEvent(unsigned vk, bool down) { ProcessKey(vk, 0, down ? 0 : KEYEVENTF_KEYUP, false, 0); }
@@ -577,7 +295,7 @@ void HardwareKeyChord(const std::vector<unsigned>& keys) {
 }
 
 void MouseEvent(unsigned message, Point screenPoint, int wheelDelta, std::uintptr_t extraInfo) {
-  ProcessMouse(message, screenPoint, wheelDelta, true, extraInfo);
+  GetInputSynthesizer().MouseEvent(message, screenPoint, wheelDelta, extraInfo);
 }
 
 void HardwareMouseEvent(unsigned message, Point screenPoint, int wheelDelta) {
@@ -596,21 +314,7 @@ unsigned SendInput(const std::vector<InputEvent>& events) {
   return static_cast<unsigned>(events.size());
 }
 
-std::int16_t GetAsyncKeyState(unsigned vk) {
-  InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  return IsDownLocked(state, vk) ? static_cast<std::int16_t>(0x8000) : 0;
-}
-
-std::int16_t GetKeyState(unsigned vk) {
-  std::int16_t value = GetAsyncKeyState(vk);
-  if ((vk & 0xFF) == VK_CAPITAL) {
-    InputState& state = State();
-    std::lock_guard lock(state.mutex);
-    if (state.capsLock) value = static_cast<std::int16_t>(value | 1);
-  }
-  return value;
-}
+bool TypeCharacter(WindowHandle window, char16_t unit) { return GetInputSynthesizer().TypeCharacter(window, unit); }
 
 // ---- caret and GUI-thread information ----
 
@@ -639,7 +343,7 @@ bool DestroyCaret() {
   return state.carets.erase(std::this_thread::get_id()) != 0;
 }
 
-bool GetGUIThreadInfo(std::thread::id thread, GUIThreadInfo& info) {
+bool InProcessWindowServer::GetGUIThreadInfo(std::thread::id thread, GUIThreadInfo& info) {
   info = {};
   const WindowHandle foreground = GetForegroundWindow();
   if (thread == std::thread::id()) {
@@ -670,59 +374,29 @@ bool WaitForThreadToHandlePosts(std::thread::id thread, std::chrono::millisecond
 
 // ---- cursor ----
 
-int ShowCursor(bool show) {
+int InProcessWindowServer::ShowCursor(bool show) {
   InputState& state = State();
   std::lock_guard lock(state.mutex);
   state.cursorCount += show ? 1 : -1;
   return state.cursorCount;
 }
 
-int GetCursorDisplayCount() {
+int InProcessWindowServer::GetCursorDisplayCount() {
   InputState& state = State();
   std::lock_guard lock(state.mutex);
   return state.cursorCount;
 }
 
-CursorHandle SetCursor(CursorHandle cursor) {
+CursorHandle InProcessWindowServer::SetCursor(CursorHandle cursor) {
   InputState& state = State();
   std::lock_guard lock(state.mutex);
   return std::exchange(state.cursor, cursor);
 }
 
-CursorHandle GetCursor() {
+CursorHandle InProcessWindowServer::GetCursor() {
   InputState& state = State();
   std::lock_guard lock(state.mutex);
   return state.cursor;
 }
-
-namespace testing {
-
-void ResetInput() {
-  InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.hooks.clear();
-  state.hotKeys.clear();
-  state.reserved.clear();
-  state.down = {};
-  state.capsLock = false;
-  state.carets.clear();
-  state.cursorCount = 0;
-  state.cursor = IDC_ARROW;
-  state.timeout = kDefaultTimeout;
-}
-
-void ReserveHotKeyForOtherProgram(unsigned modifiers, unsigned vk) {
-  InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.reserved.insert({modifiers & kModifierMask, vk});
-}
-
-void SetInputTimeoutForTesting(std::chrono::milliseconds timeout) {
-  InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.timeout = timeout;
-}
-
-}  // namespace testing
 
 }  // namespace os

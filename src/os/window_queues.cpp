@@ -1,0 +1,405 @@
+// The window system's queues, message loops, thread tasks and timers.
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <set>
+
+#include "os/clock.h"
+#include "os/window_system_internal.h"
+
+namespace os {
+namespace window_system_detail {
+namespace {
+
+constexpr std::int64_t kMinimumTimerPeriodMs = 10;
+
+void WakeAllThreads();
+void EndThreadQueue(const std::shared_ptr<ThreadQueue>& queue);
+
+}  // namespace
+
+State& S() {
+  static State* state = [] {
+    auto* created = new State;
+    AddClockListener(WakeAllThreads);
+    return created;
+  }();
+  return *state;
+}
+
+namespace {
+
+void WakeAllThreads() {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (auto& entry : s.queues) entry.second->wake.notify_all();
+}
+
+struct QueueHolder {
+  std::shared_ptr<ThreadQueue> queue;
+  ~QueueHolder() {
+    if (queue) EndThreadQueue(queue);
+  }
+};
+thread_local QueueHolder t_queue;
+
+}  // namespace
+
+std::shared_ptr<ThreadQueue> CurrentQueue() {
+  if (!t_queue.queue) {
+    auto queue = std::make_shared<ThreadQueue>();
+    queue->thread = std::this_thread::get_id();
+    State& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.queues[queue->thread] = queue;
+    t_queue.queue = queue;
+  }
+  return t_queue.queue;
+}
+
+std::shared_ptr<ThreadQueue> FindQueueLocked(std::thread::id thread) {
+  State& s = S();
+  auto it = s.queues.find(thread);
+  if (it == s.queues.end() || it->second->ended) return nullptr;
+  return it->second;
+}
+
+void FailSendLocked(SentMessage& sent, Graveyard& graveyard) {
+  if (sent.task) graveyard.tasks.push_back(std::move(sent.task));
+  sent.done = true;
+  sent.handled = false;
+  sent.result = 0;
+  sent.sender->wake.notify_all();
+}
+
+Lresult CallProc(const std::shared_ptr<const WindowProc>& proc, WindowObject* window, unsigned message,
+                 Wparam wParam, Lparam lParam) {
+  return proc ? (*proc)(window, message, wParam, lParam) : 0;
+}
+
+namespace {
+
+// A thread that exits takes its windows with it. They die without
+// WM_DESTROY (the thread is gone, and with it what its procedures used), and
+// every send still waiting for the thread fails.
+void EndThreadQueue(const std::shared_ptr<ThreadQueue>& queue) {
+  Graveyard graveyard;
+  State& s = S();
+  Lock lock(s.mutex);
+  queue->ended = true;
+  for (auto& window : s.created) {
+    if (window->alive && window->queue == queue) KillLocked(window.get(), graveyard);
+  }
+  for (auto& sent : queue->sent) FailSendLocked(*sent, graveyard);
+  queue->sent.clear();
+  graveyard.posts.insert(graveyard.posts.end(), std::make_move_iterator(queue->posted.begin()),
+                         std::make_move_iterator(queue->posted.end()));
+  queue->posted.clear();
+  for (auto& timer : queue->timers) graveyard.timerProcs.push_back(std::move(timer.second.proc));
+  queue->timers.clear();
+  auto it = s.queues.find(queue->thread);
+  if (it != s.queues.end() && it->second == queue) s.queues.erase(it);
+}
+
+// ---- handling one message ----------------------------------------------------------
+
+std::shared_ptr<const WindowProc> AcceptingProcLocked(WindowObject* window) {
+  WindowObject* target = AcceptingLocked(window);
+  return target != nullptr ? target->proc : nullptr;
+}
+
+
+// Each Handle...Locked runs the user code with the lock dropped.
+bool HandleSentLocked(Lock& lock, ThreadQueue& queue) {
+  if (queue.sent.empty()) return false;
+  std::shared_ptr<SentMessage> sent = std::move(queue.sent.front());
+  queue.sent.pop_front();
+  std::function<void()> task = std::move(sent->task);
+  std::shared_ptr<const WindowProc> proc =
+      sent->window != nullptr ? AcceptingProcLocked(sent->window) : nullptr;
+  const bool deliverable = task || proc;
+  lock.unlock();
+  Lresult result = 0;
+  if (task) {
+    task();
+    task = nullptr;
+  } else {
+    result = CallProc(proc, sent->window, sent->message, sent->wParam, sent->lParam);
+  }
+  proc.reset();
+  lock.lock();
+  sent->result = result;
+  sent->handled = deliverable;
+  sent->done = true;
+  sent->sender->wake.notify_all();
+  return true;
+}
+
+bool HandlePostedLocked(Lock& lock, ThreadQueue& queue) {
+  if (queue.posted.empty()) return false;
+  PostedMessage posted = std::move(queue.posted.front());
+  queue.posted.pop_front();
+  std::shared_ptr<const WindowProc> proc = posted.task ? nullptr : AcceptingProcLocked(posted.window);
+  lock.unlock();
+  if (posted.task) {
+    posted.task();
+    posted.task = nullptr;
+  } else if (proc) {
+    CallProc(proc, posted.window, posted.message, posted.wParam, posted.lParam);
+  } else if (posted.onDropped) {
+    posted.onDropped();  // its window went away before the message arrived
+  }
+  posted.onDropped = nullptr;
+  proc.reset();
+  lock.lock();
+  return true;
+}
+
+// Fires the earliest due timer not in skip. A timer that fell behind fires
+// once and keeps its cadence from the next period that is still ahead.
+bool HandleTimerLocked(Lock& lock, ThreadQueue& queue, std::set<TimerKey>* skip) {
+  const std::int64_t now = GetClock().NowMs();
+  auto due = queue.timers.end();
+  for (auto it = queue.timers.begin(); it != queue.timers.end(); ++it) {
+    if (it->second.dueMs > now || (skip != nullptr && skip->count(it->first) != 0)) continue;
+    if (due == queue.timers.end() || it->second.dueMs < due->second.dueMs) due = it;
+  }
+  if (due == queue.timers.end()) return false;
+  const TimerKey key = due->first;
+  Timer& timer = due->second;
+  timer.dueMs += timer.periodMs;
+  if (timer.dueMs <= now) timer.dueMs = now + timer.periodMs;
+  if (skip != nullptr) skip->insert(key);
+  std::shared_ptr<const TimerProc> timerProc = timer.proc;
+  std::shared_ptr<const WindowProc> proc = timerProc ? nullptr : AcceptingProcLocked(key.first);
+  lock.unlock();
+  if (timerProc) {
+    (*timerProc)(key.first, WM_TIMER, key.second, static_cast<std::uint32_t>(now));
+  } else {
+    CallProc(proc, key.first, WM_TIMER, key.second, 0);
+  }
+  timerProc.reset();
+  proc.reset();
+  lock.lock();
+  return true;
+}
+
+enum class Pumped { Message, Quit, Nothing };
+
+// Sends first, then posts, then the quit, then timers, as the system orders them.
+Pumped PumpOneLocked(Lock& lock, ThreadQueue& queue) {
+  if (HandleSentLocked(lock, queue) || HandlePostedLocked(lock, queue)) return Pumped::Message;
+  if (queue.quitPending) return Pumped::Quit;
+  if (HandleTimerLocked(lock, queue, nullptr)) return Pumped::Message;
+  return Pumped::Nothing;
+}
+
+// Sleeps until something arrives or the next timer is due, and not a moment
+// more often: posts, sends, thread tasks and timer changes notify the queue,
+// and the clock listener wakes every loop when the time in force jumps (a
+// manual clock moved, another clock installed), so no periodic wake-up is
+// needed to notice them.
+void WaitLocked(Lock& lock, ThreadQueue& queue) {
+  std::optional<std::int64_t> nextDue;
+  for (const auto& entry : queue.timers) {
+    if (!nextDue || entry.second.dueMs < *nextDue) nextDue = entry.second.dueMs;
+  }
+  if (!nextDue) {
+    queue.wake.wait(lock);
+    return;
+  }
+  const std::int64_t waitMs = std::max<std::int64_t>(*nextDue - GetClock().NowMs(), 1);
+  queue.wake.wait_for(lock, std::chrono::milliseconds(waitMs));
+}
+
+// Blocks the sender until its send is done, handling the sends that reach it.
+void WaitForReplyLocked(Lock& lock, ThreadQueue& self, const SentMessage& sent) {
+  while (!sent.done) {
+    if (!HandleSentLocked(lock, self)) self.wake.wait(lock);
+  }
+}
+
+// Queues a send to another thread and waits for it.
+std::shared_ptr<SentMessage> SendAcrossLocked(Lock& lock, ThreadQueue& self, ThreadQueue& target,
+                                              std::shared_ptr<SentMessage> sent) {
+  target.sent.push_back(sent);
+  target.wake.notify_all();
+  WaitForReplyLocked(lock, self, *sent);
+  return sent;
+}
+
+}  // namespace
+}  // namespace window_system_detail
+
+using namespace window_system_detail;
+
+// ---- messages ----------------------------------------------------------------
+
+bool PostMessageW(WindowHandle handle, unsigned message, Wparam wParam, Lparam lParam) {
+  return PostMessageW(handle, message, wParam, lParam, {});
+}
+
+bool PostMessageW(WindowHandle handle, unsigned message, Wparam wParam, Lparam lParam,
+                  std::function<void()> onDropped) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = AcceptingLocked(handle);
+  if (window == nullptr || window->queue->ended) return false;
+  ThreadQueue& queue = *window->queue;
+  if (message == WM_QUIT) {
+    queue.quitPending = true;
+    queue.quitCode = static_cast<int>(wParam);
+  } else {
+    queue.posted.push_back(PostedMessage{window, message, wParam, lParam, {}, std::move(onDropped)});
+  }
+  queue.wake.notify_all();
+  return true;
+}
+
+Lresult SendMessageW(WindowHandle handle, unsigned message, Wparam wParam, Lparam lParam) {
+  std::shared_ptr<ThreadQueue> self = CurrentQueue();
+  Lock lock(S().mutex);
+  WindowObject* window = AcceptingLocked(handle);
+  if (window == nullptr || window->queue->ended) return 0;
+  if (window->queue == self) {
+    std::shared_ptr<const WindowProc> proc = window->proc;
+    lock.unlock();
+    return CallProc(proc, window, message, wParam, lParam);
+  }
+  auto sent = std::make_shared<SentMessage>();
+  sent->window = window;
+  sent->message = message;
+  sent->wParam = wParam;
+  sent->lParam = lParam;
+  sent->sender = self;
+  return SendAcrossLocked(lock, *self, *window->queue, sent)->result;
+}
+
+void PostQuitMessage(int exitCode) {
+  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
+  std::lock_guard<std::mutex> lock(S().mutex);
+  queue->quitPending = true;
+  queue->quitCode = exitCode;
+  queue->wake.notify_all();
+}
+
+int RunMessageLoop() {
+  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
+  Lock lock(S().mutex);
+  for (;;) {
+    switch (PumpOneLocked(lock, *queue)) {
+      case Pumped::Message:
+        break;
+      case Pumped::Quit:
+        queue->quitPending = false;
+        return queue->quitCode;
+      case Pumped::Nothing:
+        WaitLocked(lock, *queue);
+        break;
+    }
+  }
+}
+
+bool RunModalLoop(const std::function<bool()>& done) {
+  if (done()) return true;
+  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
+  Lock lock(S().mutex);
+  for (;;) {
+    switch (PumpOneLocked(lock, *queue)) {
+      case Pumped::Message: {
+        lock.unlock();
+        const bool finished = done();
+        lock.lock();
+        if (finished) return true;
+        break;
+      }
+      case Pumped::Quit:
+        return false;  // the quit stays pending for the outer loop
+      case Pumped::Nothing:
+        WaitLocked(lock, *queue);
+        break;
+    }
+  }
+}
+
+// Each timer fires at most once per call, however far the clock jumped.
+int RunUntilIdle() {
+  std::shared_ptr<ThreadQueue> queue = CurrentQueue();
+  std::set<TimerKey> fired;
+  int handled = 0;
+  Lock lock(S().mutex);
+  while (HandleSentLocked(lock, *queue) || HandlePostedLocked(lock, *queue) ||
+         HandleTimerLocked(lock, *queue, &fired)) {
+    ++handled;
+  }
+  return handled;
+}
+
+// ---- threads -------------------------------------------------------------------
+
+std::thread::id GetWindowThread(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr ? window->thread : std::thread::id();
+}
+
+bool PostThreadTask(std::thread::id thread, std::function<void()> task) {
+  if (!task) return false;
+  std::shared_ptr<ThreadQueue> queue;
+  if (thread == std::this_thread::get_id()) queue = CurrentQueue();
+  std::lock_guard<std::mutex> lock(S().mutex);
+  if (!queue) queue = FindQueueLocked(thread);
+  if (!queue || queue->ended) return false;
+  queue->posted.push_back(PostedMessage{nullptr, WM_NULL, 0, 0, std::move(task), {}});
+  queue->wake.notify_all();
+  return true;
+}
+
+bool SendThreadTask(std::thread::id thread, std::function<void()> task) {
+  if (!task) return false;
+  if (thread == std::this_thread::get_id()) {
+    task();
+    return true;
+  }
+  std::shared_ptr<ThreadQueue> self = CurrentQueue();
+  Lock lock(S().mutex);
+  std::shared_ptr<ThreadQueue> target = FindQueueLocked(thread);
+  if (!target) return false;
+  auto sent = std::make_shared<SentMessage>();
+  sent->task = std::move(task);
+  sent->sender = self;
+  return SendAcrossLocked(lock, *self, *target, sent)->handled;
+}
+
+void EnsureThreadQueue() { CurrentQueue(); }
+
+// ---- timers ------------------------------------------------------------------
+
+std::uintptr_t SetTimer(WindowHandle handle, std::uintptr_t id, unsigned periodMs, TimerProc proc) {
+  Graveyard graveyard;
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = AcceptingLocked(handle);
+  if (window == nullptr || window->queue->ended) return 0;
+  const std::int64_t period = std::max<std::int64_t>(periodMs, kMinimumTimerPeriodMs);
+  Timer& timer = window->queue->timers[TimerKey{window, id}];
+  graveyard.timerProcs.push_back(std::move(timer.proc));
+  timer.periodMs = period;
+  timer.dueMs = GetClock().NowMs() + period;
+  timer.proc = proc ? std::make_shared<const TimerProc>(std::move(proc)) : nullptr;
+  window->queue->wake.notify_all();
+  return id;
+}
+
+bool KillTimer(WindowHandle handle, std::uintptr_t id) {
+  Graveyard graveyard;
+  std::lock_guard<std::mutex> lock(S().mutex);
+  WindowObject* window = FindLocked(handle);
+  if (window == nullptr) return false;
+  auto& timers = window->queue->timers;
+  auto it = timers.find(TimerKey{window, id});
+  if (it == timers.end()) return false;
+  graveyard.timerProcs.push_back(std::move(it->second.proc));
+  timers.erase(it);
+  return true;
+}
+
+}  // namespace os
