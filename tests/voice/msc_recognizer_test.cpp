@@ -175,8 +175,7 @@ TEST_F(MscRecognizerTest, EachRoadEndsTheSessionWithItsHint) {
 }
 
 TEST_F(MscRecognizerTest, TheLibraryOnlyLoadsFromTheProgramsFolder) {
-  stub_.Close();  // a loaded library would answer for its path
-  fs::remove(folders_.program() / kMscLibraryFileName);
+  testsupport::ScopedProgramFolders elsewhere;  // a program folder without the library
   EXPECT_EQ(MscRecognizerInit(&recognizer_, nullptr, kMscSourceCaller, callbacks_, -1), -6);
   os::DynamicLibrary bare;
   EXPECT_FALSE(bare.Open(kMscLibraryFileName)) << "a bare name would search the library path";
