@@ -28,7 +28,6 @@
 #include "uilib/paint_manager.h"
 #include "voice/capture_devices.h"
 #include "voice/speech_service.h"
-#include "voice/speech_service_testing.h"
 #include "voice/voice_tips.h"
 
 namespace {
@@ -127,7 +126,7 @@ class WsEngineTest : public ::testing::Test {
     config_->m_hidReceiver.store(nullptr);
     WsAsrSetCallback(nullptr);
     WsAsrDisconnect();
-    EXPECT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
+    EXPECT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
     fake_.Stop();
     probe_.reset();
     os::testing::ResetWindowSystem();
