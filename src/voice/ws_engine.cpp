@@ -31,6 +31,7 @@ struct Microphone {
   // since closing it ends the capture thread first.
   std::atomic<os::ICaptureDevice*> open{nullptr};
   std::atomic<int> state{STATUS_READY};
+  std::atomic<bool> ready{false};  // open with its buffers prepared
 };
 
 Microphone& Mic() {
@@ -142,6 +143,7 @@ int WsAsrOpenMicrophone(ISpeechRecognizerEngineCallBack* callback) {
       WsAsrPrepareBuffers();
       WsAsrSetCallback(callback);
       mic.state = STATUS_READY;
+      mic.ready = true;
       return 0;
     }
     if (!CAppConfig::Instance()->m_hidReceiver.IsOpen() || StopRequested()) return -rc;
@@ -224,6 +226,7 @@ void WsAsrCloseMicrophone() {
   std::unique_ptr<os::ICaptureDevice> device;
   {
     std::lock_guard<std::mutex> lock(mic.mutex);
+    mic.ready = false;
     device = std::move(mic.device);
     if (device != nullptr) device->Close();  // ends the capture thread: no callback uses it afterwards
     mic.open = nullptr;
@@ -236,6 +239,8 @@ void WsAsrCloseMicrophone() {
 }
 
 int WsAsrRecorderState() { return Mic().state.load(); }
+
+bool WsAsrIsMicrophoneReady() { return Mic().ready.load(); }
 
 // ---- the engine ----------------------------------------------------------------
 

@@ -41,3 +41,6 @@ int fast_stop_record();
 void WsAsrCloseMicrophone();
 // The recorder state now.
 int WsAsrRecorderState();
+// True from the end of a successful opening (device open, buffers prepared)
+// until the device is closed.
+bool WsAsrIsMicrophoneReady();

@@ -42,6 +42,7 @@
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "voice/speech_service.h"
+#include "voice/ws_engine.h"
 
 namespace {
 
@@ -440,7 +441,7 @@ TEST_F(VoiceRoadTest, ThePcMicrophoneIsRecordedStreamedAndTyped) {
     CAppConfig* config = CAppConfig::Instance();
     ASSERT_TRUE(WaitUntil([&] { return config->GetAsrBackendKind() == kAsrBackendLocalMic; }))
         << "type 113 did not choose the PC microphone";
-    ASSERT_TRUE(WaitUntil([&] { return capture.OpenDevices() == 1 && config->GetMicState() == "1"; }))
+    ASSERT_TRUE(WaitUntil([&] { return WsAsrIsMicrophoneReady() && config->GetMicState() == "1"; }))
         << "the PC microphone did not open";
 
     testsupport::ForeignTextField field;

@@ -136,7 +136,10 @@ class WsEngineTest : public ::testing::Test {
   // Init, and wait until the opening thread has opened the microphone.
   void InitOpened() {
     ASSERT_TRUE(engine_.Init(&callback_, false));
-    ASSERT_TRUE(WaitUntil([&] { return capture_.OpenDevices() == 1 && config_->GetMicState() == "1"; }));
+    ASSERT_TRUE(WaitUntil(WsAsrIsMicrophoneReady));
+    EXPECT_EQ(config_->GetMicState(), "1");
+    EXPECT_TRUE(WaitUntil([&] { return probe_->Opened() == 2; })) << "by the device's notice and by the opening";
+    EXPECT_EQ(capture_.OpenDevices(), 1);
     EXPECT_TRUE(config_->m_asrConnected.load());
   }
 
@@ -277,7 +280,7 @@ TEST_F(WsEngineTest, UnInitRacingTheOpeningThreadLeavesNoDeviceOpen) {
 TEST_F(WsEngineTest, TwoSessionsBackToBackEachReachTheServiceWithTheirOwnFirstFrame) {
   InitOpened();
   ASSERT_TRUE(engine_.Start());
-  ASSERT_TRUE(fake_.WaitForFrames(0, 3, kWait)) << "DEBUG conns " << fake_.ConnectionCount() << " connected " << WsAsrIsConnected() << " played " << capture_.Played(L"mic-1") << " state " << WsAsrRecorderState() << " frames " << fake_.Connection(0).frames.size() << " idle " << config_->m_voiceIdle.load();
+  ASSERT_TRUE(fake_.WaitForFrames(0, 3, kWait));
   ASSERT_TRUE(engine_.Stop());
   // The next key press comes while the first connection is still open.
   ASSERT_TRUE(engine_.Start());
