@@ -16,6 +16,7 @@
 #include "voice/speech_engine.h"
 #include "voice/speech_service.h"
 #include "voice/voice_tips.h"
+#include "voice/xf_engine.h"
 
 namespace {
 
@@ -50,11 +51,15 @@ class ProgramDeviceAudioSink final : public IDeviceAudioSink {
   void SetFrameStatus(int status) override { WsAsrSetFrameStatus(status); }
 };
 
-// The window manager's operations that the voice tips, the key actions and
-// the device-ready path reach.
-class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IChatPageReloader {
+// The window manager's operations that the voice tips, the key actions,
+// the dictation engine and the device-ready path reach.
+class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IChatPageReloader,
+                             public IGeneralMessage {
  public:
   void ReloadChatPage() override { CWindowManager::GetInstance()->ReloadChatPage(); }
+  void ShowGeneralMessage(const std::wstring& text, int elapseMs) override {
+    CWindowManager::GetInstance()->ShowGeneralMessage(text, elapseMs);
+  }
   void ShowPenAtCaret() override { CWindowManager::GetInstance()->ShowPenAtCaret(); }
   void StopPenAnimation() override { CWindowManager::GetInstance()->StopPenAnimation(); }
   void SearchSelection() override { CWindowManager::GetInstance()->SearchSelection(); }
@@ -77,4 +82,5 @@ void InstallProgramSeams() {
   InstallCaretPen(&windows);
   InstallFeatureWindows(&windows);
   InstallChatPageReloader(&windows);
+  InstallGeneralMessage(&windows);
 }
