@@ -15,8 +15,3 @@ std::vector<InstalledApp> CWindowManager::GetInstalledAppList() const {
   std::lock_guard<std::mutex> lock(m_installedAppsMutex);
   return m_installedApps;
 }
-
-std::vector<CDuiString> CWindowManager::GetRequestedHotKeys() const {
-  std::lock_guard<std::mutex> lock(m_hotKeyNamesMutex);
-  return m_requestedHotKeys;
-}

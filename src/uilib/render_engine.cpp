@@ -154,3 +154,24 @@ bool CRenderEngine::DrawBitmap(HDC hDC, const CArgbBitmap& image, const CDuiRect
   }
   return true;
 }
+
+void CRenderEngine::StretchBitmap(HDC hDC, const CArgbBitmap& image, const CDuiRect& dest, const CDuiRect& source) {
+  if (hDC == nullptr || source.GetWidth() <= 0 || source.GetHeight() <= 0) return;
+  if (dest.GetWidth() <= 0 || dest.GetHeight() <= 0) return;
+  const CDuiRect clip = ClipTo(*hDC, dest);
+  const long srcWidth = source.GetWidth();
+  const long srcHeight = source.GetHeight();
+  const long destWidth = dest.GetWidth();
+  const long destHeight = dest.GetHeight();
+  for (long y = clip.top; y < clip.bottom; ++y) {
+    const long sy = source.top + (y - dest.top) * srcHeight / destHeight;
+    if (sy < 0 || sy >= image.GetHeight()) continue;
+    const std::uint32_t* row = image.GetPixels().data() + sy * image.GetWidth();
+    std::uint32_t* out = hDC->GetBits() + y * hDC->GetWidth();
+    for (long x = clip.left; x < clip.right; ++x) {
+      const long sx = source.left + (x - dest.left) * srcWidth / destWidth;
+      if (sx < 0 || sx >= image.GetWidth()) continue;
+      out[x] = row[sx];
+    }
+  }
+}

@@ -21,10 +21,15 @@ namespace {
 using apptest::MainWindowTest;
 using apptest::SettingsRecorder;
 
-std::vector<std::wstring> HotKeysSince(std::size_t first) {
+// The hot keys asked for since the windows were created: those whose
+// identifier was computed.
+std::vector<std::wstring> HotKeysAsked() {
+  const CWindowManager& windows = *CWindowManager::GetInstance();
   std::vector<std::wstring> names;
-  const std::vector<CDuiString> all = CWindowManager::GetInstance()->GetRequestedHotKeys();
-  for (std::size_t i = first; i < all.size(); ++i) names.push_back(all[i].str());
+  if (windows.m_hotKeyScrTrans != 0) names.push_back(L"scrtrans");
+  if (windows.m_hotKeyInput != 0) names.push_back(L"input");
+  if (windows.m_hotKeyTrans != 0) names.push_back(L"trans");
+  if (windows.m_hotKeySearch != 0) names.push_back(L"search");
   return names;
 }
 
@@ -105,9 +110,8 @@ TEST_F(MainWindowTest, ScreenTranslationHotKeyOnlyWhenItsSwitchIsOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screenSwitch);
     CAppConfig::Instance()->SetScreenSwitch(c.screenSwitch);
-    const std::size_t before = CWindowManager::GetInstance()->GetRequestedHotKeys().size();
     CreateMainWindow();
-    EXPECT_EQ(HotKeysSince(before), c.hotKeys);
+    EXPECT_EQ(HotKeysAsked(), c.hotKeys);
     CloseMainWindow();
   }
 }

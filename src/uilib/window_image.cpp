@@ -1,0 +1,53 @@
+#include "uilib/window_image.h"
+
+#include <algorithm>
+
+namespace {
+
+bool InsideEllipse(const os::Rect& e, int x, int y) {
+  if (e.Width() <= 0 || e.Height() <= 0) return false;
+  // The pixel's centre against the ellipse inscribed in e.
+  const double rx = e.Width() / 2.0;
+  const double ry = e.Height() / 2.0;
+  const double dx = (x + 0.5 - (e.left + rx)) / rx;
+  const double dy = (y + 0.5 - (e.top + ry)) / ry;
+  return dx * dx + dy * dy <= 1.0;
+}
+
+}  // namespace
+
+bool IsInsideWindowRegion(const os::WindowRegion& region, int x, int y) {
+  using Kind = os::WindowRegion::Kind;
+  switch (region.kind) {
+    case Kind::None:
+      return true;
+    case Kind::Rectangle:
+      return region.outer.Contains({x, y});
+    case Kind::Ellipse:
+      return InsideEllipse(region.ellipse, x, y);
+    case Kind::RectangleMinusEllipse:
+      return region.outer.Contains({x, y}) && !InsideEllipse(region.ellipse, x, y);
+  }
+  return true;
+}
+
+CArgbBitmap RenderWindowImage(CPaintManagerUI& pm) {
+  const os::Rect client = os::GetClientRect(pm.GetPaintWindow());
+  CArgbBitmap image(std::max(1L, client.Width()), std::max(1L, client.Height()));
+  pm.Paint(&image);
+  const os::WindowRegion region = os::GetWindowRegion(pm.GetPaintWindow());
+  const int opacity = os::GetWindowOpacity(pm.GetPaintWindow());
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      if (!IsInsideWindowRegion(region, x, y)) {
+        image.SetPixel(x, y, 0);
+        continue;
+      }
+      if (opacity >= 255) continue;
+      const std::uint32_t pixel = image.GetPixel(x, y);
+      const std::uint32_t alpha = (pixel >> 24) * static_cast<std::uint32_t>(std::max(0, opacity)) / 255;
+      image.SetPixel(x, y, (alpha << 24) | (pixel & 0x00FFFFFFu));
+    }
+  }
+  return image;
+}
