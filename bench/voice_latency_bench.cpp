@@ -46,7 +46,6 @@
 #include "support/temp_folder.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_service.h"
-#include "voice/speech_service_testing.h"
 #include "percentiles.h"
 
 namespace {
@@ -203,7 +202,7 @@ class Utterances {
         },
         kStepTimeout);
     if (!Expect(ended, "the session did not end") ||
-        !Expect(speech_service_testing::WaitForConnectionThreads(0, kStepTimeout),
+        !Expect(WsAsrWaitForConnectionThreads(0, kStepTimeout),
                 "the connection did not end"))
       return std::nullopt;
     if (!arrived) return Sample{false};
@@ -318,7 +317,7 @@ int main(int argc, char** argv) {
 
   WsAsrSetCallback(nullptr);
   if (WsAsrIsConnected()) WsAsrDisconnect();
-  speech_service_testing::WaitForConnectionThreads(0, kStartTimeout);
+  WsAsrWaitForConnectionThreads(0, kStartTimeout);
   service.Stop();
   if (programExit != 0) {
     std::fprintf(stderr, "talvex_voice_latency_bench: the program ended with %d\n", programExit);

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the sanitizer build
+# Checks the layer order of src/, then builds and runs every test: the normal build, the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer), the window-system and
 # voice tests under ThreadSanitizer, and a short run of each fuzz target. Fails when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 fuzz_seconds=${TALVEX_FUZZ_SECONDS:-15}
+
+echo "== layer order of src/"
+python3 scripts/check_layers.py
 
 echo "== build and test"
 bash scripts/build.sh build

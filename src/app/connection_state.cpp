@@ -14,6 +14,7 @@
 #include "device/bluetooth_reader.h"
 #include "device/reader_threads.h"
 #include "device/receiver_reader.h"
+#include "os/seam.h"
 #include "voice/capture_devices.h"
 
 namespace {
@@ -24,22 +25,25 @@ constexpr unsigned kTrayIconDisconnected = 102;
 // Set from a start until the reader it started has returned.
 std::atomic<bool> g_readerRunning{false};
 
-std::mutex g_bodyMutex;  // guards g_readerBody
-std::function<unsigned(void*)> g_readerBody;
+class ThreadReaderBody final : public IReceiverReaderBody {
+ public:
+  unsigned Run(void* mainWindow) override { return ReceiverReaderThread(mainWindow); }
+};
 
-std::function<unsigned(void*)> ReaderBody() {
-  std::lock_guard<std::mutex> lock(g_bodyMutex);
-  if (g_readerBody) return g_readerBody;
-  return &ReceiverReaderThread;
+IReceiverReaderBody& DefaultReaderBody() {
+  static ThreadReaderBody body;
+  return body;
 }
+
+os::Seam<IReceiverReaderBody> g_readerBody(DefaultReaderBody);
 
 }  // namespace
 
 bool StartReceiverReader(CMainWnd* mainWindow) {
   if (g_readerRunning.exchange(true)) return false;
-  std::function<unsigned(void*)> body = ReaderBody();
-  std::thread([body = std::move(body), mainWindow] {
-    body(mainWindow);
+  IReceiverReaderBody* body = &GetReceiverReaderBody();
+  std::thread([body, mainWindow] {
+    body->Run(mainWindow);
     g_readerRunning = false;
   }).detach();
   return true;
@@ -87,7 +91,5 @@ void UpdateConnectionStateUi(CMainWnd* mainWindow) {
   tray.SetShowIcon();
 }
 
-void SetReceiverReaderBodyForTesting(std::function<unsigned(void*)> body) {
-  std::lock_guard<std::mutex> lock(g_bodyMutex);
-  g_readerBody = std::move(body);
-}
+IReceiverReaderBody& GetReceiverReaderBody() { return g_readerBody.Get(); }
+IReceiverReaderBody* InstallReceiverReaderBody(IReceiverReaderBody* body) { return g_readerBody.Install(body); }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 
 class CMainWnd;
 
@@ -30,6 +29,14 @@ void RestartReceiverReader(CMainWnd* mainWindow);
 // disconnect" and icon 102 when not).
 void UpdateConnectionStateUi(CMainWnd* mainWindow);
 
-// Replaces the reader thread's body (tests: a body that waits and counts);
-// an empty function restores ReceiverReaderThread.
-void SetReceiverReaderBodyForTesting(std::function<unsigned(void*)> body);
+// The body StartReceiverReader runs on the reader's thread:
+// ReceiverReaderThread by default; tests install a twin (a body that waits
+// and counts), which must outlive the readers it starts.
+class IReceiverReaderBody {
+ public:
+  virtual ~IReceiverReaderBody() = default;
+  virtual unsigned Run(void* mainWindow) = 0;
+};
+
+IReceiverReaderBody& GetReceiverReaderBody();
+IReceiverReaderBody* InstallReceiverReaderBody(IReceiverReaderBody* body);

@@ -10,15 +10,32 @@
 
 // The small picture tip near the screen corner that names a switched mode or
 // tool; it closes itself after 1000 ms.
-class CFunctionTip {
+class IFunctionTip {
  public:
+  virtual ~IFunctionTip() = default;
   // kind 0 to 9; the callers here pass an empty text.
-  void Popup(int kind, const std::string& utf8Text);
+  virtual void Popup(int kind, const std::string& utf8Text) = 0;
+};
+
+class CFunctionTip : public IFunctionTip {
+ public:
+  void Popup(int kind, const std::string& utf8Text) override;
 };
 
 // The one function-tip window, created on first use and shown; null when it
 // cannot be created.
-CFunctionTip* ShowFunctionTip(os::WindowHandle parent);
+IFunctionTip* ShowFunctionTip(os::WindowHandle parent);
+
+// Where ShowFunctionTip finds the tip: the tip window by default; tests
+// install a recording twin.
+class IFunctionTips {
+ public:
+  virtual ~IFunctionTips() = default;
+  virtual IFunctionTip* ShowFunctionTip(os::WindowHandle parent) = 0;
+};
+
+IFunctionTips& GetFunctionTips();
+IFunctionTips* InstallFunctionTips(IFunctionTips* tips);
 
 // The screen-capture overlay; the capture clears m_captureActive when it ends.
 class CScrCaptureWnd {

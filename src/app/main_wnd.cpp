@@ -1,15 +1,17 @@
+// The main window: start-up, the message hub, timers, the tray, word capture
+// and the settings window. Its device cases, presentation tools, voice flow
+// and text output are in the main_wnd_*.cpp files beside this one.
 #include "app/main_wnd.h"
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <map>
 #include <thread>
-#include <vector>
 
 #include "app/connection_state.h"
 #include "app/hub_neighbours.h"
+#include "app/main_wnd_parts.h"
 #include "app/ota_steps.h"
 #include "app/tray_menu.h"
 #include "app/update.h"
@@ -19,7 +21,6 @@
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "cloud/model_config.h"
-#include "device/hid_transport.h"
 #include "device/reader_threads.h"
 #include "os/clock.h"
 #include "os/codepage.h"
@@ -35,6 +36,8 @@
 #include "voice/xf_engine.h"
 
 namespace {
+
+using namespace mainwnd;
 
 constexpr UINT kTrayIconConnected = 101;
 constexpr UINT kTrayIconDisconnected = 102;
@@ -52,83 +55,10 @@ constexpr int kTrayMenuWidth = 210;
 constexpr int kTrayMenuHeight = 294;
 constexpr int kTrayMenuEdgeGap = 20;
 
-// The hub's own timers on the main window (they arrive as WM_TIMER).
-constexpr std::uintptr_t kDoublePressTimer = 2000;
-constexpr std::uintptr_t kPenCountdownTimer = 400;
-constexpr std::uintptr_t kLaserTimer = 1234;
-constexpr std::uintptr_t kMagnifierTimer = 1235;
-constexpr std::uintptr_t kSpotlightTimer = 1236;
-constexpr unsigned kFollowPeriodMs = 10;
-constexpr int kRepeatDeletePeriodMs = 100;
-
-constexpr int kSmartTipHideMs = 500;
-constexpr int kBluetoothLostTipHideMs = 100;
-constexpr int kReaderHandBackPauseMs = 100;
-constexpr int kDeviceChangePauseMs = 2000;
-constexpr int kLowBatteryLevel = 25;
-constexpr int kLowBatteryMessageMs = 1500;
 constexpr int kScrTransOcrMode = 5;
 constexpr std::uint32_t kInstalledAppTextColor = 0xFF333333;
 constexpr const char* kMouseFirmwareFile = "Talvex_Mouse_FM.dat";
 constexpr const char* kReceiverFirmwareFile = "Talvex_Dongle_FM.dat";
-
-// Tells the device the presentation countdown is about to end.
-constexpr std::array<unsigned char, 16> kPenCountdownEndReport = {0x0D, 0x05, 0x15, 0x32, 0x00, 0x03};
-
-// What a presentation tool of m_penToolList switches to.
-struct PresentationTool {
-  int tool;
-  int mode;  // m_presentationMode, also the value the device is sent
-  int tipKind;
-  bool showsDrawingOverlay;
-};
-constexpr PresentationTool kPresentationTools[] = {
-    {1, 0, 0, false}, {2, 5, 9, false}, {3, 1, 1, false},
-    {4, 2, 2, false}, {5, 3, 3, false}, {6, 4, 4, true},
-};
-
-const PresentationTool* FindPresentationTool(int tool) {
-  for (const PresentationTool& row : kPresentationTools) {
-    if (row.tool == tool) return &row;
-  }
-  return nullptr;
-}
-
-// The key whose action a trigger source runs; null for the keyboard.
-const wchar_t* TriggerKeyName(int source) {
-  switch (source) {
-    case 0: return L"center_key";
-    case 1: return L"left_key";
-    case 2: return L"right_key";
-    default: return nullptr;
-  }
-}
-
-int PositiveModulo(int value, int divisor) {
-  const int rest = value % divisor;
-  return rest < 0 ? rest + divisor : rest;
-}
-
-std::wstring TipText(int code) {
-  const std::map<int, std::wstring> texts = CAppConfig::Instance()->GetTipTextTable();
-  const auto found = texts.find(code);
-  return found != texts.end() ? found->second : std::wstring();
-}
-
-void PopupFunctionTip(int kind) {
-  if (CFunctionTip* tip = ShowFunctionTip(nullptr)) tip->Popup(kind, "");
-}
-
-void StartSmartTipHide(HWND parent, int ms) {
-  if (CSmartTipsWnd* tip = GetSmartTipWnd(parent)) tip->StartHideTimer(ms);
-}
-
-void PostBatteryState() {
-  if (const HWND settings = FindSettingsWindow()) os::PostMessageW(settings, UM_SET_BATTERY_STATE, 0, 0);
-}
-
-// New main windows watch udev unless tests turned it off.
-std::atomic<bool> g_deviceMonitorEnabled{true};
 
 // The main window while it exists: set by InitWindow, cleared by OnDestroy
 // (both on the UI thread); read by the capture library's callback.
@@ -184,9 +114,23 @@ CDuiString TrayClickTab() {
   return CAppConfig::Instance()->GetMouseType() == "202" ? L"tab_pen" : L"tab_jichu";
 }
 
+}  // namespace
+
+namespace mainwnd {
+
+std::wstring TipText(int code) {
+  const std::map<int, std::wstring> texts = CAppConfig::Instance()->GetTipTextTable();
+  const auto found = texts.find(code);
+  return found != texts.end() ? found->second : std::wstring();
+}
+
+void PopupFunctionTip(int kind) {
+  if (IFunctionTip* tip = ShowFunctionTip(nullptr)) tip->Popup(kind, "");
+}
+
 void StartDetached(unsigned (*body)(void*), void* parameter) { std::thread(body, parameter).detach(); }
 
-}  // namespace
+}  // namespace mainwnd
 
 // ---- construction and destruction --------------------------------------------
 
@@ -494,144 +438,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
   return 0;
 }
 
-// ---- device events -----------------------------------------------------------------
-
-void CMainWnd::OnDeviceState(std::int32_t code) {
-  CAppConfig* config = CAppConfig::Instance();
-  CWindowManager* windows = CWindowManager::GetInstance();
-  switch (code) {
-    case SessionClosed:
-      config->m_voiceIdle = 1;
-      StartSmartTipHide(m_hWnd, kSmartTipHideMs);
-      break;
-    case DeviceReady:
-      config->SendDeviceToggleFG();
-      config->m_deviceConnected = true;
-      WsAsrSetCallback(this);
-      StartDetached(FetchCommonCommandsThread, this);
-      UpdateConnectionStateUi(this);
-      break;
-    case PresentationKey: {
-      const int count = ++config->m_penKeyCount;
-      windows->RecreateDrawingOverlay();
-      const int tools = static_cast<int>(config->m_penToolList.Get().size());
-      if (tools == 0) {
-        config->m_presentationMode = 6;
-        break;
-      }
-      SwitchPresentationMode(PositiveModulo(count - 1, tools));
-      break;
-    }
-    case PenKeyDown:
-      OnPenKey(true);
-      break;
-    case PenKeyUp:
-      OnPenKey(false);
-      break;
-    case VoiceKeyStyleToggle: {
-      const int count = ++config->m_voiceKeyStyleCount;
-      windows->HideTransWnd();
-      const bool odd = (count % 2) != 0;
-      config->m_voiceKeyStyle = odd ? 0 : 1;
-      PopupFunctionTip(odd ? 5 : 6);
-      break;
-    }
-    case RebuildDrawingOverlay:
-      windows->HideDrawingOverlay();
-      windows->RecreateDrawingOverlay();
-      windows->ShowDrawingOverlay();
-      break;
-    case ModeKey: {
-      const int count = ++config->m_modeCycleIndex;
-      const int modes = config->ResetModeCycle();
-      if (modes <= 0) break;
-      const int position = PositiveModulo(count - 1, modes);
-      config->m_cycleMode = position;
-      constexpr int kModeTips[] = {5, 6, 8, 7};
-      if (position < 4) PopupFunctionTip(kModeTips[position]);
-      break;
-    }
-    case DeviceDisconnected:
-      config->SetMouseType("-1");
-      config->SetSn(L"");
-      config->SetVid(L"");
-      config->SetPid(L"");
-      config->SetFirmwareVersion(L"");
-      config->m_deviceConnected = false;
-      UpdateConnectionStateUi(this);
-      PostBatteryState();
-      break;
-    case DeviceInfoUpdated:
-      config->m_deviceConnected = true;
-      UpdateConnectionStateUi(this);
-      PostBatteryState();
-      if (config->GetBatteryLevel() < kLowBatteryLevel) {
-        windows->ShowGeneralMessage(TipText(kTipNoElectricity), kLowBatteryMessageMs);
-      }
-      break;
-    case MouseNotLinked:
-      config->SetVid(L"");
-      config->SetPid(L"");
-      config->m_deviceConnected = false;
-      UpdateConnectionStateUi(this);
-      PostBatteryState();
-      break;
-    case BluetoothLost:
-      // The Bluetooth link is gone: the receiver reader takes the device
-      // link back.
-      config->m_hidReceiver.store(nullptr);
-      StartSmartTipHide(m_hWnd, kBluetoothLostTipHideMs);
-      config->SetMouseType("-1");
-      config->SetSn(L"");
-      config->SetVid(L"");
-      config->SetPid(L"");
-      config->m_deviceConnected = false;
-      UpdateConnectionStateUi(this);
-      PostParamBlock(os::FindWindowW(kMainWindowClass, nullptr), UM_DEVICE_STATE, RebuildDrawingOverlay);
-      os::Sleep(std::chrono::milliseconds(kReaderHandBackPauseMs));
-      StartReceiverReader(this);
-      break;
-    default:
-      break;
-  }
-}
-
-void CMainWnd::OnPenKey(bool down) {
-  CAppConfig* config = CAppConfig::Instance();
-  CWindowManager* windows = CWindowManager::GetInstance();
-  const int mode = config->m_presentationMode;
-  if (mode < 1 || mode > 5) return;  // plain, or no tool enabled
-  config->SetMouseMode(down);
-  if (down) {
-    switch (mode) {
-      case 1: os::SetTimer(m_hWnd, kSpotlightTimer, kFollowPeriodMs); break;
-      case 2: os::SetTimer(m_hWnd, kLaserTimer, kFollowPeriodMs); break;
-      case 3: os::SetTimer(m_hWnd, kMagnifierTimer, kFollowPeriodMs); break;
-      case 4: windows->SetPenDown(); break;
-      default: break;
-    }
-    return;
-  }
-  switch (mode) {
-    case 1: windows->HideSpotlight(); break;
-    case 2: windows->HideLaserPointer(); break;
-    case 3: windows->HideMagnifier(); break;
-    case 4: windows->SetPenUp(); break;
-    default: break;
-  }
-}
-
-void CMainWnd::SwitchPresentationMode(int position) {
-  CAppConfig* config = CAppConfig::Instance();
-  const std::vector<int> tools = config->m_penToolList.Get();
-  if (position < 0 || position >= static_cast<int>(tools.size())) return;
-  const PresentationTool* tool = FindPresentationTool(tools[static_cast<std::size_t>(position)]);
-  if (tool == nullptr) return;
-  config->m_presentationMode = tool->mode;
-  if (tool->showsDrawingOverlay) CWindowManager::GetInstance()->ShowDrawingOverlay();
-  config->SendPresentationMode(tool->mode);
-  PopupFunctionTip(tool->tipKind);
-}
+// The device-state codes, the double-press timer and the device-change notice
+// are in main_wnd_device.cpp; the presentation tools in main_wnd_presentation.cpp.
 
 // ---- timers ------------------------------------------------------------------------
 
@@ -665,41 +473,6 @@ void CMainWnd::OnTimer(std::uintptr_t id) {
     default:
       break;
   }
-}
-
-void CMainWnd::OnDoublePressTimer() {
-  os::KillTimer(m_hWnd, kDoublePressTimer);
-  CAppConfig* config = CAppConfig::Instance();
-  CWindowManager* windows = CWindowManager::GetInstance();
-  const bool held = windows->m_triggerPending;
-  if (!held) windows->m_shortPressSeen = 1;
-  if (config->m_voiceIdle == 0) {
-    // Either press ends the running voice session.
-    config->SetMicrophone(false);
-    os::PostMessageW(m_hWnd, UM_VOICE_KEY_UP, 0, 0);
-    return;
-  }
-  const wchar_t* key = TriggerKeyName(windows->m_triggerSource);
-  if (key == nullptr) return;  // the keyboard trigger runs nothing
-  CModelConfig* model = CModelConfig::Instance();
-  // A long press of a side button runs its short-press action; the centre
-  // button has long-press actions of its own.
-  if (held && windows->m_triggerSource == 0) {
-    if (model->GetKeyAction(key, L"lk") == L"DEL_OPT") {
-      model->StartRepeatDelete(kRepeatDeletePeriodMs);
-    } else {
-      model->ExecuteKeyAction(key, L"lk");
-    }
-    return;
-  }
-  model->ExecuteKeyAction(key, L"sk");
-}
-
-void CMainWnd::OnPenCountdownEnd() {
-  CWindowManager::GetInstance()->StopPenCountdown();
-  const HidDevicePtr receiver = CAppConfig::Instance()->m_hidReceiver.load();
-  if (receiver == nullptr) return;
-  hid_send_output_report(receiver.get(), kPenCountdownEndReport.data(), kPenCountdownEndReport.size());
 }
 
 // ---- tray, capture and lists -----------------------------------------------------------
@@ -759,30 +532,6 @@ void CMainWnd::FillInstalledApps() {
     row->SetText(1, os::FromUtf16(std::u16string_view(app.path)).c_str());
     row->SetTextColor(kInstalledAppTextColor);
   }
-}
-
-// ---- device changes ------------------------------------------------------------------
-
-void CMainWnd::OnDeviceChange() {
-  CAppConfig* config = CAppConfig::Instance();
-  config->m_deviceConnected = config->DetectUsbDevice();
-  if (config->m_hidReceiver.IsOpen()) return;
-  const std::wstring pid = config->m_detectedPid.Get();
-  if (config->m_detectedVid.Get() == L"10D6" && (pid == L"B00B" || pid == L"B010")) {
-    UpdateConnectionStateUi(this);
-  }
-  if (config->m_deviceConnected) StartReceiverReader(this);
-  os::Sleep(std::chrono::milliseconds(kDeviceChangePauseMs));
-}
-
-void CMainWnd::SetDeviceMonitorEnabled(bool enabled) { g_deviceMonitorEnabled = enabled; }
-
-void CMainWnd::StartDeviceMonitor() {
-  if (!g_deviceMonitorEnabled) return;
-  const HWND window = m_hWnd;
-  // A notice after the window has gone fails to post and is dropped.
-  m_deviceMonitor.Start(os::OpenUdevDeviceEvents(),
-                        [window] { os::PostMessageW(window, os::WM_DEVICECHANGE, 0, 0); });
 }
 
 void CMainWnd::OnTrayIcon(LPARAM mouseMessage) {

@@ -64,7 +64,7 @@ bool ChatInFrontOnModel209() { return IsChatWindowForeground() && IsMouseModel20
 // What OnStatus does, callable from the session thread without the window
 // object: the smart tip's hide timer, then the codes it shows.
 void ShowSmartStatus(os::WindowHandle parent, int tipCode, bool startHideTimer, int elapseMs) {
-  CSmartTipsWnd* tip = GetSmartTipWnd(parent);
+  ISmartTip* tip = GetSmartTipWnd(parent);
   if (startHideTimer) tip->StartHideTimer(elapseMs);
   if ((tipCode >= 1 && tipCode <= 10) || tipCode == 13) tip->ShowStatus(tipCode);
 }

@@ -226,7 +226,7 @@ void CMainWnd::OnEngineResult(WPARAM wParam) {
   TrackFirstAndFinalResult(g_immediateResultCount, ResultPath::Immediate, routing, status, m_hWnd);
 
   CWindowManager* windows = CWindowManager::GetInstance();
-  CSmartTipsWnd* smartTip = GetSmartTipWnd(m_hWnd);
+  ISmartTip* smartTip = GetSmartTipWnd(m_hWnd);
   // The smart tip shows the text and types it at the ends.
   const auto smartTyping = [&] {
     smartTip->ShowTextAtCaret(latest);
@@ -367,7 +367,7 @@ void CMainWnd::OnResultPacingTimer() {
         mergeAndType();
       } else if (routing.model209) {
         const std::wstring merged = MergeStreamingResult(json);
-        CSmartTipsWnd* smartTip = GetSmartTipWnd(m_hWnd);
+        ISmartTip* smartTip = GetSmartTipWnd(m_hWnd);
         if (!merged.empty()) smartTip->ShowTextAtCaret(merged);
         if (status == 1) {
           if (!merged.empty()) TypeRecognizedText(merged, 1);
@@ -382,7 +382,7 @@ void CMainWnd::OnResultPacingTimer() {
     default: {  // voice command, and any other mode
       if (!merge) break;
       const std::string assembled = assemble();
-      CSmartTipsWnd* smartTip = GetSmartTipWnd(m_hWnd);
+      ISmartTip* smartTip = GetSmartTipWnd(m_hWnd);
       if (!assembled.empty()) smartTip->ShowAtCaret(assembled, false);
       if (status == 1) {
         if (!assembled.empty()) CCommandManager::Instance()->ExecuteVoiceCommandAsync(assembled);

@@ -12,6 +12,7 @@
 
 #include "app/crash_handler.h"
 #include "app/main_wnd.h"
+#include "app/program_seams.h"
 #include "app/startup.h"
 #include "app/window_manager.h"
 #include "messages/window_messages.h"
@@ -144,6 +145,7 @@ void ShutDownOnEndingSignals() {
 }
 
 int wWinMain(int argc, char** argv) {
+  InstallProgramSeams();
   Step("settings");
   CAppConfig* config = CAppConfig::Instance();
   config->m_hidReceiver.store(nullptr);

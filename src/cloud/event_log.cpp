@@ -9,6 +9,7 @@
 #include "config/app_config.h"
 #include "config/system_helpers.h"
 #include "config/text_helpers.h"
+#include "os/seam.h"
 
 std::string GbkToUtf8(const std::string& text) { return WideStringToUtf8(AnsiToWide(text)); }
 
@@ -33,13 +34,32 @@ void UsageEvent::Send() const {
   DebugLog(reply.empty() ? "=====eventLog failed=======\n" : "=====eventLog success===========\n");
 }
 
-void PostEventLog(const UsageEvent& event) {
-  try {
-    std::thread([event] { event.Send(); }).detach();
-  } catch (const std::system_error&) {
-    // No thread: the event is dropped, as a failed transfer would be.
+namespace {
+
+class ServerEventLog final : public IEventLog {
+ public:
+  void PostEventLog(const UsageEvent& event) override {
+    try {
+      std::thread([event] { event.Send(); }).detach();
+    } catch (const std::system_error&) {
+      // No thread: the event is dropped, as a failed transfer would be.
+    }
   }
+};
+
+IEventLog& DefaultEventLog() {
+  static ServerEventLog log;
+  return log;
 }
+
+os::Seam<IEventLog> g_eventLog(DefaultEventLog);
+
+}  // namespace
+
+IEventLog& GetEventLog() { return g_eventLog.Get(); }
+IEventLog* InstallEventLog(IEventLog* log) { return g_eventLog.Install(log); }
+
+void PostEventLog(const UsageEvent& event) { GetEventLog().PostEventLog(event); }
 
 void PostEventLog(int eventTypeId, const std::string& eventText, const std::string& secondText) {
   PostEventLog(UsageEvent{eventTypeId, eventText, secondText});

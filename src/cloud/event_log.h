@@ -23,3 +23,14 @@ void PostEventLog(int eventTypeId, const std::string& eventText, const std::stri
 
 // Code page 936 text to UTF-8 (through wide text).
 std::string GbkToUtf8(const std::string& text);
+
+// The log behind both PostEventLog: the server's (a detached thread sends
+// the event) by default; tests install a recording twin.
+class IEventLog {
+ public:
+  virtual ~IEventLog() = default;
+  virtual void PostEventLog(const UsageEvent& event) = 0;
+};
+
+IEventLog& GetEventLog();
+IEventLog* InstallEventLog(IEventLog* log);

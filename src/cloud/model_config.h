@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_manager.h"
+#include "config/custom_command.h"
 
 // Display names per narrow language code ("ZH_CN", "EN_US", ...).
 using LanguageNames = std::map<std::string, std::wstring>;
@@ -235,7 +235,8 @@ class CModelConfig {
   // equal to key (exact comparisons). None when there is none.
   std::optional<KeyCommand> GetAssignedCommand(const std::wstring& key, const std::wstring& kind);
 
-  // ---- key actions (cloud/key_actions.cpp) -------------------------------------
+  // ---- key actions (cloud/key_action_executor.cpp: the effects are the
+  // executor's of cloud/key_action_executor.h) --------------------------------
   // The action name assigned to the key and press kind, empty when none. With
   // no key configuration loaded it first has the device polled again (timer
   // 110 restarted with 1000 ms).

@@ -8,9 +8,11 @@
 
 #include "messages/window_messages.h"
 #include "cloud/model_config.h"
+#include "cloud/model_load_neighbours.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "os/paths.h"
+#include "os/seam.h"
 #include "os/window_system.h"
 
 namespace {
@@ -118,7 +120,7 @@ bool CModelConfig::LoadDocument(std::string_view text, const std::string& produc
   }
 
   // The chip's data leads to the speech-token request once the device answers.
-  if (doc.speechChip && config->GetToken().empty()) config->SendTeLinkCmd71();
+  if (doc.speechChip && config->GetToken().empty()) GetModelLoadNeighbours().RequestSpeechChipData();
   if (doc.reportRates) {
     config->m_reportRateSupported = true;
     config->m_reportRates.Set(std::move(*doc.reportRates));
@@ -130,9 +132,9 @@ bool CModelConfig::LoadDocument(std::string_view text, const std::string& produc
     for (CommandBinding& binding : doc.bindings) m_commandBindings[binding.path] = std::move(binding);
   }
 
-  CCommandManager* commands = CCommandManager::Instance();
-  if (!doc.seeds.empty()) commands->SeedCustomCommands(doc.seeds);
-  commands->SetPhrases(doc.phrases);
+  IModelLoadNeighbours& commands = GetModelLoadNeighbours();
+  if (!doc.seeds.empty()) commands.SeedCustomCommands(doc.seeds);
+  commands.SetPhrases(doc.phrases);
 
   const os::WindowHandle settings = SettingsWindow();
   const os::WindowHandle screenTranslation = os::FindWindowW(kScreenTranslationWindowClass, nullptr);
@@ -160,8 +162,8 @@ bool CModelConfig::LoadDocument(std::string_view text, const std::string& produc
     if (IsProductWithLateModelNotice(config->GetMouseType())) Post(settings, UM_SET_MODEL_INFO_LOADED);
   }
 
-  commands->LoadCustomCommands();
-  if (!commands->GetCustomCommands().empty() || !doc.phrases.empty()) Post(settings, UM_SET_COMMANDS_CHANGED);
+  commands.LoadCustomCommands();
+  if (commands.HasCustomCommands() || !doc.phrases.empty()) Post(settings, UM_SET_COMMANDS_CHANGED);
 
   bool havePictures = false;
   {
@@ -193,4 +195,29 @@ void CModelConfig::CommitPictures(const std::vector<ModelPicture>& pictures, con
       }
     }
   }
+}
+
+namespace {
+
+class NoModelLoadNeighbours final : public IModelLoadNeighbours {
+ public:
+  void SeedCustomCommands(const std::vector<CustomCommand>&) override {}
+  void SetPhrases(std::vector<CustomCommand>) override {}
+  void LoadCustomCommands() override {}
+  bool HasCustomCommands() override { return false; }
+  void RequestSpeechChipData() override {}
+};
+
+IModelLoadNeighbours& DefaultModelLoadNeighbours() {
+  static NoModelLoadNeighbours none;
+  return none;
+}
+
+os::Seam<IModelLoadNeighbours> g_modelLoadNeighbours(DefaultModelLoadNeighbours);
+
+}  // namespace
+
+IModelLoadNeighbours& GetModelLoadNeighbours() { return g_modelLoadNeighbours.Get(); }
+IModelLoadNeighbours* InstallModelLoadNeighbours(IModelLoadNeighbours* neighbours) {
+  return g_modelLoadNeighbours.Install(neighbours);
 }

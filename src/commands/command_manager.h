@@ -4,20 +4,7 @@
 #include <string>
 #include <vector>
 
-// One command, phrase or server command. In the user's commands customCmd is
-// the spoken word and customName the target; in the server's commands the
-// two swap roles; a phrase keeps its text in customCmd.
-struct CustomCommand {
-  int id = 0;
-  std::wstring customName;
-  std::wstring customCmd;
-  std::wstring cmdType;  // "file", "folder", "website", "shortcuts", "text" or "phrase"
-  std::wstring isShow;
-  std::wstring isSys;
-  std::wstring executePar;
-
-  bool operator==(const CustomCommand&) const = default;
-};
+#include "config/custom_command.h"
 
 class CCommandManager {
  public:

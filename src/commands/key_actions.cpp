@@ -1,11 +1,12 @@
 // The key-action executor: the one place where an action name assigned to a
-// mouse key becomes an effect on the desktop. It runs on whichever thread
+// mouse key becomes an effect on the desktop (CModelConfig::ExecuteKeyAction
+// looks the action up and hands it here). It runs on whichever thread
 // reports the key (a device reader or the UI thread) and never waits for the
 // effects it causes: session changes go to the main window as posted
 // messages, keys are injected, chords are typed by the mouse itself.
 #include "commands/key_actions.h"
 
-#include <openssl/evp.h>
+#include "commands/web_signing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,20 +16,17 @@
 #include <memory>
 #include <vector>
 
-#include "app/window_manager.h"
 #include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
-#include "config/base64_md5.h"
 #include "config/text_helpers.h"
 #include "device/command_frames.h"
 #include "device/device_timers.h"
 #include "device/supported_devices.h"
 #include "os/clipboard.h"
 #include "os/clock.h"
-#include "os/ini_file.h"
 #include "os/input.h"
-#include "os/paths.h"
+#include "os/seam.h"
 #include "os/shell.h"
 #include "os/window_system.h"
 
@@ -220,95 +218,12 @@ std::string CycleLevel(const std::string& level, char first, char last) {
   return std::string(1, level[0] == last ? first : static_cast<char>(level[0] + 1));
 }
 
-std::string HexDigits(const unsigned char* bytes, std::size_t length) {
-  std::string text;
-  for (std::size_t i = 0; i < length; ++i) {
-    text += HexDigit(bytes[i] >> 4);
-    text += HexDigit(bytes[i]);
-  }
-  return text;
-}
-
-std::wstring AsciiLower(std::wstring_view text) {
-  std::wstring lower(text);
-  for (wchar_t& c : lower) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  }
-  return lower;
-}
-
-bool HostIs(const std::wstring& host, const std::wstring& wanted) {
-  return !wanted.empty() && AsciiLower(host) == AsciiLower(wanted);
-}
-
-std::string ToLowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-std::string ReadSetting(const std::string& iniPath, const char* key) {
-  return os::IniReadString(iniPath, "web_signing", key, "", 256);
-}
-
 }  // namespace
 
 // ---- standalone helpers --------------------------------------------------------------
 
 void RepeatDeleteTimerProc(os::WindowHandle, unsigned, std::uintptr_t, std::uint32_t) {
   KeyDown(os::VK_BACK);
-}
-
-std::string MD5HexUpper(const std::string& bytes) {
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 ||
-      EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
-      EVP_DigestFinal_ex(context.get(), digest, &length) != 1 || length != 16) {
-    return {};
-  }
-  return HexDigits(digest, length);
-}
-
-WebSigningSettings ReadWebSigningSettings() {
-  const std::string iniPath = os::PathToAnsi(os::ProgramFileForWriting("custom.ini"));
-  WebSigningSettings settings;
-  settings.partnerHost = AnsiToWide(ReadSetting(iniPath, "partner_host"));
-  settings.personalCentreHost = AnsiToWide(ReadSetting(iniPath, "personal_center_host"));
-  settings.signingKey = ReadSetting(iniPath, "signing_key");
-  return settings;
-}
-
-std::wstring UrlHost(std::wstring_view address) {
-  const std::size_t separator = address.find(L"://");
-  if (separator == std::wstring_view::npos || separator == 0) return {};
-  std::wstring_view authority = address.substr(separator + 3);
-  authority = authority.substr(0, std::min(authority.find_first_of(L"/\\?#"), authority.size()));
-  const std::size_t at = authority.rfind(L'@');
-  if (at != std::wstring_view::npos) authority.remove_prefix(at + 1);
-  if (!authority.empty() && authority.front() == L'[') {
-    const std::size_t close = authority.find(L']');
-    return std::wstring(authority.substr(0, close == std::wstring_view::npos ? authority.size() : close + 1));
-  }
-  return std::wstring(authority.substr(0, std::min(authority.find(L':'), authority.size())));
-}
-
-std::wstring SignWebAddress(const std::wstring& address, const std::wstring& serial, std::int64_t unixSeconds,
-                            const WebSigningSettings& settings) {
-  const std::wstring host = UrlHost(address);
-  const std::string narrowSerial = WideToAnsi(serial);
-  const std::string time = Int64ToString(unixSeconds);
-  if (HostIs(host, settings.partnerHost)) {
-    const std::string stamped = narrowSerial + time;
-    return address + AnsiToWide(Base64Encode(stamped.data(), static_cast<std::int32_t>(stamped.size())));
-  }
-  if (HostIs(host, settings.personalCentreHost)) {
-    const std::string sign = ToLowerAscii(MD5HexUpper(settings.signingKey + narrowSerial + time));
-    return address + L"?sn=" + serial + L"&sign=" + AnsiToWide(sign) + L"&timestamp=" + AnsiToWide(time);
-  }
-  return address;
 }
 
 std::string NextDpiLevel(int modelIndex, int deviceFamily, const std::string& level) {
@@ -343,25 +258,12 @@ std::string NextDpiLevel(int modelIndex, int deviceFamily, const std::string& le
   }
 }
 
-// ---- CModelConfig -----------------------------------------------------------------
+// ---- the executor ------------------------------------------------------------------
 
-std::wstring CModelConfig::GetKeyAction(std::wstring key, std::wstring kind) {
-  if (!HasKeys()) {
-    // No configuration yet: have the device polled again until it is loaded.
-    // Starting timer 110 replaces a running one, which is the stop before it.
-    os::Sleep(std::chrono::milliseconds(20));
-    StartDeviceTimer110(1000);
-    return {};
-  }
-  const std::optional<KeyCommand> command = GetAssignedCommand(key, kind);
-  return command ? command->cmd : std::wstring();
-}
+// Starting timer 110 replaces a running one, which is the stop before it.
+void KeyActionExecutor::RequestKeyConfiguration() { StartDeviceTimer110(1000); }
 
-void CModelConfig::ExecuteKeyAction(std::wstring key, std::wstring kind) {
-  const std::optional<KeyCommand> command = GetAssignedCommand(key, kind);
-  if (!command) return;
-  const std::wstring& action = command->cmd;
-  const std::wstring& parameter = command->attr0;
+void KeyActionExecutor::RunKeyAction(const std::wstring& action, const std::wstring& parameter) {
   CAppConfig& config = *CAppConfig::Instance();
   const os::WindowHandle main = FindMainWindow();
 
@@ -380,9 +282,9 @@ void CModelConfig::ExecuteKeyAction(std::wstring key, std::wstring kind) {
   } else if (action == L"Action_OF" || action == L"Action_OFJ") {
     OpenWithShell(parameter);
   } else if (action == L"Action_GetWord_Trans") {
-    CWindowManager::GetInstance()->SearchSelection();
+    GetFeatureWindows().SearchSelection();
   } else if (action == L"Action_OM_AI") {
-    CWindowManager::GetInstance()->SendChatText(L"", true);
+    GetFeatureWindows().SendChatText(L"", true);
   } else if (action == L"Action_OW") {
     OpenWebPage(config, parameter);
   } else if (action == L"GO_HOME") {
@@ -407,13 +309,38 @@ void CModelConfig::ExecuteKeyAction(std::wstring key, std::wstring kind) {
   // "Action_NO", the empty name and every other name do nothing.
 }
 
-void CModelConfig::StartRepeatDelete(int periodMs) {
+void KeyActionExecutor::StartRepeatDelete(int periodMs) {
   const os::WindowHandle main = FindMainWindow();
   if (main == nullptr || periodMs < 0) return;
   os::SetTimer(main, kRepeatDeleteTimerId, static_cast<unsigned>(periodMs), RepeatDeleteTimerProc);
 }
 
-void CModelConfig::StopRepeatDelete() {
+void KeyActionExecutor::StopRepeatDelete() {
   KeyUp(os::VK_BACK);
   if (const os::WindowHandle main = FindMainWindow()) os::KillTimer(main, kRepeatDeleteTimerId);
 }
+
+IKeyActionExecutor& TheKeyActionExecutor() {
+  static KeyActionExecutor executor;
+  return executor;
+}
+
+namespace {
+
+class NoFeatureWindows final : public IFeatureWindows {
+ public:
+  void SearchSelection() override {}
+  void SendChatText(const std::wstring&, bool) override {}
+};
+
+IFeatureWindows& DefaultFeatureWindows() {
+  static NoFeatureWindows none;
+  return none;
+}
+
+os::Seam<IFeatureWindows> g_featureWindows(DefaultFeatureWindows);
+
+}  // namespace
+
+IFeatureWindows& GetFeatureWindows() { return g_featureWindows.Get(); }
+IFeatureWindows* InstallFeatureWindows(IFeatureWindows* windows) { return g_featureWindows.Install(windows); }

@@ -1,13 +1,14 @@
-// What the key-action executor (CModelConfig::ExecuteKeyAction and its
-// neighbours in model_config.h) uses that stands on its own: the address
-// signing of the open-web-page action, the DPI ladders and the repeat-delete
-// timer.
+// The key-action executor (installed behind CModelConfig::ExecuteKeyAction
+// and its neighbours in model_config.h), the window manager's operations it
+// calls, and what it uses that stands on its own: the DPI ladders and the
+// repeat-delete timer.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "cloud/key_action_executor.h"
 #include "os/window_handle.h"
 
 // The repeat-delete timer on the main window: an id of its own, so starting
@@ -19,37 +20,32 @@ inline constexpr std::uintptr_t kRepeatDeleteTimerId = 0xDE1E;
 // as a held key's auto-repeat.
 void RepeatDeleteTimerProc(os::WindowHandle window, unsigned message, std::uintptr_t id, std::uint32_t time);
 
-// The MD5 digest of the bytes as 32 upper-case hexadecimal digits; empty when
-// the crypto library refuses MD5.
-std::string MD5HexUpper(const std::string& bytes);
-
-// The settings of the open-web-page signing, in custom.ini section
-// [web_signing]: partner_host, personal_center_host and signing_key, each
-// empty by default. An empty host matches no address.
-struct WebSigningSettings {
-  std::wstring partnerHost;
-  std::wstring personalCentreHost;
-  std::string signingKey;  // shared with the personal-centre service
-};
-WebSigningSettings ReadWebSigningSettings();
-
-// The host of an address "scheme://[userinfo@]host[:port]/...", as a browser
-// would connect to it: the authority ends at "/", "\", "?" or "#", user
-// information before the last "@" and a port are dropped. Empty when the
-// address has no authority.
-std::wstring UrlHost(std::wstring_view address);
-
-// The address the open-web-page action opens, for the device serial and the
-// time in seconds since 1970. Hosts are compared with the parsed host of the
-// address, without regard to case:
-//   partner host: the Base64 text of serial + time appended directly;
-//   personal-centre host: "?sn=" serial "&sign=" md5(key + serial + time)
-//   "&timestamp=" time appended;
-//   otherwise the address unchanged.
-std::wstring SignWebAddress(const std::wstring& address, const std::wstring& serial, std::int64_t unixSeconds,
-                            const WebSigningSettings& settings);
-
 // The DPI level after level on the ladder of the mouse model (and, for
 // models 3 and 5, the device family); empty when the model has no ladder or
 // the level is not on it.
 std::string NextDpiLevel(int modelIndex, int deviceFamily, const std::string& level);
+
+// The commands' executor: messages to the main window, injected keys, the
+// clipboard, the device's key chords and the shell.
+class KeyActionExecutor final : public IKeyActionExecutor {
+ public:
+  void RunKeyAction(const std::wstring& action, const std::wstring& parameter) override;
+  void StartRepeatDelete(int periodMs) override;
+  void StopRepeatDelete() override;
+  void RequestKeyConfiguration() override;
+};
+
+// The one executor of the process, which start-up installs.
+IKeyActionExecutor& TheKeyActionExecutor();
+
+// The feature windows the key actions open, which the window manager above
+// the commands owns; start-up installs it. Until then nothing opens.
+class IFeatureWindows {
+ public:
+  virtual ~IFeatureWindows() = default;
+  virtual void SearchSelection() = 0;
+  virtual void SendChatText(const std::wstring& text, bool maximize) = 0;
+};
+
+IFeatureWindows& GetFeatureWindows();
+IFeatureWindows* InstallFeatureWindows(IFeatureWindows* windows);

@@ -19,14 +19,11 @@
 #include <vector>
 
 #include "config/locked_value.h"
-#include "device/hid_handle.h"
+#include "config/hid_handle.h"
 #include "os/window_handle.h"
 #include "uilib/dui_string.h"
 
 struct DeviceDpiLevel;
-
-class CSmartTipsWnd;
-class CVoiceTipsWnd;
 
 // Where device audio goes.
 enum AsrBackendKind : int {
@@ -439,11 +436,6 @@ int GetMessageLanguageSlot(const std::wstring& uiLanguage);
 
 // The pen colour table: ARGB colour of index 0 to 129, else opaque red.
 int GetPenColor(int index);
-
-// The process-wide tip windows, created hidden on first use (parent is used
-// only then) and rebuilt when their window has gone.
-CSmartTipsWnd* GetSmartTipWnd(os::WindowHandle parent);
-CVoiceTipsWnd* GetVoiceTipWnd(os::WindowHandle parent);
 
 // Body of the usage-report thread; the argument is ignored. Returns 0.
 unsigned UsageReportThread(void* argument);

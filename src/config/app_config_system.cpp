@@ -5,22 +5,17 @@
 #include <cstdio>
 #include <mutex>
 
-#include "cloud/event_log.h"
 #include "config/app_config.h"
+#include "config/session_services.h"
 #include "config/system_helpers.h"
 #include "config/text_helpers.h"
 #include "os/autostart.h"
 #include "os/clock.h"
+#include "os/seam.h"
 #include "os/system_info.h"
 #include "uilib/dpi.h"
-#include "voice/speech_service.h"
-#include "voice/voice_tips.h"
 
 namespace {
-
-// The UI library's dialog style and the tips' extended style.
-constexpr std::uint32_t kTipStyle = 0x96C80000;
-constexpr std::uint32_t kTipExStyle = 0x98;  // topmost, tool window, accept files
 
 struct UiLanguage {
   std::uint16_t id;
@@ -46,25 +41,6 @@ constexpr std::array<ColourRun, 12> kPenColourRuns{{
 }};
 constexpr std::uint32_t kPenColourFallback = 0xFFFF0000;
 
-// The process-wide tips. The UI thread creates them first (a voice session
-// asks for them before any other thread does); reader and engine threads then
-// find them alive, and the lock keeps a rebuild from racing with them.
-std::mutex g_tipMutex;  // guards g_smartTip and g_voiceTip
-CSmartTipsWnd* g_smartTip = nullptr;
-CVoiceTipsWnd* g_voiceTip = nullptr;
-
-template <typename Tip>
-Tip* GetTipWindow(Tip*& tip, os::WindowHandle parent, const wchar_t* name) {
-  std::lock_guard<std::mutex> lock(g_tipMutex);
-  if (tip != nullptr && tip->IsWindowAlive()) return tip;
-  delete tip;  // its window is gone
-  tip = new Tip();
-  tip->Create(parent, name, kTipStyle, kTipExStyle);
-  tip->Hide();
-  DebugLog("******** tip window created ********");
-  return tip;
-}
-
 std::string ChannelFileName(const std::string& channel) {
   return WideStringToUtf8(AnsiToWide(channel));
 }
@@ -77,14 +53,6 @@ int GetPenColor(int index) {
     if (index <= run.last) return static_cast<int>(run.argb);
   }
   return static_cast<int>(kPenColourFallback);
-}
-
-CSmartTipsWnd* GetSmartTipWnd(os::WindowHandle parent) {
-  return GetTipWindow(g_smartTip, parent, L"Talvex_SmartTip");
-}
-
-CVoiceTipsWnd* GetVoiceTipWnd(os::WindowHandle parent) {
-  return GetTipWindow(g_voiceTip, parent, L"Talvex_Voice_Tip");
 }
 
 bool CAppConfig::SetAutoStart() {
@@ -129,16 +97,16 @@ bool CAppConfig::IsWindows7() {
 
 bool CAppConfig::CheckPreviousSession() {
   if (GetAsrBackendKind() != kAsrBackendDeviceStream) return true;
-  if (WsAsrIsConnected()) {
-    WsAsrDisconnect();
+  ISessionServices& services = GetSessionServices();
+  if (services.IsSpeechConnected()) {
+    services.DisconnectSpeech();
     os::Sleep(os::Milliseconds(100));
     DebugLog("********上次链接还在,放弃本次请求并断开连接********");
-    GetVoiceTipWnd(nullptr)->StartHideTimer(2000);
-    GetSmartTipWnd(nullptr)->StartHideTimer(2000);
+    services.StartTipHideTimers(2000);
     return false;
   }
-  WsAsrSetFrameStatus(0);
-  WsAsrConnectAsync();
+  services.SetSpeechFrameStatus(0);
+  services.ConnectSpeechAsync();
   return true;
 }
 
@@ -148,12 +116,40 @@ unsigned UsageReportThread(void*) {
   const std::string startup = config->GetStartup();
   if (isFirst == 0) {
     config->SetAutoStart();
-    PostEventLog(4, WideToAnsi(L"新装用户"), "");
+    GetSessionServices().PostEventLog(4, WideToAnsi(L"新装用户"), "");
   } else if (startup == "on") {
     config->SetAutoStart();
-    PostEventLog(3, WideToAnsi(L"启动软件"), "");
+    GetSessionServices().PostEventLog(3, WideToAnsi(L"启动软件"), "");
   }
   return 0;
+}
+
+namespace {
+
+// Before start-up installs the program's services: no connection, nothing
+// recorded.
+class NoSessionServices final : public ISessionServices {
+ public:
+  bool IsSpeechConnected() override { return false; }
+  void DisconnectSpeech() override {}
+  void SetSpeechFrameStatus(int) override {}
+  void ConnectSpeechAsync() override {}
+  void StartTipHideTimers(int) override {}
+  void PostEventLog(int, const std::string&, const std::string&) override {}
+};
+
+ISessionServices& DefaultSessionServices() {
+  static NoSessionServices none;
+  return none;
+}
+
+os::Seam<ISessionServices> g_sessionServices(DefaultSessionServices);
+
+}  // namespace
+
+ISessionServices& GetSessionServices() { return g_sessionServices.Get(); }
+ISessionServices* InstallSessionServices(ISessionServices* services) {
+  return g_sessionServices.Install(services);
 }
 
 std::string IntToStringStream(int value) {

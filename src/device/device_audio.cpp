@@ -14,13 +14,11 @@
 #include <memory>
 #include <mutex>
 
-#include "app/main_wnd.h"
 #include "config/app_config.h"
 #include "device/audio_descramble_table.h"
 #include "device/ima_adpcm_tables.h"
 #include "device/supported_devices.h"
-#include "voice/speech_engine.h"
-#include "voice/speech_service.h"
+#include "os/seam.h"
 
 std::atomic<int> ReceiverAudioActive{0};
 ImaAdpcmState ReceiverAdpcmState;
@@ -110,10 +108,6 @@ void MoveToScratch(std::vector<T>& buffer, std::vector<T>& scratch) {
   buffer.clear();
 }
 
-std::shared_ptr<ISpeechRecognizerEngine> CurrentEngine(CMainWnd* mainWindow) {
-  return mainWindow != nullptr ? mainWindow->GetRecognizer() : nullptr;
-}
-
 const std::uint8_t* PcmBytes(const std::vector<std::int16_t>& samples) {
   return reinterpret_cast<const std::uint8_t*>(samples.data());
 }
@@ -125,10 +119,7 @@ int PcmByteCount(const std::vector<std::int16_t>& samples) {
 // Writes the samples to the current engine, if there is one; with end, the
 // engine's session is stopped after the write.
 void WritePcmToEngine(CMainWnd* mainWindow, const std::vector<std::int16_t>& samples, bool end) {
-  const std::shared_ptr<ISpeechRecognizerEngine> engine = CurrentEngine(mainWindow);
-  if (!engine) return;
-  engine->WriteAudio(PcmBytes(samples), PcmByteCount(samples), false);
-  if (end) engine->Stop();
+  GetDeviceAudioSink().WriteToEngine(mainWindow, PcmBytes(samples), PcmByteCount(samples), end);
 }
 
 // The 8 kHz flag of a TeLink frame to the speech service.
@@ -202,7 +193,19 @@ AudioBlockLayout TeLinkAudioLayout(int family, int firmware, const std::string& 
 
 // ---- family 2 ---------------------------------------------------------------------
 
-void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) {
+namespace {
+
+// The decoders and the hand-offs of this file.
+class DecodingAudioReports final : public IDeviceAudioReports {
+ public:
+  void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) override;
+  void OnReceiverAudioEnd(CMainWnd* mainWindow) override;
+  void OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report, int family) override;
+};
+
+}  // namespace
+
+void DecodingAudioReports::OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) {
   ReceiverAudioActive = 100;
   DeviceAudioBuffers& buffers = Buffers();
   const std::uint8_t* codes = report.data() + kFamily2CodeOffset;
@@ -226,11 +229,12 @@ void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) {
     if (buffers.receiverAdpcm.size() < kFamily2AdpcmHandOff) return;
     MoveToScratch(buffers.receiverAdpcm, copy);
   }
-  WsAsrSendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()), false);
+  GetDeviceAudioSink().SendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()),
+                                 false);
 }
 
-void OnReceiverAudioEnd(CMainWnd* mainWindow) {
-  WsAsrSetFrameStatus(2);
+void DecodingAudioReports::OnReceiverAudioEnd(CMainWnd* mainWindow) {
+  GetDeviceAudioSink().SetFrameStatus(2);
   DeviceAudioBuffers& buffers = Buffers();
   if (CAppConfig::Instance()->GetAsrBackendKind() == kAsrBackendXfEngine) {
     std::vector<std::int16_t>& copy = PcmScratch();
@@ -245,14 +249,16 @@ void OnReceiverAudioEnd(CMainWnd* mainWindow) {
       std::lock_guard<std::mutex> lock(buffers.mutex);
       MoveToScratch(buffers.receiverAdpcm, copy);
     }
-    WsAsrSendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()), false);
+    GetDeviceAudioSink().SendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()),
+                                 false);
   }
   ReceiverAudioActive = 0;
 }
 
 // ---- families 10 and 11 -----------------------------------------------------------
 
-void OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report, int family) {
+void DecodingAudioReports::OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report,
+                                               int family) {
   if (family != FamilyTeLinkReceiver && family != FamilyTeLinkBluetooth) return;
   CAppConfig* config = CAppConfig::Instance();
   const AudioBlockLayout layout =
@@ -292,7 +298,8 @@ void HandOffDevicePcm(CMainWnd* mainWindow) {
     WritePcmToEngine(mainWindow, copy, false);
     return;
   }
-  WsAsrSendFrame(reinterpret_cast<const char*>(copy.data()), PcmByteCount(copy), TeLinkFrameIs8k());
+  GetDeviceAudioSink().SendFrame(reinterpret_cast<const char*>(copy.data()), PcmByteCount(copy),
+                                 TeLinkFrameIs8k());
 }
 
 // ---- the end-of-recording and key-up handling -------------------------------------
@@ -312,3 +319,44 @@ std::vector<std::int16_t> TakeDeviceSaveBuffer() {
   buffers.save.clear();
   return taken;
 }
+
+namespace {
+
+class NoDeviceAudioSink final : public IDeviceAudioSink {
+ public:
+  void WriteToEngine(CMainWnd*, const std::uint8_t*, int, bool) override {}
+  void SendFrame(const char*, int, bool) override {}
+  void SetFrameStatus(int) override {}
+};
+
+IDeviceAudioSink& DefaultDeviceAudioSink() {
+  static NoDeviceAudioSink none;
+  return none;
+}
+
+os::Seam<IDeviceAudioSink> g_deviceAudioSink(DefaultDeviceAudioSink);
+
+IDeviceAudioReports& DefaultDeviceAudioReports() {
+  static DecodingAudioReports reports;
+  return reports;
+}
+
+os::Seam<IDeviceAudioReports> g_deviceAudioReports(DefaultDeviceAudioReports);
+
+}  // namespace
+
+IDeviceAudioReports& GetDeviceAudioReports() { return g_deviceAudioReports.Get(); }
+IDeviceAudioReports* InstallDeviceAudioReports(IDeviceAudioReports* reports) {
+  return g_deviceAudioReports.Install(reports);
+}
+
+void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) {
+  GetDeviceAudioReports().OnReceiverAudioReport(mainWindow, report);
+}
+void OnReceiverAudioEnd(CMainWnd* mainWindow) { GetDeviceAudioReports().OnReceiverAudioEnd(mainWindow); }
+void OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report, int family) {
+  GetDeviceAudioReports().OnTeLinkAudioReport(mainWindow, report, family);
+}
+
+IDeviceAudioSink& GetDeviceAudioSink() { return g_deviceAudioSink.Get(); }
+IDeviceAudioSink* InstallDeviceAudioSink(IDeviceAudioSink* sink) { return g_deviceAudioSink.Install(sink); }

@@ -17,6 +17,24 @@
 
 class CMainWnd;
 
+// Where decoded and raw device audio goes, above the device link: the speech
+// engine of the main window a reader serves (dictation) or the speech
+// service. Start-up installs the program's sink before the readers start;
+// until then audio is dropped. Called without the device-audio lock held.
+class IDeviceAudioSink {
+ public:
+  virtual ~IDeviceAudioSink() = default;
+  // PCM bytes to the window's current engine; with end, the engine's session
+  // stops after the write. Nothing when the window has no engine.
+  virtual void WriteToEngine(CMainWnd* mainWindow, const std::uint8_t* pcm, int bytes, bool end) = 0;
+  // One audio frame to the speech service, and the status of the next one.
+  virtual void SendFrame(const char* data, int length, bool rate8k) = 0;
+  virtual void SetFrameStatus(int status) = 0;
+};
+
+IDeviceAudioSink& GetDeviceAudioSink();
+IDeviceAudioSink* InstallDeviceAudioSink(IDeviceAudioSink* sink);
+
 // 100 from a family-2 audio report until the end-of-audio report, else 0;
 // while it is 100 the family-2 read loop does not pause after a read that
 // returned data.
@@ -28,6 +46,19 @@ void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report);
 void OnReceiverAudioEnd(CMainWnd* mainWindow);
 // A TeLink audio report (id 0x1B) of family 10 or 11.
 void OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report, int family);
+// The handlers behind the three entries above: the decoders of this file by
+// default; tests of the readers install a recording twin.
+class IDeviceAudioReports {
+ public:
+  virtual ~IDeviceAudioReports() = default;
+  virtual void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) = 0;
+  virtual void OnReceiverAudioEnd(CMainWnd* mainWindow) = 0;
+  virtual void OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report, int family) = 0;
+};
+
+IDeviceAudioReports& GetDeviceAudioReports();
+IDeviceAudioReports* InstallDeviceAudioReports(IDeviceAudioReports* reports);
+
 // Hands DevicePcmBuffer on once it holds 1400 samples or more (families 10, 11).
 void HandOffDevicePcm(CMainWnd* mainWindow);
 

@@ -11,6 +11,7 @@
 #include "config/app_config.h"
 #include "device/firmware_download.h"
 #include "os/paths.h"
+#include "os/seam.h"
 #include "os/window_system.h"
 
 namespace {
@@ -126,16 +127,48 @@ void LinkMonitorTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_
 
 }  // namespace
 
-void StartDeviceTimer1(int periodMs) { StartTimer(kLinkMonitorTimer, periodMs, LinkMonitorTick); }
-void StopDeviceTimer1() { StopTimer(kLinkMonitorTimer); }
+namespace {
 
-void StartDeviceTimer110(int periodMs) { StartTimer(kReceiverReadyTimer, periodMs, ReceiverReadyTick); }
-void StopDeviceTimer110() { StopTimer(kReceiverReadyTimer); }
+// The timers on the main window.
+class WindowDeviceTimers final : public IDeviceTimers {
+ public:
+  void StartDeviceTimer1(int periodMs) override { StartTimer(kLinkMonitorTimer, periodMs, LinkMonitorTick); }
+  void StopDeviceTimer1() override { StopTimer(kLinkMonitorTimer); }
 
-void StartDeviceTimer130(int periodMs) { StartTimer(kInfoRefreshTimer, periodMs, InfoRefreshTick); }
+  void StartDeviceTimer110(int periodMs) override {
+    StartTimer(kReceiverReadyTimer, periodMs, ReceiverReadyTick);
+  }
+  void StopDeviceTimer110() override { StopTimer(kReceiverReadyTimer); }
 
-void StartDeviceTimer300(int periodMs) { StartTimer(kTeLinkReadyTimer, periodMs, TeLinkReadyTick); }
-void StopDeviceTimer300() { StopTimer(kTeLinkReadyTimer); }
+  void StartDeviceTimer130(int periodMs) override { StartTimer(kInfoRefreshTimer, periodMs, InfoRefreshTick); }
 
-void StartDeviceTimer500(int periodMs) { StartTimer(kTeLinkInfoPollTimer, periodMs, TeLinkInfoPollTick); }
-void StopDeviceTimer500() { StopTimer(kTeLinkInfoPollTimer); }
+  void StartDeviceTimer300(int periodMs) override { StartTimer(kTeLinkReadyTimer, periodMs, TeLinkReadyTick); }
+  void StopDeviceTimer300() override { StopTimer(kTeLinkReadyTimer); }
+
+  void StartDeviceTimer500(int periodMs) override {
+    StartTimer(kTeLinkInfoPollTimer, periodMs, TeLinkInfoPollTick);
+  }
+  void StopDeviceTimer500() override { StopTimer(kTeLinkInfoPollTimer); }
+};
+
+IDeviceTimers& DefaultDeviceTimers() {
+  static WindowDeviceTimers timers;
+  return timers;
+}
+
+os::Seam<IDeviceTimers> g_deviceTimers(DefaultDeviceTimers);
+
+}  // namespace
+
+IDeviceTimers& GetDeviceTimers() { return g_deviceTimers.Get(); }
+IDeviceTimers* InstallDeviceTimers(IDeviceTimers* timers) { return g_deviceTimers.Install(timers); }
+
+void StartDeviceTimer1(int periodMs) { GetDeviceTimers().StartDeviceTimer1(periodMs); }
+void StopDeviceTimer1() { GetDeviceTimers().StopDeviceTimer1(); }
+void StartDeviceTimer110(int periodMs) { GetDeviceTimers().StartDeviceTimer110(periodMs); }
+void StopDeviceTimer110() { GetDeviceTimers().StopDeviceTimer110(); }
+void StartDeviceTimer130(int periodMs) { GetDeviceTimers().StartDeviceTimer130(periodMs); }
+void StartDeviceTimer300(int periodMs) { GetDeviceTimers().StartDeviceTimer300(periodMs); }
+void StopDeviceTimer300() { GetDeviceTimers().StopDeviceTimer300(); }
+void StartDeviceTimer500(int periodMs) { GetDeviceTimers().StartDeviceTimer500(periodMs); }
+void StopDeviceTimer500() { GetDeviceTimers().StopDeviceTimer500(); }

@@ -18,3 +18,22 @@ void StopDeviceTimer300();
 // Timer 500, the TeLink information poll (1000 ms).
 void StartDeviceTimer500(int periodMs);
 void StopDeviceTimer500();
+
+// The timers behind the functions above: the main window's by default; tests
+// install a recording twin.
+class IDeviceTimers {
+ public:
+  virtual ~IDeviceTimers() = default;
+  virtual void StartDeviceTimer1(int periodMs) = 0;
+  virtual void StopDeviceTimer1() = 0;
+  virtual void StartDeviceTimer110(int periodMs) = 0;
+  virtual void StopDeviceTimer110() = 0;
+  virtual void StartDeviceTimer130(int periodMs) = 0;
+  virtual void StartDeviceTimer300(int periodMs) = 0;
+  virtual void StopDeviceTimer300() = 0;
+  virtual void StartDeviceTimer500(int periodMs) = 0;
+  virtual void StopDeviceTimer500() = 0;
+};
+
+IDeviceTimers& GetDeviceTimers();
+IDeviceTimers* InstallDeviceTimers(IDeviceTimers* timers);

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device/hid_handle.h"
+#include "config/hid_handle.h"
 
 // One top-level collection of a present device. Strings may be null.
 struct hid_device_info {

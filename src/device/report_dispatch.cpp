@@ -10,6 +10,7 @@
 #include "config/app_config.h"
 #include "device/device_replies.h"
 #include "device/press_rules.h"
+#include "os/seam.h"
 
 namespace {
 
@@ -56,7 +57,27 @@ void DispatchFamily2Event(os::WindowHandle mainWindow, std::uint8_t code) {
 
 }  // namespace
 
-void DispatchReceiverCode(os::WindowHandle mainWindow, ReceiverKind receiver, std::uint8_t code) {
+namespace {
+
+// The press rules over the key configuration.
+class PressRuleDispatch final : public IKeyDispatch {
+ public:
+  void DispatchReceiverCode(os::WindowHandle mainWindow, ReceiverKind receiver, std::uint8_t code) override;
+  void DispatchTeLinkKeyEvent(os::WindowHandle mainWindow, std::uint8_t key, std::uint8_t pressEvent,
+                              std::uint8_t sequence) override;
+};
+
+IKeyDispatch& DefaultKeyDispatch() {
+  static PressRuleDispatch dispatch;
+  return dispatch;
+}
+
+os::Seam<IKeyDispatch> g_keyDispatch(DefaultKeyDispatch);
+
+}  // namespace
+
+void PressRuleDispatch::DispatchReceiverCode(os::WindowHandle mainWindow, ReceiverKind receiver,
+                                             std::uint8_t code) {
   if (const std::optional<KeyPress> press = ReceiverKeyCode(receiver, code)) {
     HandlePressEvent(press->key, press->event, PressSource::Code, receiver);
     return;
@@ -64,8 +85,20 @@ void DispatchReceiverCode(os::WindowHandle mainWindow, ReceiverKind receiver, st
   if (receiver == ReceiverKind::Family2) DispatchFamily2Event(mainWindow, code);
 }
 
-void DispatchTeLinkKeyEvent(os::WindowHandle, std::uint8_t key, std::uint8_t pressEvent,
+void PressRuleDispatch::DispatchTeLinkKeyEvent(os::WindowHandle, std::uint8_t key, std::uint8_t pressEvent,
                             std::uint8_t sequence) {
   if (const std::optional<KeyPress> press = TeLinkKeyEvent(key, pressEvent, sequence))
     HandlePressEvent(press->key, press->event, PressSource::KeyEventFrame, ReceiverKind::TeLink);
+}
+
+IKeyDispatch& GetKeyDispatch() { return g_keyDispatch.Get(); }
+IKeyDispatch* InstallKeyDispatch(IKeyDispatch* dispatch) { return g_keyDispatch.Install(dispatch); }
+
+void DispatchReceiverCode(os::WindowHandle mainWindow, ReceiverKind receiver, std::uint8_t code) {
+  GetKeyDispatch().DispatchReceiverCode(mainWindow, receiver, code);
+}
+
+void DispatchTeLinkKeyEvent(os::WindowHandle mainWindow, std::uint8_t key, std::uint8_t pressEvent,
+                            std::uint8_t sequence) {
+  GetKeyDispatch().DispatchTeLinkKeyEvent(mainWindow, key, pressEvent, sequence);
 }

@@ -17,3 +17,16 @@ void DispatchReceiverCode(os::WindowHandle mainWindow, ReceiverKind receiver, st
 // (byte 5) and sequence number (byte 6).
 void DispatchTeLinkKeyEvent(os::WindowHandle mainWindow, std::uint8_t key, std::uint8_t pressEvent,
                             std::uint8_t sequence);
+
+// The dispatch behind the functions above: the press rules by default; tests
+// of the readers install a recording twin.
+class IKeyDispatch {
+ public:
+  virtual ~IKeyDispatch() = default;
+  virtual void DispatchReceiverCode(os::WindowHandle mainWindow, ReceiverKind receiver, std::uint8_t code) = 0;
+  virtual void DispatchTeLinkKeyEvent(os::WindowHandle mainWindow, std::uint8_t key, std::uint8_t pressEvent,
+                                      std::uint8_t sequence) = 0;
+};
+
+IKeyDispatch& GetKeyDispatch();
+IKeyDispatch* InstallKeyDispatch(IKeyDispatch* dispatch);

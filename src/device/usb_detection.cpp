@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_manager.h"
 #include "config/app_config.h"
 #include "config/system_helpers.h"
 #include "device/api_app_key.h"
+#include "device/presence_scan.h"
 #include "device/supported_devices.h"
 #include "os/device_tree.h"
-#include "voice/capture_devices.h"
+#include "os/seam.h"
 
 namespace {
 
@@ -96,9 +96,9 @@ void ApplyScanGroup(CAppConfig& config, const ScanGroup& group, const UsbIds& id
                     const std::string& customIniPathA) {
   if (group.setsAppKey) config.m_serverAppKey.Set(ReadApiAppKey(customIniPathA));
   const std::wstring mac = RecordIds(config, ids);
-  if (group.refreshesCaptureDevices) GetCaptureDeviceList()->Enumerate();
+  if (group.refreshesCaptureDevices) GetPresenceScanNeighbours().RefreshCaptureDevices();
   if (group.fillsEmptySerial && config.GetSn().empty()) config.SetSn(mac);
-  if (group.fetchesCommonCommands) CCommandManager::Instance()->FetchCommonCommands();
+  if (group.fetchesCommonCommands) GetPresenceScanNeighbours().FetchCommonCommands();
 }
 
 }  // namespace
@@ -120,4 +120,26 @@ bool CAppConfig::DetectUsbDevice() {
     return true;
   }
   return false;
+}
+
+namespace {
+
+class NoPresenceScanNeighbours final : public IPresenceScanNeighbours {
+ public:
+  void RefreshCaptureDevices() override {}
+  void FetchCommonCommands() override {}
+};
+
+IPresenceScanNeighbours& DefaultPresenceScanNeighbours() {
+  static NoPresenceScanNeighbours none;
+  return none;
+}
+
+os::Seam<IPresenceScanNeighbours> g_presenceScanNeighbours(DefaultPresenceScanNeighbours);
+
+}  // namespace
+
+IPresenceScanNeighbours& GetPresenceScanNeighbours() { return g_presenceScanNeighbours.Get(); }
+IPresenceScanNeighbours* InstallPresenceScanNeighbours(IPresenceScanNeighbours* neighbours) {
+  return g_presenceScanNeighbours.Install(neighbours);
 }

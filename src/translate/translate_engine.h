@@ -42,3 +42,18 @@ class TranslateEngine : public ITranslateEngine {
  private:
   ITranslateEngineCallBack* m_callback = nullptr;  // set on the owner's UI thread before any request
 };
+
+// The requests behind every TranslateEngine: the translation server's by
+// default; tests install a recording twin. Each returns true once the
+// request's worker is started; its result goes to owner on that worker.
+class ITranslationRequests {
+ public:
+  virtual ~ITranslationRequests() = default;
+  virtual bool BaiduTranslateAsyncW(ITranslateEngineCallBack* owner, const std::wstring& text) = 0;
+  virtual bool SpeakAsync(ITranslateEngineCallBack* owner, const std::string& utf8Text) = 0;
+  virtual bool TranslateOwnServerGetAsync(ITranslateEngineCallBack* owner, const std::string& utf8Text) = 0;
+  virtual bool TranslateOwnServerAsync(ITranslateEngineCallBack* owner, const std::wstring& text) = 0;
+};
+
+ITranslationRequests& GetTranslationRequests();
+ITranslationRequests* InstallTranslationRequests(ITranslationRequests* requests);

@@ -26,9 +26,9 @@
 #include "config/system_helpers.h"
 #include "config/text_helpers.h"
 #include "os/clock.h"
+#include "os/seam.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_protocol.h"
-#include "voice/speech_service_testing.h"
 #include "voice/speech_transport.h"
 #include "voice/voice_tips.h"
 
@@ -296,11 +296,28 @@ void WsAsrConnectionThread(std::uint64_t generation) {
   EndConnectionThread(generation);
 }
 
-}  // namespace
+// The one client of the process over the module state.
+class SpeechServiceClient final : public ISpeechServiceClient {
+ public:
+  bool IsConnected() override { return State().connected; }
+  void Disconnect() override;
+  void SetFrameStatus(int status) override { State().frameStatus = status; }
+  void ConnectAsync() override;
+  void SetCallback(ISpeechRecognizerEngineCallBack* callback) override { State().callback = callback; }
+  void SendFrame(const char* data, int length, bool rate8k) override;
+  void SendText(const std::string& text) override;
+};
 
-bool WsAsrIsConnected() { return State().connected; }
+ISpeechServiceClient& RealSpeechServiceClient() {
+  static SpeechServiceClient* const client = new SpeechServiceClient();
+  return *client;
+}
 
-void WsAsrDisconnect() {
+os::Seam<ISpeechServiceClient> g_speechServiceClient(RealSpeechServiceClient);
+
+void SpeechServiceClient::Disconnect() {
+
+
   SpeechServiceState& state = State();
   std::uint64_t generation = 0;
   {
@@ -310,9 +327,7 @@ void WsAsrDisconnect() {
   DisconnectGeneration(generation);
 }
 
-void WsAsrSetFrameStatus(int status) { State().frameStatus = status; }
-
-void WsAsrConnectAsync() {
+void SpeechServiceClient::ConnectAsync() {
   SpeechServiceState& state = State();
   std::uint64_t generation = 0;
   {
@@ -331,9 +346,7 @@ void WsAsrConnectAsync() {
   }
 }
 
-void WsAsrSetCallback(ISpeechRecognizerEngineCallBack* callback) { State().callback = callback; }
-
-void WsAsrSendFrame(const char* data, int length, bool rate8k) {
+void SpeechServiceClient::SendFrame(const char* data, int length, bool rate8k) {
   SpeechServiceState& state = State();
   if (!state.connected) return;
   const std::string_view audio = data != nullptr && length > 0
@@ -368,7 +381,7 @@ void WsAsrSendFrame(const char* data, int length, bool rate8k) {
   if (watch != 0) StartWatchdog(watch);
 }
 
-void WsAsrSendText(const std::string& text) {
+void SpeechServiceClient::SendText(const std::string& text) {
   SpeechServiceState& state = State();
   std::shared_ptr<SpeechSocket> socket;
   {
@@ -378,18 +391,33 @@ void WsAsrSendText(const std::string& text) {
   if (socket) socket->SendText(text);
 }
 
-namespace speech_service_testing {
+}  // namespace
 
-int ConnectionThreadCount() {
+ISpeechServiceClient& GetSpeechServiceClient() { return g_speechServiceClient.Get(); }
+ISpeechServiceClient* InstallSpeechServiceClient(ISpeechServiceClient* client) {
+  return g_speechServiceClient.Install(client);
+}
+
+bool WsAsrIsConnected() { return GetSpeechServiceClient().IsConnected(); }
+void WsAsrDisconnect() { GetSpeechServiceClient().Disconnect(); }
+void WsAsrSetFrameStatus(int status) { GetSpeechServiceClient().SetFrameStatus(status); }
+void WsAsrConnectAsync() { GetSpeechServiceClient().ConnectAsync(); }
+void WsAsrSetCallback(ISpeechRecognizerEngineCallBack* callback) {
+  GetSpeechServiceClient().SetCallback(callback);
+}
+void WsAsrSendFrame(const char* data, int length, bool rate8k) {
+  GetSpeechServiceClient().SendFrame(data, length, rate8k);
+}
+void WsAsrSendText(const std::string& text) { GetSpeechServiceClient().SendText(text); }
+
+int WsAsrConnectionThreadCount() {
   SpeechServiceState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   return state.threads;
 }
 
-bool WaitForConnectionThreads(int count, std::chrono::milliseconds timeout) {
+bool WsAsrWaitForConnectionThreads(int count, std::chrono::milliseconds timeout) {
   SpeechServiceState& state = State();
   std::unique_lock<std::mutex> lock(state.mutex);
   return state.threadsChanged.wait_for(lock, timeout, [&] { return state.threads <= count; });
 }
-
-}  // namespace speech_service_testing

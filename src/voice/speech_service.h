@@ -1,9 +1,10 @@
-// The client of the maker's speech service: a module of free functions over
-// process-wide state, callable from any thread. One connection per
+// The client of the maker's speech service: free functions over the client in
+// force, callable from any thread. One connection per
 // utterance: opened at voice key down, fed audio frames by the readers (or
 // the PC-microphone engine), closed after the service's last result.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 class ISpeechRecognizerEngineCallBack;
@@ -27,3 +28,26 @@ void WsAsrSetCallback(ISpeechRecognizerEngineCallBack* callback);
 void WsAsrSendFrame(const char* data, int length, bool rate8k);
 // One text message on the current connection; a send error is ignored.
 void WsAsrSendText(const std::string& text);
+
+// The client behind the functions above: the real one over process-wide
+// state unless another is installed (tests install a recording twin).
+class ISpeechServiceClient {
+ public:
+  virtual ~ISpeechServiceClient() = default;
+  virtual bool IsConnected() = 0;
+  virtual void Disconnect() = 0;
+  virtual void SetFrameStatus(int status) = 0;
+  virtual void ConnectAsync() = 0;
+  virtual void SetCallback(ISpeechRecognizerEngineCallBack* callback) = 0;
+  virtual void SendFrame(const char* data, int length, bool rate8k) = 0;
+  virtual void SendText(const std::string& text) = 0;
+};
+
+ISpeechServiceClient& GetSpeechServiceClient();
+ISpeechServiceClient* InstallSpeechServiceClient(ISpeechServiceClient* client);
+
+// The real client's connection threads that have started and not yet ended,
+// and a wait until at most count run (false on time-out): whoever lets go of
+// what their handlers reach (the callback, a peer) waits for them first.
+int WsAsrConnectionThreadCount();
+bool WsAsrWaitForConnectionThreads(int count, std::chrono::milliseconds timeout);

@@ -11,7 +11,6 @@
 #include <thread>
 #include <utility>
 
-#include "app/window_manager.h"
 #include "messages/window_messages.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
@@ -51,7 +50,7 @@ void ShowWithoutActivation(HWND window) { os::ShowWindow(window, os::SW_SHOWNOAC
 
 // A hide timer fired: the pen animation stops with the tip.
 void HideOnTimer(CWindowWnd& tip, std::uintptr_t timerId) {
-  CWindowManager::GetInstance()->StopPenAnimation();
+  GetCaretPen().StopPenAnimation();
   os::KillTimer(tip.GetHWND(), timerId);
   tip.ShowWindow(false, false);
 }
@@ -255,7 +254,7 @@ void CSmartTipsWnd::State::ShowCore(const std::wstring& text, int newKind, bool 
   kind = newKind;
   const HWND hwnd = owner.GetHWND();
   const int mode = CAppConfig::Instance()->m_voiceMode.load();
-  if (mode == 0 && info.hwndCaret != nullptr) CWindowManager::GetInstance()->ShowPenAtCaret();
+  if (mode == 0 && info.hwndCaret != nullptr) GetCaretPen().ShowPenAtCaret();
   if (mode == 2) ShowTranslationArea(false);
   PlaceAtCorner(hwnd, owner.GetPaintManager(), kTipHeight);
   if (text.empty()) return;
@@ -459,7 +458,7 @@ void CVoiceTipsWnd::State::Show(int newKind) {
   const os::GUIThreadInfo info = ForegroundThreadInfo();
   hiddenByTimer = false;
   kind = newKind;
-  if (info.hwndCaret != nullptr) CWindowManager::GetInstance()->ShowPenAtCaret();
+  if (info.hwndCaret != nullptr) GetCaretPen().ShowPenAtCaret();
   PlaceAtCorner(owner.GetHWND(), owner.GetPaintManager(), kTipHeight);
   ShowWithoutActivation(owner.GetHWND());
 }
@@ -473,7 +472,7 @@ void CVoiceTipsWnd::State::OnShown() {
   if (kind == 1) {
     kind = 0;
     if (icon != nullptr) icon->PlayIntro();
-    CWindowManager::GetInstance()->ShowPenAtCaret();
+    GetCaretPen().ShowPenAtCaret();
   } else if (kind == 3) {
     if (icon != nullptr) icon->PlayIntro();
   }

@@ -22,6 +22,7 @@
 #include "os/input.h"
 #include "os/window_handle.h"
 #include "translate/translate_engine.h"
+#include "voice/tip_windows.h"
 #include "uilib/window_impl_base.h"
 
 class CAniImageUI;
@@ -69,27 +70,27 @@ class CVoiceTipWnd : public WindowImplBase, public ITranslateEngineCallBack {
   TranslateEngine m_engine;
 };
 
-class CSmartTipsWnd : public CVoiceTipWnd {
+class CSmartTipsWnd : public CVoiceTipWnd, public ISmartTip {
  public:
   CSmartTipsWnd();
   ~CSmartTipsWnd() override;
 
   // The session's look, at voice key down: 1 typing, 2 voice command, 3 translation.
-  void SetMode(int kind);
+  void SetMode(int kind) override;
   // The tip text of that code, as a status.
-  void ShowStatus(int tipCode);
+  void ShowStatus(int tipCode) override;
   // A recognised text; the narrow form is system-code-page text when
   // systemCodePage is set, else UTF-8.
-  void ShowTextAtCaret(const std::wstring& text);
-  void ShowAtCaret(const std::string& text, bool systemCodePage);
+  void ShowTextAtCaret(const std::wstring& text) override;
+  void ShowAtCaret(const std::string& text, bool systemCodePage) override;
   // One result of a translation session.
-  void ShowVoiceResult(const os::GUIThreadInfo* info, const std::string& utf8Text, int status);
+  void ShowVoiceResult(const os::GUIThreadInfo* info, const std::string& utf8Text, int status) override;
   // (Re)starts the hide timer unless the tip was hidden by it and not shown since.
-  void StartHideTimer(int elapseMs);
+  void StartHideTimer(int elapseMs) override;
   // Cancels a pending hide.
-  void KillTip();
-  void StartIconAnimation();
-  void StopIconAnimation();
+  void KillTip() override;
+  void StartIconAnimation() override;
+  void StopIconAnimation() override;
 
  protected:
   const wchar_t* GetWindowClassName() const override { return L"SmartTipsWnd"; }
@@ -102,21 +103,21 @@ class CSmartTipsWnd : public CVoiceTipWnd {
   std::unique_ptr<State> m_state;
 };
 
-class CVoiceTipsWnd : public CVoiceTipWnd {
+class CVoiceTipsWnd : public CVoiceTipWnd, public IVoiceTip {
  public:
   CVoiceTipsWnd();
   ~CVoiceTipsWnd() override;
 
-  void SetIconAnimation(int kind);
+  void SetIconAnimation(int kind) override;
   // Shows the tip at the screen corner for that code (no text).
-  void ShowStatusAtCaret(int tipCode);
-  void PlayIconLoop();
-  void ResetIcon();
+  void ShowStatusAtCaret(int tipCode) override;
+  void PlayIconLoop() override;
+  void ResetIcon() override;
   // (Re)starts the hide timer unless the tip was hidden by it and not shown since.
-  void StartHideTimer(int elapseMs);
-  void StopHideTimer();
-  void ShowTextAtCaret(const std::wstring& text);
-  void ShowAtCaret(const std::string& text, bool systemCodePage);
+  void StartHideTimer(int elapseMs) override;
+  void StopHideTimer() override;
+  void ShowTextAtCaret(const std::wstring& text) override;
+  void ShowAtCaret(const std::string& text, bool systemCodePage) override;
 
  protected:
   const wchar_t* GetWindowClassName() const override { return L"VoiceTipsWnd"; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/main_wnd.h"
+#include "app/program_seams.h"
 #include "messages/window_messages.h"
 #include "os/paths.h"
 #include "os/window_system.h"
@@ -32,6 +33,11 @@ inline const std::vector<std::string>& UiLanguageFiles() {
 
 class MainWindowTest : public ::testing::Test {
  protected:
+  // The program's slots, as its entry installs them before anything else.
+  struct ProgramSeams {
+    ProgramSeams() { InstallProgramSeams(); }
+  } programSeams_;
+
   void SetUp() override {
     for (const char* layout : {"res.xml", "main.xml", "set.xml", "menu.xml", "traymenu.xml"}) {
       std::filesystem::copy_file(std::filesystem::path(TALVEX_TEST_SKIN_DIR) / layout, skin_ / layout);

@@ -34,6 +34,7 @@
 #include "support/installed.h"
 #include "support/manual_clock.h"
 #include "support/present_devices.h"
+#include "support/reader_body.h"
 #include "support/simulated_devices.h"
 #include "uilib/paint_manager.h"
 #include "voice/speech_engine.h"
@@ -44,13 +45,13 @@ std::vector<int>& ShownTips() {
   static std::vector<int> kinds;
   return kinds;
 }
-}  // namespace
 
-CFunctionTip* ShowFunctionTip(os::WindowHandle) {
-  static CFunctionTip tip;
-  return &tip;
-}
-void CFunctionTip::Popup(int kind, const std::string&) { ShownTips().push_back(kind); }
+class RecordingFunctionTips final : public IFunctionTips, public IFunctionTip {
+ public:
+  IFunctionTip* ShowFunctionTip(os::WindowHandle) override { return this; }
+  void Popup(int kind, const std::string&) override { ShownTips().push_back(kind); }
+};
+}  // namespace
 
 namespace {
 
@@ -84,21 +85,9 @@ class SettingsNotices {
 // The main window's own start at creation is one of them: Rearm lets it end.
 class HeldReader {
  public:
-  HeldReader() {
-    SetReceiverReaderBodyForTesting([this](void*) -> unsigned {
-      ++starts;
-      std::unique_lock<std::mutex> lock(mutex_);
-      // Like the real reader, it also ends when the main window's shut-down asks.
-      while (!released_.wait_for(lock, std::chrono::milliseconds(5), [this] { return release_; })) {
-        if (ReceiverReaderStopRequested()) break;
-      }
-      return 0;
-    });
-  }
   ~HeldReader() {
     Release();
     WaitUntilEnded();
-    SetReceiverReaderBodyForTesting({});
   }
   // Ends the running reader and counts from zero again.
   void Rearm() {
@@ -132,6 +121,15 @@ class HeldReader {
   std::mutex mutex_;  // guards release_
   std::condition_variable released_;
   bool release_ = false;
+  testsupport::ReaderBodyTwin body_{[this](void*) -> unsigned {
+    ++starts;
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Like the real reader, it also ends when the main window's shut-down asks.
+    while (!released_.wait_for(lock, std::chrono::milliseconds(5), [this] { return release_; })) {
+      if (ReceiverReaderStopRequested()) break;
+    }
+    return 0;
+  }};
 };
 
 // A speech engine that records the calls of a restart, in order.
@@ -172,6 +170,9 @@ class RecordingUpdateChecker : public IUpdateChecker {
 
 class MainWindowEventsTest : public apptest::MainWindowTest {
  protected:
+  RecordingFunctionTips functionTips_;
+  testsupport::Installed<IFunctionTips> installedFunctionTips_{InstallFunctionTips, &functionTips_};
+
   void SetUp() override {
     apptest::MainWindowTest::SetUp();
     CMainWnd::SetDeviceMonitorEnabled(false);

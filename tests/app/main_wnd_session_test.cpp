@@ -9,7 +9,11 @@
 
 namespace {
 
-using apptest::MainWindowTest;
+// The real main window with recording twins of the tips.
+class MainWindowTest : public apptest::MainWindowTest {
+ protected:
+  testsupport::RecordedNeighbours neighbours_;
+};
 using testsupport::Neighbours;
 
 TEST_F(MainWindowTest, TipStateHidesTheVoiceTipAfterTheDelay) {

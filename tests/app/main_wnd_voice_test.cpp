@@ -36,6 +36,7 @@
 #include "os/paths.h"
 #include "os/window_system.h"
 #include "support/neighbour_doubles.h"
+#include "support/reader_body.h"
 #include "support/temp_folder.h"
 #include "voice/speech_engine.h"
 #include "voice/text_plan.h"
@@ -190,12 +191,14 @@ Strings WithoutTypingTips(Strings calls) {
 
 class VoiceHubTest : public apptest::MainWindowTest {
  protected:
+  testsupport::RecordedNeighbours neighbours_;
+  testsupport::ReaderBodyTwin readerBody_{[](void*) -> unsigned { return 0; }};
+
   void SetUp() override {
     apptest::MainWindowTest::SetUp();
     CMainWnd::SetDeviceMonitorEnabled(false);
-    // No device threads: the receiver reader's body ends at once and the
-    // Bluetooth reader is told to stop before it starts.
-    SetReceiverReaderBodyForTesting([](void*) -> unsigned { return 0; });
+    // No device threads: the receiver reader's body ends at once (readerBody_)
+    // and the Bluetooth reader is told to stop before it starts.
     RequestBluetoothReaderStop();
     os::InstallClock(&clock_);
   }
@@ -204,7 +207,6 @@ class VoiceHubTest : public apptest::MainWindowTest {
     apptest::MainWindowTest::TearDown();
     os::InstallClock(nullptr);
     ClearBluetoothReaderStop();
-    SetReceiverReaderBodyForTesting({});
     CMainWnd::SetDeviceMonitorEnabled(true);
   }
 

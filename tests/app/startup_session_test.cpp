@@ -1,4 +1,4 @@
-// The start-up report against recording doubles of the event log.
+// The start-up report against a recording twin of the event log.
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
@@ -13,6 +13,7 @@ using testsupport::Neighbours;
 using Strings = std::vector<std::string>;
 
 TEST(StartupReport, FirstStartTurnsOnAutoStartAndMarksTheFirstRunDone) {
+  testsupport::RecordedNeighbours neighbours;
   testsupport::ScopedProgramFolders folders;
   CAppConfig* config = CAppConfig::Instance();
   EXPECT_EQ(StartupReportThread(nullptr), 0u);
@@ -23,6 +24,7 @@ TEST(StartupReport, FirstStartTurnsOnAutoStartAndMarksTheFirstRunDone) {
 }
 
 TEST(StartupReport, LaterStartsReportOnlyWhileAutoStartIsOn) {
+  testsupport::RecordedNeighbours neighbours;
   for (const char* startup : {"on", "off"}) {
     testsupport::ScopedProgramFolders folders;
     testsupport::WriteFileBytes(folders.program() / "custom.ini",

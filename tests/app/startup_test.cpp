@@ -8,6 +8,7 @@
 #include "app/main_window_fixture.h"
 #include "config/app_config.h"
 #include "device/bluetooth_reader.h"
+#include "support/reader_body.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -44,16 +45,16 @@ TEST(FirstRunDefaults, FollowTheDetectedLanguage) {
 // before it starts.
 class MainWindowStartTest : public apptest::MainWindowTest {
  protected:
+  testsupport::ReaderBodyTwin readerBody_{[](void*) -> unsigned { return 0; }};
+
   void SetUp() override {
     apptest::MainWindowTest::SetUp();
     CMainWnd::SetDeviceMonitorEnabled(false);
-    SetReceiverReaderBodyForTesting([](void*) -> unsigned { return 0; });
     RequestBluetoothReaderStop();
   }
   void TearDown() override {
     apptest::MainWindowTest::TearDown();
     ClearBluetoothReaderStop();
-    SetReceiverReaderBodyForTesting({});
     CMainWnd::SetDeviceMonitorEnabled(true);
   }
 };

@@ -40,7 +40,6 @@
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "voice/speech_service.h"
-#include "voice/speech_service_testing.h"
 
 namespace {
 
@@ -244,7 +243,7 @@ class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
   // session left running.
   void EndProgram() {
     WsAsrDisconnect();  // what a failed scenario left open
-    EXPECT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
+    EXPECT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
     RequestShutdown();  // the main window's destruction ends the readers
   }
 
@@ -348,7 +347,7 @@ void VoiceRoadTest::HoldTheVoiceKeyAndSpeak(const RoadCase& road) {
   EXPECT_EQ(backspaces.Presses(), 2);
   EXPECT_EQ(WasSent(device, kKeyChordCommand), road.mousePastesLast);
   ASSERT_TRUE(fake_.WaitForClosed(0, kWait));
-  ASSERT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
+  ASSERT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
   ASSERT_TRUE(field.WaitIdle());
   EXPECT_EQ(WideStringToUtf8(field.Text()), "你好时间。 再见。");
   EXPECT_TRUE(config->m_sessionEnded.load());

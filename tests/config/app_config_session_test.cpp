@@ -1,5 +1,5 @@
-// The settings object's session checks against recording doubles of the
-// speech-service connection, the tip windows and the event log.
+// The settings object's session checks against a recording twin of its
+// session services: the speech-service connection, the tips and the event log.
 #include <gtest/gtest.h>
 
 #include "config/app_config.h"
@@ -30,6 +30,8 @@ class SessionTest : public ::testing::Test {
 
   testsupport::ScopedProgramFolders folders_;
   testsupport::ManualClock clock_;
+  testsupport::RecordingSessionServices services_;
+  testsupport::Installed<ISessionServices> installed_{InstallSessionServices, &services_};
 };
 
 TEST_F(SessionTest, OtherBackendsNeverTouchTheConnection) {
@@ -58,18 +60,6 @@ TEST_F(SessionTest, AnOpenConnectionRefusesTheSessionAndHidesTheTips) {
   const Strings& tips = Neighbours().tipCalls;
   EXPECT_NE(std::find(tips.begin(), tips.end(), "voice hide_timer 2000"), tips.end());
   EXPECT_NE(std::find(tips.begin(), tips.end(), "smart hide_timer 2000"), tips.end());
-}
-
-TEST_F(SessionTest, TipWindowsAreMadeOnceHiddenAndRebuiltWhenGone) {
-  CSmartTipsWnd* first = GetSmartTipWnd(nullptr);
-  EXPECT_EQ(GetSmartTipWnd(nullptr), first);
-  EXPECT_EQ(Neighbours().tipCalls,
-            (Strings{"smart new", "smart create " + std::to_string(0x96C80000u) + " 152", "smart hide"}));
-  Neighbours().tipCalls.clear();
-  Neighbours().tipWindowsAlive = false;
-  GetSmartTipWnd(nullptr);
-  EXPECT_EQ(Neighbours().tipCalls.front(), "smart delete");
-  EXPECT_EQ(Neighbours().tipCalls.at(1), "smart new");
 }
 
 TEST_F(SessionTest, UsageReportOnFirstStartAndOnLaterStarts) {

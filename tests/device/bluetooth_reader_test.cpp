@@ -53,6 +53,9 @@ CMainWnd* const kMainWnd = reinterpret_cast<CMainWnd*>(&g_mainWindowObject);
 
 class BluetoothReaderTest : public ::testing::Test {
  protected:
+  // First in, last out: the readers and handlers of each test reach these.
+  readertest::RecordedReaderNeighbours neighbours_;
+
   void SetUp() override {
     readertest::ClearCalls();
     ClearBluetoothReaderStop();

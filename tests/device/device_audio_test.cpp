@@ -1,11 +1,9 @@
 // Device audio: the decoders against the test encoder and fixed vectors, the
 // block layouts as the report path applies them, the hand-off thresholds to
-// the speech-service sender (recording doubles) and to the main window's
-// engine, the end of a family-2 recording, the decoder state across
-// recordings and the save copy.
-//
-// The engine is the main window's default dictation engine, replaced here by
-// a recording double; the main window itself is real but never shown.
+// the speech-service client and to the main window's engine (both recording
+// twins, reached through the program's device-audio sink), the end of a
+// family-2 recording, the decoder state across recordings and the save copy.
+// The main window itself is real but never shown.
 #include "device/device_audio.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +25,14 @@
 #include <vector>
 
 #include "app/main_wnd.h"
+#include "app/program_seams.h"
 #include "config/app_config.h"
 #include "device/audio_descramble_table.h"
 #include "device/supported_devices.h"
 #include "support/ima_adpcm_encoder.h"
 #include "support/neighbour_doubles.h"
 #include "support/temp_folder.h"
-#include "voice/xf_engine.h"
+#include "voice/speech_engine.h"
 
 // Allocations of the threads that count them: the audio path must not
 // allocate per report.
@@ -83,24 +82,35 @@ Samples EnginePcm() {
 
 }  // namespace
 
-// The dictation engine the main window makes by default, as a recording double.
-bool XFEngine::Init(ISpeechRecognizerEngineCallBack*, bool) { return true; }
-bool XFEngine::UnInit() { return true; }
-bool XFEngine::Start() { return true; }
-bool XFEngine::WriteAudio(const std::uint8_t* data, int length, bool isLast) {
-  std::lock_guard<std::mutex> lock(Engine().mutex);
-  Engine().calls.push_back("write " + std::to_string(length) + (isLast ? " last" : ""));
-  const auto* samples = reinterpret_cast<const std::int16_t*>(data);
-  Engine().pcm.insert(Engine().pcm.end(), samples, samples + length / 2);
-  return true;
-}
-bool XFEngine::Stop() {
-  std::lock_guard<std::mutex> lock(Engine().mutex);
-  Engine().calls.push_back("stop");
-  return true;
-}
-bool XFEngine::Cancel() { return true; }
-bool XFEngine::SwitchLanguage(bool) { return true; }
+namespace {
+
+// The main window's dictation engine, as a recording twin.
+class RecordingDictationEngine final : public ISpeechRecognizerEngine {
+ public:
+  bool Init(ISpeechRecognizerEngineCallBack*, bool) override { return true; }
+  bool UnInit() override { return true; }
+  bool Reserved3() override { return true; }
+  bool Start() override { return true; }
+  bool WriteAudio(const std::uint8_t* data, int length, bool isLast) override {
+    std::lock_guard<std::mutex> lock(Engine().mutex);
+    Engine().calls.push_back("write " + std::to_string(length) + (isLast ? " last" : ""));
+    const auto* samples = reinterpret_cast<const std::int16_t*>(data);
+    Engine().pcm.insert(Engine().pcm.end(), samples, samples + length / 2);
+    return true;
+  }
+  bool Stop() override {
+    std::lock_guard<std::mutex> lock(Engine().mutex);
+    Engine().calls.push_back("stop");
+    return true;
+  }
+  bool Cancel() override { return true; }
+  bool SwitchLanguage(bool) override { return true; }
+  bool UpdateUserWords() override { return true; }
+  bool Reserved10() override { return true; }
+  int GetEngineKind() override { return 1; }
+};
+
+}  // namespace
 
 namespace {
 
@@ -159,10 +169,17 @@ ReportBuffer TeLinkAudioReport(const Bytes& block) {
 
 class DeviceAudioTest : public ::testing::Test {
  protected:
+  // The program's slots first (its device-audio sink), then the twins over them.
+  struct ProgramSeams {
+    ProgramSeams() { InstallProgramSeams(); }
+  } programSeams_;
+  testsupport::RecordedNeighbours neighbours_;
+
   void SetUp() override {
     UseSpeechService();
     config_->m_audioRateMode = 1;
     window_ = std::make_unique<CMainWnd>();
+    window_->SetRecognizerForTesting(std::make_shared<RecordingDictationEngine>());
     // Buffers and decoder state as a fresh process has them, even when the
     // cases share one process.
     OnReceiverAudioEnd(nullptr);

@@ -73,6 +73,9 @@ ReportBuffer TeLinkInfo(std::uint8_t mouseType = 5) {
 
 class RepliesTest : public ::testing::Test {
  protected:
+  // First in, last out: the readers and handlers of each test reach these.
+  readertest::RecordedReaderNeighbours neighbours_;
+
   void SetUp() override {
     os::InstallClock(&clock_);
     readertest::ClearCalls();

@@ -16,15 +16,16 @@
 #include <vector>
 
 #include "messages/window_messages.h"
-#include "cloud/event_log.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
+#include "config/session_services.h"
 #include "device/command_frames.h"
 #include "device/firmware_download.h"
 #include "device/hid_transport.h"
 #include "device/supported_devices.h"
 #include "os/clock.h"
 #include "os/window_system.h"
+#include "support/installed.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "support/manual_clock.h"
@@ -34,13 +35,27 @@ namespace {
 std::atomic<int> g_firmwareChecks{0};
 std::atomic<int> g_usageEvents{0};
 
-}  // namespace
+// Counting twins of the firmware check and of the settings store's session
+// services, whose usage event every usage-report thread ends in, several at
+// once. They live as long as the process: a detached usage-report thread may
+// outlast its test.
+class CountingFirmwareDownload final : public IFirmwareDownload {
+ public:
+  void StartFirmwareDownload() override { ++g_firmwareChecks; }
+};
 
-void StartFirmwareDownload() { ++g_firmwareChecks; }
-// Every usage-report thread ends here, several at once.
-void PostEventLog(int, const std::string&, const std::string&) { ++g_usageEvents; }
+class CountingSessionServices final : public ISessionServices {
+ public:
+  bool IsSpeechConnected() override { return false; }
+  void DisconnectSpeech() override {}
+  void SetSpeechFrameStatus(int) override {}
+  void ConnectSpeechAsync() override {}
+  void StartTipHideTimers(int) override {}
+  void PostEventLog(int, const std::string&, const std::string&) override { ++g_usageEvents; }
+};
 
-namespace {
+CountingFirmwareDownload g_firmwareDownload;
+CountingSessionServices g_sessionServices;
 
 using testsupport::SimulatedDevice;
 using testsupport::SimulatedHidBus;
@@ -83,6 +98,8 @@ struct Message {
 
 class DeviceTimersTest : public ::testing::Test {
  protected:
+  testsupport::Installed<IFirmwareDownload> installedFirmware_{InstallFirmwareDownload, &g_firmwareDownload};
+  testsupport::Installed<ISessionServices> installedSession_{InstallSessionServices, &g_sessionServices};
 
   void SetUp() override {
     os::InstallClock(&clock_);

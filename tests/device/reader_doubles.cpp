@@ -9,7 +9,6 @@
 #include "messages/window_messages.h"
 #include "os/window_system.h"
 
-#include "cloud/model_config.h"
 #include "device/device_audio.h"
 #include "device/device_timers.h"
 #include "device/report_dispatch.h"
@@ -161,41 +160,48 @@ void RecordedWindows::Clear() {
   messages_.clear();
 }
 
-}  // namespace readertest
-
-using readertest::Record;
-
-void StartDeviceTimer1(int periodMs) { Record("StartDeviceTimer1 " + std::to_string(periodMs)); }
-void StopDeviceTimer1() { Record("StopDeviceTimer1"); }
-void StartDeviceTimer110(int periodMs) { Record("StartDeviceTimer110 " + std::to_string(periodMs)); }
-void StartDeviceTimer130(int periodMs) { Record("StartDeviceTimer130 " + std::to_string(periodMs)); }
-void StartDeviceTimer300(int periodMs) { Record("StartDeviceTimer300 " + std::to_string(periodMs)); }
-void StartDeviceTimer500(int periodMs) { Record("StartDeviceTimer500 " + std::to_string(periodMs)); }
-void StopDeviceTimer500() { Record("StopDeviceTimer500"); }
-
-void DispatchReceiverCode(os::WindowHandle, ReceiverKind receiver, std::uint8_t code) {
-  Record(std::string("DispatchReceiverCode ") + readertest::KindName(receiver) + " " + readertest::Hex(code));
+void RecordingDeviceTimers::StartDeviceTimer1(int periodMs) { Record("StartDeviceTimer1 " + std::to_string(periodMs)); }
+void RecordingDeviceTimers::StopDeviceTimer1() { Record("StopDeviceTimer1"); }
+void RecordingDeviceTimers::StartDeviceTimer110(int periodMs) {
+  Record("StartDeviceTimer110 " + std::to_string(periodMs));
 }
-void DispatchTeLinkKeyEvent(os::WindowHandle, std::uint8_t key, std::uint8_t pressEvent, std::uint8_t sequence) {
+void RecordingDeviceTimers::StopDeviceTimer110() { Record("StopDeviceTimer110"); }
+void RecordingDeviceTimers::StartDeviceTimer130(int periodMs) {
+  Record("StartDeviceTimer130 " + std::to_string(periodMs));
+}
+void RecordingDeviceTimers::StartDeviceTimer300(int periodMs) {
+  Record("StartDeviceTimer300 " + std::to_string(periodMs));
+}
+void RecordingDeviceTimers::StopDeviceTimer300() { Record("StopDeviceTimer300"); }
+void RecordingDeviceTimers::StartDeviceTimer500(int periodMs) {
+  Record("StartDeviceTimer500 " + std::to_string(periodMs));
+}
+void RecordingDeviceTimers::StopDeviceTimer500() { Record("StopDeviceTimer500"); }
+
+void RecordingKeyDispatch::DispatchReceiverCode(os::WindowHandle, ReceiverKind receiver, std::uint8_t code) {
+  Record(std::string("DispatchReceiverCode ") + KindName(receiver) + " " + Hex(code));
+}
+void RecordingKeyDispatch::DispatchTeLinkKeyEvent(os::WindowHandle, std::uint8_t key, std::uint8_t pressEvent,
+                                                  std::uint8_t sequence) {
   Record("DispatchTeLinkKeyEvent " + std::to_string(key) + " " + std::to_string(pressEvent) + " " +
          std::to_string(sequence));
 }
 
-std::atomic<int> ReceiverAudioActive{0};
-
-void OnReceiverAudioReport(CMainWnd* window, const ReportBuffer&) {
-  if (readertest::g_audioRaisesActive) ReceiverAudioActive = 100;
+void RecordingAudioReports::OnReceiverAudioReport(CMainWnd* window, const ReportBuffer&) {
+  if (g_audioRaisesActive) ReceiverAudioActive = 100;
   Record("OnReceiverAudioReport", window);
 }
-void OnReceiverAudioEnd(CMainWnd* window) {
+void RecordingAudioReports::OnReceiverAudioEnd(CMainWnd* window) {
   ReceiverAudioActive = 0;
   Record("OnReceiverAudioEnd", window);
 }
-void OnTeLinkAudioReport(CMainWnd* window, const ReportBuffer&, int family) {
+void RecordingAudioReports::OnTeLinkAudioReport(CMainWnd* window, const ReportBuffer&, int family) {
   Record("OnTeLinkAudioReport " + std::to_string(family), window);
 }
 
-bool CModelConfig::RequestSpeechTokenAsync(const std::string& text) {
+bool RecordingSpeechTokenRequest::RequestSpeechTokenAsync(const std::string& text) {
   Record("RequestSpeechTokenAsync '" + text + "'");
   return true;
 }
+
+}  // namespace readertest

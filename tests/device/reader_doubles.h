@@ -1,7 +1,7 @@
-// Recording doubles of what the receiver reader and the reply handlers call
-// of parts built later: the device poll timers, the key dispatch, device
-// audio and the speech-token request. A test binary that links
-// reader_doubles.cpp gets these in place of the empty bodies.
+// Recording twins of what the receiver reader and the reply handlers hand
+// on: the device poll timers, the key dispatch, device audio and the
+// speech-token request. RecordedReaderNeighbours installs all four for the
+// life of a scope.
 #pragma once
 
 #include <chrono>
@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "cloud/speech_token.h"
+#include "device/device_audio.h"
+#include "device/device_timers.h"
+#include "device/report_dispatch.h"
 #include "os/window_handle.h"
+#include "support/installed.h"
 
 class CMainWnd;
 
@@ -32,9 +37,60 @@ void ClearCalls();
 // Waits (really) until a call with this text has been recorded; false after timeout.
 bool WaitForCall(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
-// Whether the audio-report double raises ReceiverAudioActive to 100 as the
+// Whether the audio-report twin raises ReceiverAudioActive to 100 as the
 // real one does (default true).
 void SetAudioRaisesActive(bool raises);
+
+// Each call recorded as its text above.
+class RecordingDeviceTimers final : public IDeviceTimers {
+ public:
+  void StartDeviceTimer1(int periodMs) override;
+  void StopDeviceTimer1() override;
+  void StartDeviceTimer110(int periodMs) override;
+  void StopDeviceTimer110() override;
+  void StartDeviceTimer130(int periodMs) override;
+  void StartDeviceTimer300(int periodMs) override;
+  void StopDeviceTimer300() override;
+  void StartDeviceTimer500(int periodMs) override;
+  void StopDeviceTimer500() override;
+};
+
+class RecordingKeyDispatch final : public IKeyDispatch {
+ public:
+  void DispatchReceiverCode(os::WindowHandle mainWindow, ReceiverKind receiver, std::uint8_t code) override;
+  void DispatchTeLinkKeyEvent(os::WindowHandle mainWindow, std::uint8_t key, std::uint8_t pressEvent,
+                              std::uint8_t sequence) override;
+};
+
+class RecordingAudioReports final : public IDeviceAudioReports {
+ public:
+  void OnReceiverAudioReport(CMainWnd* mainWindow, const ReportBuffer& report) override;
+  void OnReceiverAudioEnd(CMainWnd* mainWindow) override;
+  void OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report, int family) override;
+};
+
+class RecordingSpeechTokenRequest final : public ISpeechTokenRequest {
+ public:
+  bool RequestSpeechTokenAsync(const std::string& text) override;
+};
+
+// All four, installed for a scope.
+class RecordedReaderNeighbours {
+ public:
+  RecordedReaderNeighbours() = default;
+  RecordedReaderNeighbours(const RecordedReaderNeighbours&) = delete;
+  RecordedReaderNeighbours& operator=(const RecordedReaderNeighbours&) = delete;
+
+ private:
+  RecordingDeviceTimers timers_;
+  RecordingKeyDispatch dispatch_;
+  RecordingAudioReports audio_;
+  RecordingSpeechTokenRequest token_;
+  testsupport::Installed<IDeviceTimers> installedTimers_{InstallDeviceTimers, &timers_};
+  testsupport::Installed<IKeyDispatch> installedDispatch_{InstallKeyDispatch, &dispatch_};
+  testsupport::Installed<IDeviceAudioReports> installedAudio_{InstallDeviceAudioReports, &audio_};
+  testsupport::Installed<ISpeechTokenRequest> installedToken_{InstallSpeechTokenRequest, &token_};
+};
 
 // The main window (class "Talvex") and the settings window (class
 // "NorbrookMouse"), created on the calling thread, recording what reaches

@@ -45,6 +45,9 @@ CMainWnd* const kMainWnd = reinterpret_cast<CMainWnd*>(&g_mainWindowObject);
 
 class ReaderTest : public ::testing::Test {
  protected:
+  // First in, last out: the readers and handlers of each test reach these.
+  readertest::RecordedReaderNeighbours neighbours_;
+
   void SetUp() override {
     readertest::ClearCalls();
     readertest::SetAudioRaisesActive(true);

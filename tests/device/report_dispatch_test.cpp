@@ -23,7 +23,6 @@
 
 #include "messages/window_messages.h"
 #include "cloud/model_config.h"
-#include "cloud/window_manager_doubles.h"
 #include "config/app_config.h"
 #include "device/hid_transport.h"
 #include "device/receiver_reader.h"
@@ -194,6 +193,7 @@ class DispatchTest : public testsupport::DesktopTest {
   }
 
   testsupport::ScopedProgramFolders folders_;
+  testsupport::RealKeyActions keyActions_;
   CAppConfig* config_ = CAppConfig::Instance();
   testsupport::SimulatedHidBus bus_;
   std::unique_ptr<RecordingMainWindow> main_;

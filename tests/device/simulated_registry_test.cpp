@@ -25,6 +25,7 @@
 #include "os/device_tree.h"
 #include "os/window_system.h"
 #include "support/present_devices.h"
+#include "support/reader_body.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 
@@ -182,17 +183,11 @@ class DeviceChangeTest : public apptest::MainWindowTest {
     CMainWnd::SetDeviceMonitorEnabled(false);  // the test posts the notices itself
     RequestBluetoothReaderStop();              // the window's Bluetooth reader ends at once
     ClearReceiverReaderStop();
-    // The real reader, counted.
-    SetReceiverReaderBodyForTesting([this](void* window) {
-      ++starts_;
-      return ReceiverReaderThread(window);
-    });
   }
   void TearDown() override {
     RequestReceiverReaderStop();
     EXPECT_TRUE(Eventually([] { return !IsReceiverReaderRunning(); }));
     apptest::MainWindowTest::TearDown();
-    SetReceiverReaderBodyForTesting({});
     config_.m_hidReceiver.store(nullptr);
     CMainWnd::SetDeviceMonitorEnabled(true);
   }
@@ -223,6 +218,11 @@ class DeviceChangeTest : public apptest::MainWindowTest {
   CAppConfig& config_ = *CAppConfig::Instance();
   HWND hwnd_ = nullptr;
   std::atomic<int> starts_{0};
+  // The real reader, counted.
+  testsupport::ReaderBodyTwin readerBody_{[this](void* window) {
+    ++starts_;
+    return ReceiverReaderThread(window);
+  }};
 };
 
 TEST_F(DeviceChangeTest, APluggedInReceiverIsScannedAndOpenedByOneReaderAndAgainAfterItComesBack) {

@@ -8,42 +8,35 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_manager.h"
 #include "config/app_config.h"
 #include "device/api_app_key.h"
+#include "device/presence_scan.h"
 #include "device/supported_devices.h"
 #include "os/device_tree.h"
 #include "os/ini_file.h"
 #include "os/system_info.h"
+#include "support/installed.h"
 #include "support/present_devices.h"
 #include "support/temp_folder.h"
-#include "voice/capture_devices.h"
 
-// Recording doubles of the two neighbours the scan calls. Each records what
-// the settings held when it was called, so the order of the steps shows.
+// A recording twin of the two neighbours the scan calls. Each call records
+// what the settings held when it was made, so the order of the steps shows.
 namespace {
 std::vector<std::string> neighbourCalls;
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+class RecordingScanNeighbours final : public IPresenceScanNeighbours {
+ public:
+  void RefreshCaptureDevices() override {
+    neighbourCalls.push_back("enumerate pid=" + Narrow(CAppConfig::Instance()->m_detectedPid.Get()) +
+                             " mac=" + Narrow(CAppConfig::Instance()->m_macAddress.Get()));
+  }
+  void FetchCommonCommands() override {
+    neighbourCalls.push_back("fetch_common_commands sn=" + Narrow(CAppConfig::Instance()->GetSn()));
+  }
+};
 }  // namespace
-
-void CaptureDeviceList::Enumerate() {
-  neighbourCalls.push_back("enumerate pid=" + Narrow(CAppConfig::Instance()->m_detectedPid.Get()) +
-                           " mac=" + Narrow(CAppConfig::Instance()->m_macAddress.Get()));
-}
-void CaptureDeviceList::SetDefaultByName(const std::wstring&) {}
-CaptureDeviceList* GetCaptureDeviceList() {
-  static CaptureDeviceList* const list = new CaptureDeviceList();
-  return list;
-}
-
-CCommandManager* CCommandManager::Instance() {
-  static CCommandManager* const manager = new CCommandManager();
-  return manager;
-}
-void CCommandManager::FetchCommonCommands() {
-  neighbourCalls.push_back("fetch_common_commands sn=" + Narrow(CAppConfig::Instance()->GetSn()));
-}
 
 namespace {
 
@@ -92,6 +85,8 @@ class UsbDetectionTest : public ::testing::Test {
 
   testsupport::ScopedProgramFolders folders_;
   testsupport::TempFolder tree_;
+  RecordingScanNeighbours neighbours_;
+  testsupport::Installed<IPresenceScanNeighbours> installed_{InstallPresenceScanNeighbours, &neighbours_};
 };
 
 struct KnownReceiver {

@@ -1,13 +1,10 @@
 #include "support/neighbour_doubles.h"
 
 #include <algorithm>
-#include <mutex>
 #include <thread>
 
-#include "cloud/event_log.h"
 #include "config/text_helpers.h"
-#include "voice/speech_service.h"
-#include "voice/voice_tips.h"
+#include "os/codepage.h"
 
 namespace testsupport {
 
@@ -17,6 +14,7 @@ NeighbourLog& Neighbours() {
 }
 
 namespace {
+
 // Recorded calls may come from several threads at once (each device-ready
 // tick starts a usage-report thread; a voice session shows its tips from its
 // own thread).
@@ -26,6 +24,47 @@ void Record(std::vector<std::string>& list, std::string entry) {
   std::lock_guard<std::mutex> lock(g_recordMutex);
   list.push_back(std::move(entry));
 }
+
+void RecordCall(std::string entry) { Record(Neighbours().calls, std::move(entry)); }
+void RecordTip(std::string entry) { Record(Neighbours().tipCalls, std::move(entry)); }
+
+// Texts are recorded as UTF-8.
+std::string Utf8(const std::wstring& text) { return WideStringToUtf8(text); }
+std::string Narrow(const std::string& text, bool systemCodePage) {
+  return systemCodePage ? Utf8(AnsiToWide(text)) : text;
+}
+
+class RecordingSmartTip final : public ISmartTip {
+ public:
+  void SetMode(int kind) override { RecordTip("smart set_mode " + std::to_string(kind)); }
+  void ShowStatus(int code) override { RecordTip("smart show_status " + std::to_string(code)); }
+  void ShowTextAtCaret(const std::wstring& text) override { RecordTip("smart show_text " + Utf8(text)); }
+  void ShowAtCaret(const std::string& text, bool systemCodePage) override {
+    RecordTip("smart show_at_caret " + Narrow(text, systemCodePage));
+  }
+  void ShowVoiceResult(const os::GUIThreadInfo*, const std::string& utf8Text, int status) override {
+    RecordTip("smart show_result " + utf8Text + " " + std::to_string(status));
+  }
+  void StartHideTimer(int ms) override { RecordTip("smart hide_timer " + std::to_string(ms)); }
+  void KillTip() override { RecordTip("smart kill_tip"); }
+  void StartIconAnimation() override { RecordTip("smart start_animation"); }
+  void StopIconAnimation() override { RecordTip("smart stop_animation"); }
+};
+
+class RecordingVoiceTip final : public IVoiceTip {
+ public:
+  void SetIconAnimation(int kind) override { RecordTip("voice set_icon_animation " + std::to_string(kind)); }
+  void ShowStatusAtCaret(int code) override { RecordTip("voice show_status " + std::to_string(code)); }
+  void PlayIconLoop() override { RecordTip("voice play_loop"); }
+  void ResetIcon() override { RecordTip("voice reset_icon"); }
+  void StartHideTimer(int ms) override { RecordTip("voice hide_timer " + std::to_string(ms)); }
+  void StopHideTimer() override { RecordTip("voice stop_hide_timer"); }
+  void ShowTextAtCaret(const std::wstring& text) override { RecordTip("voice show_text " + Utf8(text)); }
+  void ShowAtCaret(const std::string& text, bool systemCodePage) override {
+    RecordTip("voice show_at_caret " + Narrow(text, systemCodePage));
+  }
+};
+
 }  // namespace
 
 std::vector<std::string> RecordedTipCalls() {
@@ -57,113 +96,68 @@ bool WaitForTipCall(const std::string& entry, std::chrono::milliseconds timeout)
   }
 }
 
-}  // namespace testsupport
+// ---- the settings store's neighbours ----
 
-using testsupport::Neighbours;
-using testsupport::Record;
-
-bool WsAsrIsConnected() { return Neighbours().connected; }
-void WsAsrDisconnect() {
-  Record(Neighbours().calls, "disconnect");
+bool RecordingSessionServices::IsSpeechConnected() { return Neighbours().connected; }
+void RecordingSessionServices::DisconnectSpeech() {
+  RecordCall("disconnect");
   Neighbours().connected = false;
 }
-void WsAsrSetFrameStatus(int status) { Record(Neighbours().calls, "frame_status " + std::to_string(status)); }
-void WsAsrConnectAsync() { Record(Neighbours().calls, "connect_async"); }
-void WsAsrSetCallback(ISpeechRecognizerEngineCallBack* callback) {
-  Record(Neighbours().calls, callback != nullptr ? "set_callback" : "set_callback null");
+void RecordingSessionServices::SetSpeechFrameStatus(int status) { RecordCall("frame_status " + std::to_string(status)); }
+void RecordingSessionServices::ConnectSpeechAsync() { RecordCall("connect_async"); }
+void RecordingSessionServices::StartTipHideTimers(int ms) {
+  RecordTip("voice hide_timer " + std::to_string(ms));
+  RecordTip("smart hide_timer " + std::to_string(ms));
 }
-void WsAsrSendFrame(const char*, int length, bool rate8k) {
-  Record(Neighbours().calls, "send_frame " + std::to_string(length) + (rate8k ? " 8k" : ""));
-}
-void WsAsrSendText(const std::string&) { Record(Neighbours().calls, "send_text"); }
-
-void PostEventLog(int eventTypeId, const std::string& eventText, const std::string& secondText) {
+void RecordingSessionServices::PostEventLog(int eventTypeId, const std::string& eventText,
+                                            const std::string& secondText) {
   Record(Neighbours().events, std::to_string(eventTypeId) + "|" + eventText + "|" + secondText);
 }
 
-namespace {
-// "smart" or "voice", the name a tip's calls are recorded under.
-std::string TipName(const CVoiceTipWnd* tip) {
-  return dynamic_cast<const CSmartTipsWnd*>(tip) != nullptr ? "smart" : "voice";
-}
-}  // namespace
-
-CVoiceTipWnd::CVoiceTipWnd() = default;
-CVoiceTipWnd::~CVoiceTipWnd() = default;
-void CVoiceTipWnd::DestroyTipWindow() {}
-bool CVoiceTipWnd::Create(os::WindowHandle, const wchar_t*, std::uint32_t style, std::uint32_t exStyle) {
-  Record(Neighbours().tipCalls, TipName(this) + " create " + std::to_string(style) + " " + std::to_string(exStyle));
-  return true;
-}
-void CVoiceTipWnd::Hide() { Record(Neighbours().tipCalls, TipName(this) + " hide"); }
-bool CVoiceTipWnd::IsWindowAlive() const { return Neighbours().tipWindowsAlive; }
-void CVoiceTipWnd::RunOnTipThread(std::function<void()>) {}
-bool CVoiceTipWnd::RunPostedCall(UINT, WPARAM) { return false; }
-bool CVoiceTipWnd::OnTranslateResult(std::string utf8Text) {
-  Record(Neighbours().tipCalls, TipName(this) + " translate_result " + utf8Text);
-  return true;
-}
-CControlUI* CVoiceTipWnd::CreateControl(const wchar_t*) { return nullptr; }
-void CVoiceTipWnd::InitWindow() {}
-void CVoiceTipWnd::OnFinalMessage(HWND) {}
-
-struct CSmartTipsWnd::State {};
-CSmartTipsWnd::CSmartTipsWnd() { Record(Neighbours().tipCalls, "smart new"); }
-CSmartTipsWnd::~CSmartTipsWnd() { Record(Neighbours().tipCalls, "smart delete"); }
-void CSmartTipsWnd::StartHideTimer(int ms) {
-  Record(Neighbours().tipCalls, "smart hide_timer " + std::to_string(ms));
+void RecordingEventLog::PostEventLog(const UsageEvent& event) {
+  Record(Neighbours().events, std::to_string(event.typeId) + "|" + event.info + "|" + event.info1);
 }
 
-struct CVoiceTipsWnd::State {};
-CVoiceTipsWnd::CVoiceTipsWnd() { Record(Neighbours().tipCalls, "voice new"); }
-CVoiceTipsWnd::~CVoiceTipsWnd() { Record(Neighbours().tipCalls, "voice delete"); }
-void CVoiceTipsWnd::StartHideTimer(int ms) {
-  Record(Neighbours().tipCalls, "voice hide_timer " + std::to_string(ms));
+// ---- the speech-service client ----
+
+bool RecordingSpeechServiceClient::IsConnected() { return Neighbours().connected; }
+void RecordingSpeechServiceClient::Disconnect() {
+  RecordCall("disconnect");
+  Neighbours().connected = false;
+}
+void RecordingSpeechServiceClient::SetFrameStatus(int status) { RecordCall("frame_status " + std::to_string(status)); }
+void RecordingSpeechServiceClient::ConnectAsync() { RecordCall("connect_async"); }
+void RecordingSpeechServiceClient::SetCallback(ISpeechRecognizerEngineCallBack* callback) {
+  RecordCall(callback != nullptr ? "set_callback" : "set_callback null");
+}
+void RecordingSpeechServiceClient::SendFrame(const char*, int length, bool rate8k) {
+  RecordCall("send_frame " + std::to_string(length) + (rate8k ? " 8k" : ""));
+}
+void RecordingSpeechServiceClient::SendText(const std::string&) { RecordCall("send_text"); }
+
+// ---- the tips ----
+
+RecordingTipWindows::RecordingTipWindows()
+    : m_smart(std::make_unique<RecordingSmartTip>()), m_voice(std::make_unique<RecordingVoiceTip>()) {}
+RecordingTipWindows::~RecordingTipWindows() = default;
+ISmartTip* RecordingTipWindows::SmartTip(os::WindowHandle) { return m_smart.get(); }
+IVoiceTip* RecordingTipWindows::VoiceTip(os::WindowHandle) { return m_voice.get(); }
+
+// ---- the feature windows ----
+
+void RecordingFeatureWindows::SearchSelection() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_calls.push_back("search_selection");
 }
 
-namespace {
-// Texts are recorded as UTF-8.
-std::string Utf8(const std::wstring& text) { return WideStringToUtf8(text); }
-}  // namespace
+void RecordingFeatureWindows::SendChatText(const std::wstring& text, bool maximize) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_calls.push_back("chat_text '" + os::EncodeUtf8(text) + "' " + (maximize ? "true" : "false"));
+}
 
-void CSmartTipsWnd::SetMode(int kind) { Record(Neighbours().tipCalls, "smart set_mode " + std::to_string(kind)); }
-void CSmartTipsWnd::ShowStatus(int code) {
-  Record(Neighbours().tipCalls, "smart show_status " + std::to_string(code));
+std::vector<std::string> RecordingFeatureWindows::Calls() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_calls;
 }
-void CSmartTipsWnd::ShowTextAtCaret(const std::wstring& text) {
-  Record(Neighbours().tipCalls, "smart show_text " + Utf8(text));
-}
-void CSmartTipsWnd::ShowAtCaret(const std::string& text, bool systemCodePage) {
-  Record(Neighbours().tipCalls, "smart show_at_caret " + (systemCodePage ? Utf8(AnsiToWide(text)) : text));
-}
-void CSmartTipsWnd::ShowVoiceResult(const os::GUIThreadInfo*, const std::string& utf8Text, int status) {
-  Record(Neighbours().tipCalls, "smart show_result " + utf8Text + " " + std::to_string(status));
-}
-void CSmartTipsWnd::KillTip() { Record(Neighbours().tipCalls, "smart kill_tip"); }
-void CSmartTipsWnd::StartIconAnimation() { Record(Neighbours().tipCalls, "smart start_animation"); }
-void CSmartTipsWnd::StopIconAnimation() { Record(Neighbours().tipCalls, "smart stop_animation"); }
-void CSmartTipsWnd::InitWindow() {}
-LRESULT CSmartTipsWnd::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& bHandled) {
-  bHandled = false;
-  return 0;
-}
-void CVoiceTipsWnd::SetIconAnimation(int kind) {
-  Record(Neighbours().tipCalls, "voice set_icon_animation " + std::to_string(kind));
-}
-void CVoiceTipsWnd::ShowStatusAtCaret(int code) {
-  Record(Neighbours().tipCalls, "voice show_status " + std::to_string(code));
-}
-void CVoiceTipsWnd::PlayIconLoop() { Record(Neighbours().tipCalls, "voice play_loop"); }
-void CVoiceTipsWnd::ResetIcon() { Record(Neighbours().tipCalls, "voice reset_icon"); }
-void CVoiceTipsWnd::StopHideTimer() { Record(Neighbours().tipCalls, "voice stop_hide_timer"); }
-void CVoiceTipsWnd::ShowTextAtCaret(const std::wstring& text) {
-  Record(Neighbours().tipCalls, "voice show_text " + Utf8(text));
-}
-void CVoiceTipsWnd::ShowAtCaret(const std::string& text, bool systemCodePage) {
-  Record(Neighbours().tipCalls, "voice show_at_caret " + (systemCodePage ? Utf8(AnsiToWide(text)) : text));
-}
-void CVoiceTipsWnd::InitWindow() {}
-LRESULT CVoiceTipsWnd::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& bHandled) {
-  bHandled = false;
-  return 0;
-}
+
+}  // namespace testsupport

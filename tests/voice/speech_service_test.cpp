@@ -34,7 +34,6 @@
 #include "uilib/paint_manager.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_protocol.h"
-#include "voice/speech_service_testing.h"
 #include "voice/voice_tips.h"
 #include "support/manual_clock.h"
 
@@ -300,14 +299,14 @@ class SpeechServiceTest : public ::testing::Test {
     config_->m_sessionEnded = false;
     // The UI thread makes the tips before any connection thread asks.
     CPaintManagerUI::SetResourcePath(os::PathToWide(TALVEX_TEST_SKIN_DIR).c_str());
-    tip_ = GetSmartTipWnd(nullptr);
+    tip_ = dynamic_cast<CSmartTipsWnd*>(GetSmartTipWnd(nullptr));
     WsAsrSetCallback(&callback_);
   }
 
   void TearDown() override {
     WsAsrSetCallback(nullptr);
     WsAsrDisconnect();
-    EXPECT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
+    EXPECT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
     fake_.Stop();
     os::testing::ResetWindowSystem();
     CPaintManagerUI::Term();
@@ -326,7 +325,7 @@ class SpeechServiceTest : public ::testing::Test {
   // Closes the connection and waits until its thread has ended.
   void Close() {
     WsAsrDisconnect();
-    ASSERT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
+    ASSERT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
   }
 
   FakeSpeechConnection WaitForFrames(std::size_t connection, std::size_t count) {
@@ -433,7 +432,7 @@ TEST_F(SpeechServiceTest, RepliesReachTheCallbackAsTheirTableSays) {
       const FakeSpeechConnection log = fake_.Connection(connection);
       EXPECT_EQ(log.clientCloseCode, 1000);
       EXPECT_FALSE(log.closedByService);
-      ASSERT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
+      ASSERT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
       EXPECT_FALSE(WsAsrIsConnected());
       EXPECT_TRUE(config_->m_sessionEnded);
     } else {
@@ -464,7 +463,7 @@ TEST_F(SpeechServiceTest, TheLastFrameAndTheLastResultCloseTheConnection) {
   WsAsrSetFrameStatus(2);
   SendFrame("rest");
   ASSERT_TRUE(fake_.WaitForClosed(0, kWait));
-  ASSERT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
+  ASSERT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
   const FakeSpeechConnection connection = fake_.Connection(0);
   ASSERT_EQ(connection.frames.size(), 2u);
   EXPECT_EQ(connection.frames[0].content.size(), 800u);
@@ -490,7 +489,7 @@ TEST_F(SpeechServiceTest, EveryCloseEndsTheSessionAndOnlyTheServicesHidesTheSmar
       ASSERT_TRUE(WaitUntil(WsAsrIsConnected));
       WsAsrDisconnect();
     }
-    ASSERT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
+    ASSERT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
     EXPECT_FALSE(WsAsrIsConnected());
     EXPECT_EQ(config_->m_voiceIdle, 1);
     EXPECT_TRUE(config_->m_sessionEnded);
@@ -559,7 +558,7 @@ TEST_F(SpeechServiceTest, AFailedConnectionEndsTheSessionQuietlyAndTheNextStartW
     config_->m_sessionEnded = false;
     WsAsrSetFrameStatus(0);
     WsAsrConnectAsync();
-    ASSERT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
+    ASSERT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
     EXPECT_FALSE(WsAsrIsConnected());
     EXPECT_TRUE(config_->m_sessionEnded);
     EXPECT_EQ(config_->m_voiceIdle, 0);  // the key release sets it
@@ -594,13 +593,13 @@ TEST_F(SpeechServiceTest, QuickStartsWhileOpeningMakeOneConnection) {
   WsAsrConnectAsync();
   WsAsrConnectAsync();
   WsAsrConnectAsync();
-  EXPECT_EQ(speech_service_testing::ConnectionThreadCount(), 1);
+  EXPECT_EQ(WsAsrConnectionThreadCount(), 1);
   fake_.Thaw();
   ASSERT_TRUE(WaitUntil(WsAsrIsConnected));
   WsAsrConnectAsync();  // open: nothing either
   SendFrame("one");
   WaitForFrames(0, 1);
-  EXPECT_EQ(speech_service_testing::ConnectionThreadCount(), 1);
+  EXPECT_EQ(WsAsrConnectionThreadCount(), 1);
   EXPECT_EQ(fake_.ConnectionCount(), 1u);
 }
 
@@ -620,7 +619,7 @@ TEST_F(SpeechServiceTest, AStartWhileTheOldConnectionClosesKeepsTheNewSession) {
 
   fake_.Thaw();  // now the old connection closes
   ASSERT_TRUE(fake_.WaitForClosed(0, kWait));
-  ASSERT_TRUE(speech_service_testing::WaitForConnectionThreads(1, kWait));
+  ASSERT_TRUE(WsAsrWaitForConnectionThreads(1, kWait));
   EXPECT_EQ(fake_.Connection(0).clientCloseCode, 1000);
   EXPECT_TRUE(WsAsrIsConnected());
   EXPECT_FALSE(config_->m_sessionEnded);
@@ -731,7 +730,7 @@ TEST_F(SpeechServiceTest, ATlsHostIsTrustedOnlyWithAKnownCertificateForItsName) 
     WsAsrConnectAsync();
     EXPECT_EQ(probe.HandshakeCompleted(), c.completes);
     // The probe speaks no WebSocket: every case ends as a failed connection.
-    ASSERT_TRUE(speech_service_testing::WaitForConnectionThreads(0, kWait));
+    ASSERT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
     EXPECT_TRUE(config_->m_sessionEnded);
   }
 }

@@ -26,6 +26,7 @@
 #include "support/foreign_app.h"
 #include "os/input.h"
 #include "os/window_system.h"
+#include "support/reader_body.h"
 #include "support/simulated_devices.h"
 #include "support/manual_clock.h"
 #include "voice/text_plan.h"
@@ -96,12 +97,14 @@ std::wstring VietnameseSpaced(const std::wstring& text) {
 
 class TextOutputTest : public apptest::MainWindowTest {
  protected:
+  testsupport::ReaderBodyTwin readerBody_{[](void*) { return 0u; }};
+
   void SetUp() override {
     apptest::MainWindowTest::SetUp();
     CMainWnd::SetDeviceMonitorEnabled(false);
-    // No reader runs: the tests connect the simulated receiver themselves,
-    // and on the manual clock the Bluetooth probe would poll without rest.
-    SetReceiverReaderBodyForTesting([](void*) { return 0u; });
+    // No reader runs (readerBody_): the tests connect the simulated receiver
+    // themselves, and on the manual clock the Bluetooth probe would poll
+    // without rest.
     RequestBluetoothReaderStop();
     os::InstallClock(&clock_);
     CAppConfig& config = Config();
@@ -128,7 +131,6 @@ class TextOutputTest : public apptest::MainWindowTest {
     apptest::MainWindowTest::TearDown();
     os::InstallClock(nullptr);
     ClearBluetoothReaderStop();
-    SetReceiverReaderBodyForTesting({});
     CMainWnd::SetDeviceMonitorEnabled(true);
     os::GetInProcessClipboard().SetHeldByOtherProgram(false);
     os::GetInProcessClipboard().Reset();

@@ -26,6 +26,7 @@
 #include "os/input.h"
 #include "os/paths.h"
 #include "os/window_system.h"
+#include "support/installed.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "uilib/container_ui.h"
@@ -54,22 +55,21 @@ std::vector<std::string> TranslationRequests() {
   return Translations().requests;
 }
 
-}  // namespace
+// The translation requests every tip's engine makes, recorded.
+class RecordingTranslations final : public ITranslationRequests {
+ public:
+  bool BaiduTranslateAsyncW(ITranslateEngineCallBack*, const std::wstring&) override { return false; }
+  bool SpeakAsync(ITranslateEngineCallBack*, const std::string&) override { return false; }
+  bool TranslateOwnServerGetAsync(ITranslateEngineCallBack* owner, const std::string& utf8Text) override {
+    std::lock_guard<std::mutex> lock(Translations().mutex);
+    Translations().requests.push_back(utf8Text);
+    Translations().callback = owner;
+    return true;
+  }
+  bool TranslateOwnServerAsync(ITranslateEngineCallBack*, const std::wstring&) override { return false; }
+};
 
-bool TranslateEngine::SetCallback(ITranslateEngineCallBack* callback) {
-  m_callback = callback;
-  return true;
-}
-bool TranslateEngine::Stop() { return true; }
-bool TranslateEngine::BaiduTranslateAsyncW(const std::wstring&) { return false; }
-bool TranslateEngine::SpeakAsync(const std::string&) { return false; }
-bool TranslateEngine::TranslateOwnServerGetAsync(const std::string& utf8Text) {
-  std::lock_guard<std::mutex> lock(Translations().mutex);
-  Translations().requests.push_back(utf8Text);
-  Translations().callback = m_callback;
-  return true;
-}
-bool TranslateEngine::TranslateOwnServerAsync(const std::wstring&) { return false; }
+}  // namespace
 
 namespace {
 
@@ -101,6 +101,9 @@ CAniImageUI& Icon(WindowImplBase& tip) {
 
 class TipsTest : public ::testing::Test {
  protected:
+  RecordingTranslations translations_;
+  testsupport::Installed<ITranslationRequests> installedTranslations_{InstallTranslationRequests, &translations_};
+
   void SetUp() override {
     os::InstallClock(&clock_);
     os::GetInProcessWindowServer().SetScreenSize(kScreenWidth, kScreenHeight);
@@ -650,20 +653,26 @@ TEST_F(TipsTest, CallsToATipWhoseWindowIsGoneDoNothing) {
   EXPECT_TRUE(TranslationRequests().empty());
 }
 
-// The settings store owns the tips: a tip whose window is gone is still
-// there to be replaced (and deleted) by the next request.
+// The owners hold the tips: each is made once, hidden, with the tips' styles,
+// and a tip whose window is gone is still there to be replaced (and deleted)
+// by the next request.
 TEST_F(TipsTest, AGoneWindowIsReplacedByTheOwner) {
-  CSmartTipsWnd* first = GetSmartTipWnd(nullptr);
-  CVoiceTipsWnd* voice = GetVoiceTipWnd(nullptr);
+  auto* first = dynamic_cast<CSmartTipsWnd*>(GetSmartTipWnd(nullptr));
+  auto* voice = dynamic_cast<CVoiceTipsWnd*>(GetVoiceTipWnd(nullptr));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(voice, nullptr);
   ASSERT_TRUE(first->IsWindowAlive());
   EXPECT_FALSE(os::IsWindowVisible(first->GetHWND()));
+  EXPECT_EQ(os::GetWindowStyle(first->GetHWND()), kTipStyle & ~os::WS_VISIBLE);  // made, then hidden
+  EXPECT_EQ(os::GetWindowExStyle(voice->GetHWND()), kTipExStyle);
   EXPECT_EQ(os::FindWindowW(L"SmartTipsWnd", L"Talvex_SmartTip"), first->GetHWND());
   EXPECT_EQ(os::FindWindowW(L"VoiceTipsWnd", L"Talvex_Voice_Tip"), voice->GetHWND());
   EXPECT_EQ(GetSmartTipWnd(nullptr), first);
 
   ASSERT_TRUE(os::DestroyWindow(first->GetHWND()));
   EXPECT_FALSE(first->IsWindowAlive());
-  CSmartTipsWnd* second = GetSmartTipWnd(nullptr);
+  auto* second = dynamic_cast<CSmartTipsWnd*>(GetSmartTipWnd(nullptr));
+  ASSERT_NE(second, nullptr);
   ASSERT_TRUE(second->IsWindowAlive());
   second->ShowStatus(kTipStart);
   EXPECT_TRUE(os::IsWindowVisible(second->GetHWND()));

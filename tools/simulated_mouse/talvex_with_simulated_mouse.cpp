@@ -42,7 +42,6 @@
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "voice/speech_service.h"
-#include "voice/speech_service_testing.h"
 
 namespace {
 
@@ -279,7 +278,7 @@ void ServeShippedModels(testsupport::FakeMakerApi& api) {
 void EndSpeechConnections() {
   WsAsrSetCallback(nullptr);
   if (WsAsrIsConnected()) WsAsrDisconnect();
-  speech_service_testing::WaitForConnectionThreads(0, std::chrono::seconds(2));
+  WsAsrWaitForConnectionThreads(0, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "app/program_seams.h"
+
+#include <memory>
+
+#include "app/main_wnd.h"
+#include "app/window_manager.h"
+#include "cloud/event_log.h"
+#include "cloud/key_action_executor.h"
+#include "cloud/model_load_neighbours.h"
+#include "commands/installed_neighbours.h"
+#include "commands/key_actions.h"
+#include "config/session_services.h"
+#include "device/device_audio.h"
+#include "device/presence_scan.h"
+#include "voice/speech_engine.h"
+#include "voice/speech_service.h"
+#include "voice/voice_tips.h"
+
+namespace {
+
+// The settings store's session check and usage report: the speech-service
+// client, the tips and the usage-event log.
+class ProgramSessionServices final : public ISessionServices {
+ public:
+  bool IsSpeechConnected() override { return WsAsrIsConnected(); }
+  void DisconnectSpeech() override { WsAsrDisconnect(); }
+  void SetSpeechFrameStatus(int status) override { WsAsrSetFrameStatus(status); }
+  void ConnectSpeechAsync() override { WsAsrConnectAsync(); }
+  void StartTipHideTimers(int ms) override {
+    GetVoiceTipWnd(nullptr)->StartHideTimer(ms);
+    GetSmartTipWnd(nullptr)->StartHideTimer(ms);
+  }
+  void PostEventLog(int eventTypeId, const std::string& eventText, const std::string& secondText) override {
+    ::PostEventLog(eventTypeId, eventText, secondText);
+  }
+};
+
+// Device audio into the main window's current engine or the speech service.
+class ProgramDeviceAudioSink final : public IDeviceAudioSink {
+ public:
+  void WriteToEngine(CMainWnd* mainWindow, const std::uint8_t* pcm, int bytes, bool end) override {
+    const std::shared_ptr<ISpeechRecognizerEngine> engine =
+        mainWindow != nullptr ? mainWindow->GetRecognizer() : nullptr;
+    if (!engine) return;
+    engine->WriteAudio(pcm, bytes, false);
+    if (end) engine->Stop();
+  }
+  void SendFrame(const char* data, int length, bool rate8k) override { WsAsrSendFrame(data, length, rate8k); }
+  void SetFrameStatus(int status) override { WsAsrSetFrameStatus(status); }
+};
+
+// The window manager's operations that the voice tips and the key actions
+// reach.
+class ProgramWindows final : public ICaretPen, public IFeatureWindows {
+ public:
+  void ShowPenAtCaret() override { CWindowManager::GetInstance()->ShowPenAtCaret(); }
+  void StopPenAnimation() override { CWindowManager::GetInstance()->StopPenAnimation(); }
+  void SearchSelection() override { CWindowManager::GetInstance()->SearchSelection(); }
+  void SendChatText(const std::wstring& text, bool maximize) override {
+    CWindowManager::GetInstance()->SendChatText(text, maximize);
+  }
+};
+
+}  // namespace
+
+void InstallProgramSeams() {
+  static ProgramSessionServices sessionServices;
+  static ProgramDeviceAudioSink deviceAudioSink;
+  static ProgramWindows windows;
+  InstallSessionServices(&sessionServices);
+  InstallDeviceAudioSink(&deviceAudioSink);
+  InstallPresenceScanNeighbours(&ThePresenceScanNeighbours());
+  InstallModelLoadNeighbours(&TheModelLoadNeighbours());
+  InstallKeyActionExecutor(&TheKeyActionExecutor());
+  InstallCaretPen(&windows);
+  InstallFeatureWindows(&windows);
+}
