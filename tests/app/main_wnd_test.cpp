@@ -12,6 +12,7 @@
 #include "config/app_config.h"
 #include "os/window_server.h"
 #include "os/paths.h"
+#include "os/input.h"
 #include "os/window_system.h"
 #include "ui/set_wnd.h"
 #include "uilib/resource_manager.h"
@@ -21,15 +22,13 @@ namespace {
 using apptest::MainWindowTest;
 using apptest::SettingsRecorder;
 
-// The hot keys asked for since the windows were created: those whose
-// identifier was computed.
+// The hot keys asked for so far in the process: those whose atom exists
+// (atoms live as long as the session).
 std::vector<std::wstring> HotKeysAsked() {
-  const CWindowManager& windows = *CWindowManager::GetInstance();
   std::vector<std::wstring> names;
-  if (windows.m_hotKeyScrTrans != 0) names.push_back(L"scrtrans");
-  if (windows.m_hotKeyInput != 0) names.push_back(L"input");
-  if (windows.m_hotKeyTrans != 0) names.push_back(L"trans");
-  if (windows.m_hotKeySearch != 0) names.push_back(L"search");
+  for (const wchar_t* name : {L"scrtrans", L"input", L"trans", L"search"}) {
+    if (os::GlobalFindAtomW(std::wstring(L"TalvexHotKey_") + name) != 0) names.push_back(name);
+  }
   return names;
 }
 
@@ -103,9 +102,10 @@ TEST_F(MainWindowTest, ScreenTranslationHotKeyOnlyWhenItsSwitchIsOn) {
     std::vector<std::wstring> hotKeys;
   };
   const Case cases[] = {
-      {"on", {L"scrtrans", L"input", L"trans", L"search"}},
+      // Atoms stay once added, so "on" comes last.
       {"off", {L"input", L"trans", L"search"}},
       {"ON", {L"input", L"trans", L"search"}},
+      {"on", {L"scrtrans", L"input", L"trans", L"search"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screenSwitch);
@@ -202,12 +202,14 @@ TEST_F(MainWindowTest, RightClickOpensATrayMenuAboveTheCursorInsideTheScreen) {
     os::Point cursor;
     os::Point menu;
   };
+  std::vector<HWND> menus;
   for (const Case& c : {Case{{1900, 1050}, {1920 - 210 - 20, 1050 - 294}}, Case{{500, 1000}, {480, 706}}}) {
     os::SetCursorPos(c.cursor);
     ASSERT_TRUE(main_->GetTrayIcon().SimulateClick(os::WM_RBUTTONUP));
     os::RunUntilIdle();
     const HWND menu = os::GetForegroundWindow();
     ASSERT_NE(menu, nullptr);
+    menus.push_back(menu);
     EXPECT_EQ(os::GetClassNameW(menu), L"TrayMenu");
     EXPECT_EQ(os::GetWindowTextW(menu), L"traymenu");
     EXPECT_EQ(os::GetParent(menu), main_->GetHWND());
@@ -216,8 +218,10 @@ TEST_F(MainWindowTest, RightClickOpensATrayMenuAboveTheCursorInsideTheScreen) {
     EXPECT_EQ(os::GetWindowRect(menu).left, c.menu.x);
     EXPECT_EQ(os::GetWindowRect(menu).top, c.menu.y);
   }
-  // Every click opens a menu of its own.
-  EXPECT_EQ(CountWindowsOfClass(L"TrayMenu"), 2);
+  // Every click opens a menu of its own; the first closed when the second
+  // took the focus.
+  EXPECT_NE(menus[0], menus[1]);
+  EXPECT_EQ(CountWindowsOfClass(L"TrayMenu"), 1);
 }
 
 TEST(MouseModel209, OnlyThatExactType) {

@@ -273,7 +273,7 @@ TEST_F(WindowManagerTest, RefusedHotKeyShowsTheBoxAndKeepsItsIdentifier) {
   EXPECT_EQ(dialogs[0].text, L"快捷键注册失败");
   EXPECT_EQ(dialogs[0].caption, L"提示");
   EXPECT_EQ(dialogs[0].flags, os::MB_OK);
-  EXPECT_NE(manager_.m_hotKeyTrans, 0);
+  EXPECT_EQ(manager_.m_hotKeyTrans, static_cast<std::uint16_t>(os::GlobalFindAtomW(L"TalvexHotKey_trans") - 0xC000));
   // Any other name does nothing.
   manager_.RegisterHotKey(CDuiString(L"unknown"));
   EXPECT_EQ(os::testing::RecordedDialogs().size(), 1u);
