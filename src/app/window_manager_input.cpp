@@ -9,6 +9,7 @@
 #include "app/window_manager.h"
 #include "config/app_config.h"
 #include "messages/window_messages.h"
+#include "os/clock.h"
 #include "os/dialogs.h"
 #include "os/input.h"
 
@@ -89,7 +90,7 @@ os::Lresult DialogCancelHookProc(int code, os::Wparam wParam, os::Lparam lParam)
       }
       if (button != nullptr) {
         os::PostMessageW(button, os::WM_LBUTTONDOWN, 0, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        os::Sleep(std::chrono::milliseconds(20));
         os::PostMessageW(button, os::WM_LBUTTONUP, 0, 0);
       }
     }

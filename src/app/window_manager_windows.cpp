@@ -11,6 +11,7 @@
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "os/clipboard.h"
+#include "os/clock.h"
 #include "os/input.h"
 #include "os/window_system.h"
 
@@ -197,7 +198,7 @@ void CWindowManager::SearchSelection() {
   }
   os::KeybdEvent(os::VK_CONTROL, 0, 0);
   os::KeybdEvent('C', 0, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  os::Sleep(std::chrono::milliseconds(15));
   os::KeybdEvent('C', 0, os::KEYEVENTF_KEYUP);
   os::KeybdEvent(os::VK_CONTROL, 0, os::KEYEVENTF_KEYUP);
   // The earlier clipboard contents are not restored.

@@ -450,12 +450,13 @@ TEST(CtrlTrigger, AnyCtrlCountsOnlyForTheCtrlTrigger) {
 
 // ---- the dialog hook -----------------------------------------------------------
 
-// A scan that raises a shortcut dialog on its own thread and waits for a
-// click on it, as resolving a broken shortcut may.
+// A scan that raises a shortcut dialog on its own thread, as resolving a
+// broken shortcut may. Its scripted answer is OK; a click on a button
+// overrides it and leaves the answer for the next dialog.
 class ShortcutDialogScan final : public IInstalledAppScan {
  public:
   std::vector<InstalledApp> Scan() override {
-    os::testing::ScriptDialogAnswer(os::testing::DialogAnswer::WaitForClick());
+    os::testing::ScriptDialogAnswer(os::testing::DialogAnswer::Choice(os::IDOK));
     result = os::MessageBoxW(nullptr, L"The shortcut's target is missing.", L"创建快捷方式问题", os::MB_OKCANCEL);
     InstalledApp app;
     app.name[0] = u'A';
@@ -478,6 +479,9 @@ TEST_F(WindowManagerTest, DialogHookCancelsTheScanThreadsShortcutDialog) {
   const std::vector<InstalledApp> apps = manager_.GetInstalledAppList();
   ASSERT_EQ(apps.size(), 1u);
   EXPECT_EQ(apps[0].name[0], u'A');
+  // The hook went with the scan: a shortcut dialog of this thread takes the
+  // answer the scan's dialog left.
+  EXPECT_EQ(os::MessageBoxW(nullptr, L"x", L"快捷", os::MB_OKCANCEL), os::IDOK);
 }
 
 // ---- the tray menu -------------------------------------------------------------
