@@ -12,3 +12,6 @@ CArgbBitmap RenderWindowImage(CPaintManagerUI& pm);
 // Whether the client point (x, y) lies inside the window's region (always
 // true without one).
 bool IsInsideWindowRegion(const os::WindowRegion& region, int x, int y);
+
+// Makes the pixels of image outside the region transparent, row by row.
+void ClipToWindowRegion(CArgbBitmap& image, const os::WindowRegion& region);
