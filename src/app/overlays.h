@@ -221,3 +221,40 @@ class CPenWnd : public WindowImplBase {
  private:
   void ShowFrame();
 };
+
+// ---- text-translation pop-up and desktop subtitle ------------------------------
+
+// The pop-up that shows a text to translate beside where it was taken.
+class CTransWnd : public WindowImplBase {
+ public:
+  // Puts the text into the window, sizes the window from it and places it
+  // at (x, y) behind zOrder.
+  void SetSourceText(HWND zOrder, int x, int y, const CDuiString& text);
+  // Clears the texts and hides the window.
+  void ResetAndHide();
+
+ protected:
+  const wchar_t* GetWindowClassName() const override { return L"TransWnd"; }
+  CDuiString GetSkinFile() override { return L"transwnd.xml"; }
+  void OnFinalMessage(HWND hWnd) override {
+    WindowImplBase::OnFinalMessage(hWnd);
+    delete this;
+  }
+};
+
+// The desktop subtitle: the last result, cleared a while after it came.
+class CDesktop : public WindowImplBase {
+ public:
+  static constexpr std::uintptr_t kClearTimer = 111;
+  // The texts clear 3000 ms from now.
+  void StartClearTimer();
+
+ protected:
+  const wchar_t* GetWindowClassName() const override { return L"Desktop"; }
+  CDuiString GetSkinFile() override { return L"desktop.xml"; }
+  void OnFinalMessage(HWND hWnd) override {
+    WindowImplBase::OnFinalMessage(hWnd);
+    delete this;
+  }
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+};

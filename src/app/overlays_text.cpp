@@ -1,5 +1,6 @@
 // The windows of text work: the search icon beside a captured word and the
 // pen animation beside the caret.
+#include <algorithm>
 #include <cstdio>
 
 #include "app/overlays.h"
@@ -136,5 +137,44 @@ LRESULT CPenWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHa
     StopAnimation();
     bHandled = true;
   }
+  return 0;
+}
+
+// ---- text-translation pop-up and desktop subtitle ------------------------------
+
+namespace {
+constexpr int kTransMinWidth = 240;
+constexpr int kTransMaxWidth = 600;
+constexpr int kTransCharWidth = 14;  // the layout's font, one CJK character
+constexpr int kTransHeight = 160;
+constexpr unsigned kDesktopClearMs = 3000;
+
+void ClearText(CPaintManagerUI& pm, const wchar_t* name) {
+  if (CControlUI* control = pm.FindControl(name)) control->SetText(L"");
+}
+}  // namespace
+
+void CTransWnd::SetSourceText(HWND zOrder, int x, int y, const CDuiString& text) {
+  if (CControlUI* source = m_pm.FindControl(L"src_text")) source->SetText(text.GetData());
+  const long wanted = static_cast<long>(text.str().size()) * kTransCharWidth + 40;
+  const int width = static_cast<int>(std::clamp<long>(wanted, kTransMinWidth, kTransMaxWidth));
+  os::SetWindowPos(m_hWnd, zOrder, x, y, width, kTransHeight, os::SWP_NOACTIVATE | os::SWP_SHOWWINDOW);
+}
+
+void CTransWnd::ResetAndHide() {
+  ClearText(m_pm, L"src_text");
+  ClearText(m_pm, L"dst_text");
+  ShowWindow(false);
+}
+
+void CDesktop::StartClearTimer() { os::SetTimer(m_hWnd, kClearTimer, kDesktopClearMs); }
+
+LRESULT CDesktop::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) {
+  if (uMsg == os::WM_TIMER && wParam == kClearTimer) {
+    os::KillTimer(m_hWnd, kClearTimer);
+    ClearText(m_pm, L"subtitle_src");
+    ClearText(m_pm, L"subtitle_dst");
+  }
+  bHandled = false;
   return 0;
 }

@@ -163,6 +163,8 @@ class CWindowManager {
   CHuabiWnd* GetDrawingOverlay() const { return m_huabiWnd; }
   CImageWnd* GetMagnifier() const { return m_imageWnd; }
   CTuchuWnd* GetSpotlight() const { return m_tuchuWnd; }
+  CTransWnd* GetTransWnd() const { return m_transWnd; }
+  CDesktop* GetDesktopWnd() const { return m_desktopWnd; }
 
  private:
   CWindowManager() = default;

@@ -23,6 +23,7 @@ constexpr std::uintptr_t kSpotlightFollowTimer = 1236;
 constexpr std::uintptr_t kPenCountdownTimer = 400;
 
 constexpr DWORD kPointerStyle = 0x80880000;  // WS_POPUP | WS_BORDER | WS_SYSMENU
+constexpr DWORD kPopupStyle = 0x808C0000;    // and WS_THICKFRAME
 constexpr DWORD kToolExStyle = os::WS_EX_TOOLWINDOW;
 constexpr DWORD kClickThroughExStyle = os::WS_EX_TOOLWINDOW | os::WS_EX_TRANSPARENT;
 
@@ -48,14 +49,16 @@ void CloseWindow(CWindowWnd* window) {
 void CWindowManager::CreateAllWindows(os::WindowHandle mainWindow) {
   m_hwndMain = mainWindow;
   // In the table's order; the chat (1), search (3), screen-translation (5),
-  // text-translation (4), tip (11), message-bar (12) and desktop (13)
-  // windows come with their subsystems and stay null until then.
+  // tip (11) and message-bar (12) windows come with their subsystems and
+  // stay null until then.
   m_iconWnd = CreateHidden<CIconWnd>(L"iconwnd", kPointerStyle, kToolExStyle);
+  m_transWnd = CreateHidden<CTransWnd>(L"transwnd", kPopupStyle, kToolExStyle);
   m_penWnd = CreateHidden<CPenWnd>(L"penwnd", kPointerStyle, kToolExStyle);
   m_lpWnd = CreateHidden<CLPWnd>(L"lpwnd", kPointerStyle, kToolExStyle);
   CreateDrawingOverlay();
   m_imageWnd = CreateHidden<CImageWnd>(L"ImageWnd", kPointerStyle, kToolExStyle);
   m_tuchuWnd = CreateHidden<CTuchuWnd>(L"TuchuWnd", kPointerStyle, kToolExStyle);
+  m_desktopWnd = CreateHidden<CDesktop>(L"desktop", kPopupStyle, kToolExStyle);
   m_hotKeyScrTrans = 0;
   m_hotKeyInput = 0;
   m_hotKeySearch = 0;
@@ -70,12 +73,16 @@ void CWindowManager::CloseAllWindows() {
   // The order of the table; the windows delete themselves once gone, and the
   // laser dot and the pen animation only hide (they end with the process).
   CloseWindow(m_iconWnd);
+  CloseWindow(m_transWnd);
   CloseWindow(m_penWnd);
   CloseWindow(m_lpWnd);
   CloseWindow(m_huabiWnd);
   CloseWindow(m_imageWnd);
   CloseWindow(m_tuchuWnd);
+  CloseWindow(m_desktopWnd);
   m_iconWnd = nullptr;
+  m_transWnd = nullptr;
+  m_desktopWnd = nullptr;
   m_penWnd = nullptr;
   m_lpWnd = nullptr;
   m_huabiWnd = nullptr;
@@ -218,10 +225,22 @@ void CWindowManager::SearchSelection() {
   }
 }
 
+// ---- the text-translation pop-up and the desktop subtitle ----------------------
+
+void CWindowManager::ShowTransSource(os::WindowHandle zOrder, int x, int y, const CDuiString& text) {
+  if (m_transWnd != nullptr) m_transWnd->SetSourceText(zOrder, x, y, text);
+}
+
+void CWindowManager::HideTransWnd() {
+  if (m_transWnd != nullptr) m_transWnd->ResetAndHide();
+}
+
+void CWindowManager::StartDesktopTimer() {
+  if (m_desktopWnd != nullptr) m_desktopWnd->StartClearTimer();
+}
+
 // ---- forwarders to windows still to come ---------------------------------------
 
-void CWindowManager::ShowTransSource(os::WindowHandle, int, int, const CDuiString&) {}
-void CWindowManager::HideTransWnd() {}
 void CWindowManager::ShowScrTransResult(os::WindowHandle, int, int, const CDuiString&) {}
 void CWindowManager::HideScrTransWnd() {}
 void CWindowManager::SetScrTransMode(int) {}
@@ -233,6 +252,5 @@ int CWindowManager::GetChatTab() { return -1; }
 void CWindowManager::InputChatText(const std::wstring&, bool) {}
 void CWindowManager::ReloadChatPage() {}
 void CWindowManager::NavigateChatTab(bool) {}
-void CWindowManager::StartDesktopTimer() {}
 void CWindowManager::ShowGeneralMessage(const std::wstring&, int) {}
 void CWindowManager::ShowTipMessage(const std::wstring&) {}

@@ -89,7 +89,8 @@ class WindowManagerTest : public ::testing::Test {
   void SetUp() override {
     ProgramFolders();
     for (const char* layout :
-         {"huabi.xml", "image_up.xml", "lpwnd.xml", "tuchu.xml", "icon.xml", "penwnd.xml", "traymenu.xml"}) {
+         {"huabi.xml", "image_up.xml", "lpwnd.xml", "tuchu.xml", "icon.xml", "penwnd.xml", "traymenu.xml",
+          "transwnd.xml", "desktop.xml"}) {
       std::filesystem::copy_file(std::filesystem::path(TALVEX_TEST_SKIN_DIR) / layout, skin_ / layout);
     }
     CPaintManagerUI::SetResourcePath(os::PathToWide(skin_.path()).c_str());
@@ -198,10 +199,7 @@ TEST_F(WindowManagerTest, ForwardersWithoutTheirWindowsDoNothing) {
   manager_.SendChatText(L"text", false);
   manager_.ShowSearchWnd(os::HWND_TOPMOST, 1, 2, CDuiString(L"x"));
   manager_.HideSearchWnd();
-  manager_.ShowTransSource(nullptr, 1, 2, CDuiString(L"x"));
-  manager_.HideTransWnd();
   manager_.ShowScrTransResult(nullptr, 1, 2, CDuiString(L"x"));
-  manager_.StartDesktopTimer();
   manager_.ShowGeneralMessage(L"x", 100);
   manager_.ShowTipMessage(L"x");
   // Every window of the shell's own exists, hidden.
@@ -230,6 +228,27 @@ TEST_F(WindowManagerTest, SearchingTheSelectionCopiesWhatTheApplicationUnderTheC
   field.Select(0, 14);
   manager_.SearchSelection();
   EXPECT_EQ(os::GetClipboardText().value_or(L""), L"selected words");
+}
+
+TEST_F(WindowManagerTest, TranslationPopUpShowsTheSourceAndTheSubtitleClearsAfterThreeSeconds) {
+  CTransWnd* trans = manager_.GetTransWnd();
+  manager_.ShowTransSource(os::HWND_TOPMOST, 40, 50, CDuiString(L"text to translate"));
+  const HWND hwnd = trans->GetHWND();
+  EXPECT_TRUE(os::IsWindowVisible(hwnd));
+  EXPECT_EQ(os::GetWindowRect(hwnd).left, 40);
+  EXPECT_EQ(trans->GetPaintManager().FindControl(L"src_text")->GetText(), L"text to translate");
+  manager_.HideTransWnd();
+  EXPECT_FALSE(os::IsWindowVisible(hwnd));
+  EXPECT_EQ(trans->GetPaintManager().FindControl(L"src_text")->GetText(), L"");
+
+  CDesktop* desktop = manager_.GetDesktopWnd();
+  CControlUI* subtitle = desktop->GetPaintManager().FindControl(L"subtitle_src");
+  subtitle->SetText(L"said");
+  manager_.StartDesktopTimer();
+  Advance(2999ms);
+  EXPECT_EQ(subtitle->GetText(), L"said");
+  Advance(1ms);
+  EXPECT_EQ(subtitle->GetText(), L"");
 }
 
 // ---- hot keys ------------------------------------------------------------------
