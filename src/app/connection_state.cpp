@@ -24,6 +24,13 @@ constexpr unsigned kTrayIconDisconnected = 102;
 
 // Set from a start until the reader it started has returned.
 std::atomic<bool> g_readerRunning{false};
+// The start-up scan's result arrived while a reader ran: that reader may have
+// found no ids, so its thread runs the reader once more when it returns.
+std::atomic<bool> g_startAfterScan{false};
+
+std::mutex g_windowMutex;  // guards g_readerWindow and g_readersStopped
+CMainWnd* g_readerWindow = nullptr;  // the window readers are started with
+bool g_readersStopped = false;       // the main window is going
 
 class ThreadReaderBody final : public IReceiverReaderBody {
  public:
@@ -37,21 +44,56 @@ IReceiverReaderBody& DefaultReaderBody() {
 
 os::Seam<IReceiverReaderBody> g_readerBody(DefaultReaderBody);
 
-}  // namespace
+// A scan result that came while the reader ran is taken by one more run,
+// unless the window is going or a start elsewhere has taken it meanwhile.
+bool RunAgainAfterScan() {
+  std::lock_guard<std::mutex> lock(g_windowMutex);
+  if (g_readersStopped || !g_startAfterScan.load()) return false;
+  return !g_readerRunning.exchange(true);
+}
 
-bool StartReceiverReader(CMainWnd* mainWindow) {
+bool StartReaderThread(CMainWnd* mainWindow) {
   if (g_readerRunning.exchange(true)) return false;
   IReceiverReaderBody* body = &GetReceiverReaderBody();
   std::thread([body, mainWindow] {
-    body->Run(mainWindow);
-    g_readerRunning = false;
+    do {
+      // The scan stores the ids before it asks, so a run from here sees them.
+      g_startAfterScan = false;
+      body->Run(mainWindow);
+      g_readerRunning = false;
+    } while (RunAgainAfterScan());
   }).detach();
   return true;
+}
+
+}  // namespace
+
+bool StartReceiverReader(CMainWnd* mainWindow) {
+  if (mainWindow != nullptr) {
+    std::lock_guard<std::mutex> lock(g_windowMutex);
+    if (!g_readersStopped) g_readerWindow = mainWindow;
+  }
+  return StartReaderThread(mainWindow);
+}
+
+void StartReceiverReaderAfterScan() {
+  CAppConfig* config = CAppConfig::Instance();
+  if (!config->m_deviceConnected || config->m_hidReceiver.IsOpen()) return;
+  // Under the lock, so the window cannot go between the test and the start.
+  std::lock_guard<std::mutex> lock(g_windowMutex);
+  if (g_readerWindow == nullptr || g_readersStopped) return;  // the window's own start finds the ids
+  g_startAfterScan = true;
+  StartReaderThread(g_readerWindow);
 }
 
 bool IsReceiverReaderRunning() { return g_readerRunning; }
 
 void StopDeviceReaders(std::chrono::milliseconds timeout) {
+  {
+    std::lock_guard<std::mutex> lock(g_windowMutex);
+    g_readersStopped = true;
+    g_readerWindow = nullptr;
+  }
   RequestReceiverReaderStop();
   RequestBluetoothReaderStop();
   // Real time: a stopping reader ends within one pass of its own loop.

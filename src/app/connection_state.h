@@ -12,6 +12,12 @@ class CMainWnd;
 // device notices arriving before the first reader has opened the receiver
 // must not start two readers on one device. True when a reader was started.
 bool StartReceiverReader(CMainWnd* mainWindow);
+// The start-up scan's result: when it found a device and the main window has
+// already started its reader (which found no ids then, on a first start),
+// the reader is started, or run once more when one is still running. Before
+// the main window exists it does nothing: the window's own start finds the
+// ids the scan stored. Nothing after the main window has begun to go.
+void StartReceiverReaderAfterScan();
 // True from such a start until that reader has returned.
 bool IsReceiverReaderRunning();
 // Asks both reader threads to end and waits for them, at most timeout: they

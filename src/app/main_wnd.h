@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "os/device_monitor.h"
 #include "os/input.h"
@@ -22,6 +23,7 @@
 #include "uilib/menu_wnd.h"
 #include "uilib/tray_icon.h"
 #include "uilib/window_impl_base.h"
+#include "app/streaming_merge.h"
 #include "voice/speech_engine.h"
 
 class CSetWnd;
@@ -61,9 +63,13 @@ class CMainWnd : public WindowImplBase,
   void TypeQueuedText(const std::wstring& text, bool isLast, int backspaces);
   bool TypeTranslationResult(const std::string& utf8Text);
 
-  // ---- the streaming-result merge of the dictation engine ----
+  // ---- the streaming-result merge of the dictation engine (UI thread) ----
+  // Each takes one result object; an empty or unparsable one changes nothing
+  // and gives an empty result. The whole current text as UTF-8:
   std::string AssembleStreamingResult(const std::string& json);
+  // Types the change into the foreground application; returns the piece typed.
   std::wstring AssembleAndTypeStreamingResult(const std::string& json, int flag);
+  // The whole current text, also kept as UTF-8 in m_mergedText.
   std::wstring MergeStreamingResult(const std::string& json);
 
   void Notify(TNotifyUI& msg) override;
@@ -194,9 +200,11 @@ class CMainWnd : public WindowImplBase,
   std::string m_finalText;        // the session's final texts, concatenated (UTF-8)
   std::string m_mergedText;       // latest result in the system code page; empty: no text yet
   std::wstring m_typedText;       // exactly what was typed into the foreground application (UI thread)
-  // The streaming merge's state (UI thread).
+  // The streaming merge's state (UI thread): the session's segments, the
+  // text they stand for, the characters the last merge deleted and the last
+  // result's text.
   std::wstring m_assembledText;
-  std::wstring m_segments;
+  std::vector<StreamingSegment> m_segments;
   int m_replaceCount = 0;
   std::string m_lastMergeText;
   bool m_wordCaptureLoaded = false;

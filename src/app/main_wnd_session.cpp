@@ -235,6 +235,11 @@ bool CMainWnd::StartRecognition() {
   }
   StartPostingSession();
   m_typedText.clear();
+  // The streaming merge starts over with the session, whatever its first segment.
+  m_segments.clear();
+  m_assembledText.clear();
+  m_lastMergeText.clear();
+  m_replaceCount = 0;
   auto start = std::make_unique<SessionThreadStart>();
   start->engine = GetRecognizer();
   start->mainWindow = m_hWnd;

@@ -11,10 +11,12 @@
 #include "commands/key_actions.h"
 #include "config/session_services.h"
 #include "device/device_audio.h"
+#include "device/device_timers.h"
 #include "device/presence_scan.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_service.h"
 #include "voice/voice_tips.h"
+#include "voice/xf_engine.h"
 
 namespace {
 
@@ -49,10 +51,15 @@ class ProgramDeviceAudioSink final : public IDeviceAudioSink {
   void SetFrameStatus(int status) override { WsAsrSetFrameStatus(status); }
 };
 
-// The window manager's operations that the voice tips and the key actions
-// reach.
-class ProgramWindows final : public ICaretPen, public IFeatureWindows {
+// The window manager's operations that the voice tips, the key actions,
+// the dictation engine and the device-ready path reach.
+class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IChatPageReloader,
+                             public IGeneralMessage {
  public:
+  void ReloadChatPage() override { CWindowManager::GetInstance()->ReloadChatPage(); }
+  void ShowGeneralMessage(const std::wstring& text, int elapseMs) override {
+    CWindowManager::GetInstance()->ShowGeneralMessage(text, elapseMs);
+  }
   void ShowPenAtCaret() override { CWindowManager::GetInstance()->ShowPenAtCaret(); }
   void StopPenAnimation() override { CWindowManager::GetInstance()->StopPenAnimation(); }
   void SearchSelection() override { CWindowManager::GetInstance()->SearchSelection(); }
@@ -74,4 +81,6 @@ void InstallProgramSeams() {
   InstallKeyActionExecutor(&TheKeyActionExecutor());
   InstallCaretPen(&windows);
   InstallFeatureWindows(&windows);
+  InstallChatPageReloader(&windows);
+  InstallGeneralMessage(&windows);
 }

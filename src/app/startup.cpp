@@ -6,6 +6,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "app/connection_state.h"
 #include "cloud/event_log.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
@@ -66,6 +67,8 @@ unsigned StartupReportThread(void*) {
 unsigned UsbScanThread(void*) {
   CAppConfig* config = CAppConfig::Instance();
   config->m_deviceConnected = config->DetectUsbDevice();
+  // The main window may have started its reader before the ids were stored.
+  StartReceiverReaderAfterScan();
   return 0;
 }
 

@@ -92,6 +92,9 @@ class CWindowManager {
   // The chat window's current tab: 0 its first tab, 1 or more another; -1
   // when there is no chat window.
   int GetChatTab();
+  // Loads the chat window's page again (its first tab), for a device that
+  // has just become ready.
+  void ReloadChatPage();
   // Puts a text into the chat page's input box without sending it.
   void InputChatText(const std::wstring& text, bool flag);
 

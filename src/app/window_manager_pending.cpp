@@ -24,6 +24,8 @@ void CWindowManager::RegisterHotKey(const CDuiString& name) {
 
 void CWindowManager::InstallDialogHook() {}
 
+void CWindowManager::ReloadChatPage() {}
+
 void CWindowManager::ShowSearchIcon(os::WindowHandle, int, int, const CDuiString&) {}
 void CWindowManager::ShowTransSource(os::WindowHandle, int, int, const CDuiString&) {}
 void CWindowManager::ShowScrTransResult(os::WindowHandle, int, int, const CDuiString&) {}

@@ -35,7 +35,6 @@ IKeyActionExecutor* InstallKeyActionExecutor(IKeyActionExecutor* executor) {
 std::wstring CModelConfig::GetKeyAction(std::wstring key, std::wstring kind) {
   if (!HasKeys()) {
     // No configuration yet: have the device polled again until it is loaded.
-    os::Sleep(std::chrono::milliseconds(20));
     GetKeyActionExecutor().RequestKeyConfiguration();
     return {};
   }

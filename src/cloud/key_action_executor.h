@@ -17,7 +17,7 @@ class IKeyActionExecutor {
   virtual void StartRepeatDelete(int periodMs) = 0;
   virtual void StopRepeatDelete() = 0;
   // A key was asked for before any key configuration was loaded: the device
-  // is polled again.
+  // is polled again (the poll stopped, 20 ms of pause, the poll started).
   virtual void RequestKeyConfiguration() = 0;
 };
 

@@ -191,6 +191,12 @@ inline constexpr int kMaxModelInfoDepth = 64;
 // not an object, "cmds" not an array) or a document beyond the bounds above.
 bool ReadModelInfo(std::string_view text, ModelInfoDocument& out);
 
+// Whether a model-info reply is kept as the key file: it parses, its
+// "status" is an integer other than -1 (or absent), "data" holds "keyInfos"
+// as a non-empty array, and the document reads as a whole (a reply the
+// local load would refuse never replaces a good key file).
+bool IsAcceptedModelReply(std::string_view reply);
+
 // True when the name can be a file name inside "Mouse/": not empty, no "/",
 // "\", ".." and no control character. Names built from device-reported
 // texts (serial number, product code) are checked before any file is opened.
@@ -217,6 +223,10 @@ class CModelConfig {
   void LoadFromServer();
   // Fetch, save and reload at once on the calling thread.
   void RefreshFromServer();
+  // read: the product record and key tree (no names, no bindings) of the
+  // product's default file replace the model's; otherwise only "Mouse/" is
+  // made. languageCode is not used.
+  void LoadDefaultKeys(const std::string& productCode, const std::string& languageCode, bool read);
   // Reads the document and commits it as the local load does (settings,
   // model, command manager, windows); false, with nothing changed, when it
   // is malformed. productCode names the product pictures.
@@ -306,6 +316,10 @@ class CModelConfig {
 
   bool LoadLocal(const std::string& productCode);
   void LoadServer(const std::string& productCode, const std::string& languageCode);
+  // The accepted model-info reply for the product, saved as the key file of
+  // the serial; none when nothing was accepted.
+  std::optional<std::string> FetchAndSaveModelInfo(const std::string& productCode, const std::string& languageCode,
+                                                   const std::wstring& serial);
   void CommitPictures(const std::vector<ModelPicture>& pictures, const std::string& productCode);
   // Downloads one product picture, replacing the file; the result is ignored.
   static void DownloadPicture(const std::string& url, const std::filesystem::path& file);

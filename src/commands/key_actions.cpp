@@ -260,8 +260,12 @@ std::string NextDpiLevel(int modelIndex, int deviceFamily, const std::string& le
 
 // ---- the executor ------------------------------------------------------------------
 
-// Starting timer 110 replaces a running one, which is the stop before it.
-void KeyActionExecutor::RequestKeyConfiguration() { StartDeviceTimer110(1000); }
+// The poll is stopped for the pause and started afresh after it.
+void KeyActionExecutor::RequestKeyConfiguration() {
+  StopDeviceTimer110();
+  os::Sleep(std::chrono::milliseconds(20));
+  StartDeviceTimer110(1000);
+}
 
 void KeyActionExecutor::RunKeyAction(const std::wstring& action, const std::wstring& parameter) {
   CAppConfig& config = *CAppConfig::Instance();

@@ -121,8 +121,8 @@ void CAppConfig::WriteFlagNow(const char* section, const char* key, bool on) {
   WriteNarrow(section, key, on ? "1" : "0");
 }
 
-std::string CAppConfig::ReadProtected(const char* key, std::size_t plainBufferChars) {
-  const std::string stored = ReadNarrow("device", key, kProtectedReadChars);
+std::string CAppConfig::ReadProtected(const char* key, std::size_t plainBufferChars, const char* section) {
+  const std::string stored = ReadNarrow(section, key, kProtectedReadChars);
   if (stored.empty()) return stored;
   if (const auto cipher = Base64Decode(stored)) {
     if (auto plain = os::UnprotectData(*cipher)) return CutToBuffer(std::move(*plain), plainBufferChars);
@@ -132,16 +132,16 @@ std::string CAppConfig::ReadProtected(const char* key, std::size_t plainBufferCh
   return CutToBuffer(stored, plainBufferChars);
 }
 
-void CAppConfig::WriteProtected(const char* key, const std::string& plain) {
+void CAppConfig::WriteProtected(const char* key, const std::string& plain, const char* section) {
   if (plain.empty()) {
-    WriteNarrow("device", key, plain);
+    WriteNarrow(section, key, plain);
     return;
   }
   const auto cipher = os::ProtectData(plain);
   // Without the per-user key the value is not written at all: a secret never
   // goes to the file in the clear.
   if (!cipher) return;
-  WriteNarrow("device", key, Base64Encode(cipher->data(), static_cast<std::int32_t>(cipher->size())));
+  WriteNarrow(section, key, Base64Encode(cipher->data(), static_cast<std::int32_t>(cipher->size())));
 }
 
 // ---- member access under m_mutex -------------------------------------------

@@ -25,6 +25,13 @@
 
 struct DeviceDpiLevel;
 
+// One credential set of the dictation service.
+struct DictationCredentials {
+  std::string appId;
+  std::string apiKey;
+  std::string apiSecret;
+};
+
 // Where device audio goes.
 enum AsrBackendKind : int {
   kAsrBackendXfEngine = 1,      // the iFlytek dictation engine
@@ -152,6 +159,16 @@ class CAppConfig {
   void SetSpeechLiveHost(const std::string& value);
   std::string GetSpeechTestHost();
   void SetSpeechTestHost(const std::string& value);
+  // [xf_dictation]: the dictation service's host and its credential sets
+  // (numbered 1 to kDictationCredentialSlots; a set counts when all three
+  // values are there, and sets are listed in slot order). The API secrets
+  // are stored protected. Empty until configured; read on every call.
+  static constexpr int kDictationCredentialSlots = 8;
+  std::string GetDictationHost();
+  void SetDictationHost(const std::string& value);
+  std::vector<DictationCredentials> GetDictationCredentials();
+  // slot 1 to kDictationCredentialSlots; empty values clear the slot.
+  void SetDictationCredentials(int slot, const DictationCredentials& credentials);
   // [server]: the hosts of the maker's HTTP API, live and test ("host[:port]",
   // "http://..." or "https://..."), beside app_key; empty until configured,
   // and nothing is sent then. Read from the file on every call.
@@ -322,8 +339,8 @@ class CAppConfig {
                         const wchar_t* def = L"");
   void WriteNarrow(const char* section, const char* key, const std::string& value);
   void WriteWide(const wchar_t* section, const wchar_t* key, const std::wstring& value);
-  std::string ReadProtected(const char* key, std::size_t plainBufferChars);
-  void WriteProtected(const char* key, const std::string& plain);
+  std::string ReadProtected(const char* key, std::size_t plainBufferChars, const char* section = "device");
+  void WriteProtected(const char* key, const std::string& plain, const char* section = "device");
   // Member assignment and key write under m_mutex.
   std::string GetLocked(const std::string& member);
   void SetNarrowLocked(std::string& member, const char* section, const char* key, const std::string& value);

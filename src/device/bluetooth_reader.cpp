@@ -10,6 +10,7 @@
 #include "device/device_timers.h"
 #include "device/hid_transport.h"
 #include "device/reader_threads.h"
+#include "device/reader_wake.h"
 #include "device/receiver_reader.h"
 #include "device/supported_devices.h"
 #include "os/clock.h"
@@ -26,12 +27,27 @@ constexpr int kDeviceReadyWaitMs = 1000;
 constexpr auto kProbePause = os::Milliseconds(500);
 constexpr auto kPassPause = os::Milliseconds(20);
 
+// The longest a pass that reads nothing waits in its read (a report or a
+// stop ends the wait at once).
+constexpr int kIdleReadBoundMs = 1000;
+
 std::atomic<bool> g_stopRequested{false};
 std::atomic<int> g_runningReaders{0};
+
+// Woken by a stop request: every wait of the reader polls it.
+const ReaderWake& Wake() {
+  static const ReaderWake* const wake = new ReaderWake();
+  return *wake;
+}
 
 CAppConfig& Config() { return *CAppConfig::Instance(); }
 
 bool Running() { return !g_stopRequested.load(); }
+
+// A pause that a stop request ends at once.
+void PauseUnlessStopped(os::Milliseconds pause) {
+  if (os::SleepUnlessSignalled(pause, Wake().fd())) Wake().Drain();
+}
 
 // Opens the mouse into m_hidBluetooth (none when it is not there).
 HidDevicePtr OpenMouse() {
@@ -52,8 +68,10 @@ void TakeOverLink(const HidDevicePtr& device, const ReplyContext& context) {
   hid_set_nonblocking(device.get(), 1);
   // Key look-ups find no keys until this device's configuration is loaded.
   CModelConfig::Instance()->ClearKeysAndLanguages();
-  // The receiver reader stops using its handle when it finds it cleared.
+  // The receiver reader stops using its handle when it finds it cleared;
+  // woken, it finds it at once.
   config.m_hidReceiver.store(nullptr);
+  WakeReceiverReader();
   config.QueryMouseInfoTeLink();
   StartDeviceTimer300(kDeviceReadyWaitMs);
   PostDeviceState(context.mainWindow, DeviceReady);
@@ -75,22 +93,29 @@ bool RunReadLoop(CMainWnd* window, const HidDevicePtr& device, const ReplyContex
   while (Running() && Config().m_hidBluetooth.IsOpen()) {
     buffer.fill(0);
     buffer[0] = kPresetId;
-    const int read = hid_read(device.get(), buffer.data(), buffer.size());
+    // A pass that finds no report waits in the read instead of pausing.
+    const int read = hid_read_wakeable(device.get(), buffer.data(), buffer.size(), kIdleReadBoundMs, Wake().fd());
     if (read < 0) return false;
+    if (read == 0) {
+      Wake().Drain();
+      continue;
+    }
     if (read > 0 && buffer[0] == kAudioId) {
       OnTeLinkAudioReport(window, buffer, FamilyTeLinkBluetooth);
       continue;  // audio streams without a pause
     }
-    // An empty read is a reply with no content: nothing in it matches.
-    if (read > 0 && buffer[0] == kPresetId) HandleTeLinkFrame(buffer, context);
-    os::Sleep(kPassPause);
+    if (buffer[0] == kPresetId) HandleTeLinkFrame(buffer, context);
+    PauseUnlessStopped(kPassPause);
   }
   return true;
 }
 
 }  // namespace
 
-void RequestBluetoothReaderStop() { g_stopRequested = true; }
+void RequestBluetoothReaderStop() {
+  g_stopRequested = true;
+  Wake().Signal();
+}
 void ClearBluetoothReaderStop() { g_stopRequested = false; }
 bool IsBluetoothReaderRunning() { return g_runningReaders.load() > 0; }
 
@@ -108,13 +133,13 @@ unsigned BluetoothReaderThread(void* mainWindow) {
   while (Running()) {
     const HidDevicePtr device = OpenMouse();
     if (!device) {
-      os::Sleep(kProbePause);
+      PauseUnlessStopped(kProbePause);
       continue;
     }
     TakeOverLink(device, context);
     if (RunReadLoop(window, device, context)) continue;
     OnMouseLost();
-    os::Sleep(kProbePause);
+    PauseUnlessStopped(kProbePause);
   }
   return 0;
 }

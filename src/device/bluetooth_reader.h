@@ -9,8 +9,9 @@
 // runs for the life of the process unless asked to stop.
 #pragma once
 
-// Asks the Bluetooth reader to end at its next pass or probe, for shut-down
-// and tests. It leaves the handle and the device state as they are.
+// Asks the Bluetooth reader to end, for shut-down and tests: a reader waiting
+// in a read, a pause or between probes ends at once. It leaves the handle and
+// the device state as they are.
 void RequestBluetoothReaderStop();
 // Lets the reader run again after a stop request.
 void ClearBluetoothReaderStop();

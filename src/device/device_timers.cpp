@@ -65,7 +65,26 @@ void DeleteFirmwareImages() {
 
 void PostDeviceReady() { PostParamBlock(FindMainWindow(), UM_DEVICE_STATE, DeviceReady); }
 
-void ReceiverReadyTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+class NoChatPageReload final : public IChatPageReloader {
+ public:
+  void ReloadChatPage() override {}
+};
+
+IChatPageReloader& DefaultChatPageReloader() {
+  static NoChatPageReload reloader;
+  return reloader;
+}
+
+os::Seam<IChatPageReloader> g_chatPageReloader(DefaultChatPageReloader);
+
+}  // namespace
+
+IChatPageReloader& GetChatPageReloader() { return g_chatPageReloader.Get(); }
+IChatPageReloader* InstallChatPageReloader(IChatPageReloader* reloader) {
+  return g_chatPageReloader.Install(reloader);
+}
+
+void DeviceTimer110Proc(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
   if (id != kReceiverReadyTimer) return;
   CAppConfig& config = Config();
   if (!IsIdentified()) {
@@ -89,7 +108,7 @@ void ReceiverReadyTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint3
   StopDeviceTimer110();
 }
 
-void TeLinkReadyTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+void DeviceTimer300Proc(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
   if (id != kTeLinkReadyTimer) return;
   if (!IsIdentified()) {
     Config().QueryMouseInfoTeLink();
@@ -100,24 +119,25 @@ void TeLinkReadyTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_
     CModelConfig::Instance()->LoadAsync(true);
     return;
   }
+  GetChatPageReloader().ReloadChatPage();
   StartFirmwareDownload();
   PostDeviceReady();
   StopDeviceTimer300();
 }
 
-void TeLinkInfoPollTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+void DeviceTimer500Proc(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
   if (id != kTeLinkInfoPollTimer) return;
   Config().QueryMouseInfoTeLink();
 }
 
-void InfoRefreshTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+void MouseInfoRefreshTimerProc(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
   if (id != kInfoRefreshTimer) return;
   // A request in the middle of a voice session would cut into its audio.
   if (Config().m_voiceIdle.load() == 0) return;
   Config().QueryMouseInfo();
 }
 
-void LinkMonitorTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
+void LinkMonitorTimerProc(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
   if (id != kLinkMonitorTimer) return;
   CAppConfig& config = Config();
   if (!config.m_hidReceiver.IsOpen() && !config.m_hidBluetooth.IsOpen()) return;
@@ -125,28 +145,27 @@ void LinkMonitorTick(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_
   config.SendLinkCheck();
 }
 
-}  // namespace
 
 namespace {
 
 // The timers on the main window.
 class WindowDeviceTimers final : public IDeviceTimers {
  public:
-  void StartDeviceTimer1(int periodMs) override { StartTimer(kLinkMonitorTimer, periodMs, LinkMonitorTick); }
+  void StartDeviceTimer1(int periodMs) override { StartTimer(kLinkMonitorTimer, periodMs, LinkMonitorTimerProc); }
   void StopDeviceTimer1() override { StopTimer(kLinkMonitorTimer); }
 
   void StartDeviceTimer110(int periodMs) override {
-    StartTimer(kReceiverReadyTimer, periodMs, ReceiverReadyTick);
+    StartTimer(kReceiverReadyTimer, periodMs, DeviceTimer110Proc);
   }
   void StopDeviceTimer110() override { StopTimer(kReceiverReadyTimer); }
 
-  void StartDeviceTimer130(int periodMs) override { StartTimer(kInfoRefreshTimer, periodMs, InfoRefreshTick); }
+  void StartDeviceTimer130(int periodMs) override { StartTimer(kInfoRefreshTimer, periodMs, MouseInfoRefreshTimerProc); }
 
-  void StartDeviceTimer300(int periodMs) override { StartTimer(kTeLinkReadyTimer, periodMs, TeLinkReadyTick); }
+  void StartDeviceTimer300(int periodMs) override { StartTimer(kTeLinkReadyTimer, periodMs, DeviceTimer300Proc); }
   void StopDeviceTimer300() override { StopTimer(kTeLinkReadyTimer); }
 
   void StartDeviceTimer500(int periodMs) override {
-    StartTimer(kTeLinkInfoPollTimer, periodMs, TeLinkInfoPollTick);
+    StartTimer(kTeLinkInfoPollTimer, periodMs, DeviceTimer500Proc);
   }
   void StopDeviceTimer500() override { StopTimer(kTeLinkInfoPollTimer); }
 };

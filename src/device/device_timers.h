@@ -4,6 +4,11 @@
 // may call them. The timers' procedures run on the main window's thread.
 #pragma once
 
+#include <cstdint>
+
+#include "os/seam.h"
+#include "os/window_system.h"
+
 // Timer 1, the link monitor (5000 ms).
 void StartDeviceTimer1(int periodMs);
 void StopDeviceTimer1();
@@ -18,6 +23,27 @@ void StopDeviceTimer300();
 // Timer 500, the TeLink information poll (1000 ms).
 void StartDeviceTimer500(int periodMs);
 void StopDeviceTimer500();
+
+// The timers' procedures (each acts only on ticks of its own id): the link
+// check, the receivers' device-ready wait, the TeLink families' device-ready
+// wait, the TeLink information poll and the information refresh.
+void LinkMonitorTimerProc(os::WindowHandle window, unsigned message, std::uintptr_t id, std::uint32_t time);
+void DeviceTimer110Proc(os::WindowHandle window, unsigned message, std::uintptr_t id, std::uint32_t time);
+void DeviceTimer300Proc(os::WindowHandle window, unsigned message, std::uintptr_t id, std::uint32_t time);
+void DeviceTimer500Proc(os::WindowHandle window, unsigned message, std::uintptr_t id, std::uint32_t time);
+void MouseInfoRefreshTimerProc(os::WindowHandle window, unsigned message, std::uintptr_t id, std::uint32_t time);
+
+// The chat page's reload on the TeLink families' device-ready path, which
+// the shell's window manager does; the shell installs it at start-up, and
+// until then the reload does nothing.
+class IChatPageReloader {
+ public:
+  virtual ~IChatPageReloader() = default;
+  virtual void ReloadChatPage() = 0;
+};
+
+IChatPageReloader& GetChatPageReloader();
+IChatPageReloader* InstallChatPageReloader(IChatPageReloader* reloader);
 
 // The timers behind the functions above: the main window's by default; tests
 // install a recording twin.

@@ -38,8 +38,10 @@ class HidConnection {
   virtual ~HidConnection() = default;
   // Copies one input report (at most length bytes) into data and returns its
   // size; 0 when none arrived within timeoutMs (-1 waits without limit, 0
-  // does not wait); -1 when the device is gone.
-  virtual int Read(std::uint8_t* data, std::size_t length, int timeoutMs) = 0;
+  // does not wait) or wakeFd (-1: none) became readable first; -1 when the
+  // device is gone. The wait blocks in the kernel: no lock is held and no
+  // writer waits for it.
+  virtual int Read(std::uint8_t* data, std::size_t length, int timeoutMs, int wakeFd) = 0;
   // Writes one output report as given (byte 0 the report id); the number of
   // bytes written or -1.
   virtual int Write(const std::uint8_t* data, std::size_t length) = 0;

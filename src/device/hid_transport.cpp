@@ -154,8 +154,12 @@ int hid_read(hid_device* device, unsigned char* data, std::size_t length) {
 }
 
 int hid_read_timeout(hid_device* device, unsigned char* data, std::size_t length, int milliseconds) {
+  return hid_read_wakeable(device, data, length, milliseconds, -1);
+}
+
+int hid_read_wakeable(hid_device* device, unsigned char* data, std::size_t length, int milliseconds, int wakeFd) {
   if (!device || !data) return -1;
-  const int result = device->connection->Read(data, length, milliseconds);
+  const int result = device->connection->Read(data, length, milliseconds, wakeFd);
   if (result < 0) device->SetError(L"Read failed");
   return result;
 }

@@ -54,6 +54,10 @@ int hid_set_nonblocking(hid_device* device, int nonblock);
 // limit), -1 when the device is gone.
 int hid_read(hid_device* device, unsigned char* data, std::size_t length);
 int hid_read_timeout(hid_device* device, unsigned char* data, std::size_t length, int milliseconds);
+// As hid_read_timeout, but the wait also ends, returning 0, as soon as wakeFd
+// (a pollable descriptor such as ReaderWake's; -1 for none) is readable. The
+// caller takes the signal from wakeFd.
+int hid_read_wakeable(hid_device* device, unsigned char* data, std::size_t length, int milliseconds, int wakeFd);
 // Writes one output report, byte 0 the report id. A buffer shorter than the
 // device's output report is padded with zeros to that length first. The
 // number of bytes written, or -1.

@@ -1,16 +1,23 @@
-// Real devices through hidapi over hidraw.
+// Real devices: hidapi over hidraw lists them, and each open collection is
+// its hidraw node, read, written and polled directly.
 //
-// hidapi's handle is opaque and has no set-output-report call, so the
-// output report and the report descriptor (for the output report length
-// that short writes are padded to) are requested from the device's hidraw
-// node, which hidapi's path names, with the hidraw ioctls.
+// hidapi's handle is opaque and hides its descriptor, so a read could only
+// wait inside hidapi (in slices, under a lock that lets writers in). The
+// node itself is what hidapi's hidraw backend reads and writes too; holding
+// it here lets a read wait in poll on the node and a wake-up descriptor
+// together, with no lock: the kernel serialises reads and writes on one
+// node, and errors are the transport's, not hidapi's one text per device.
+// The output report and the report descriptor (for the output report
+// length that short writes are padded to) use the hidraw ioctls.
 #include <fcntl.h>
 #include <linux/hidraw.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <wchar.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,81 +37,54 @@ std::optional<std::wstring> CopyWide(const wchar_t* text) {
   return std::wstring(text);
 }
 
-// An fd on the hidraw node for one ioctl round; closed when it goes.
-class HidrawNode {
- public:
-  explicit HidrawNode(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {}
-  ~HidrawNode() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  HidrawNode(const HidrawNode&) = delete;
-  HidrawNode& operator=(const HidrawNode&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-std::size_t ReadOutputReportLength(const std::string& path) {
-  HidrawNode node(path);
-  if (node.fd() < 0) return 0;
+std::size_t ReadOutputReportLength(int fd) {
   int size = 0;
-  if (::ioctl(node.fd(), HIDIOCGRDESCSIZE, &size) < 0 || size <= 0) return 0;
+  if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0 || size <= 0) return 0;
   hidraw_report_descriptor descriptor{};
   descriptor.size = static_cast<__u32>(std::min<int>(size, HID_MAX_DESCRIPTOR_SIZE));
-  if (::ioctl(node.fd(), HIDIOCGRDESC, &descriptor) < 0) return 0;
+  if (::ioctl(fd, HIDIOCGRDESC, &descriptor) < 0) return 0;
   return OutputReportLengthFromDescriptor(std::span<const std::uint8_t>(descriptor.value, descriptor.size));
 }
 
-class HidapiConnection final : public HidConnection {
+class HidrawConnection final : public HidConnection {
  public:
-  HidapiConnection(hidapi_c::hid_device* device, std::string path)
-      : device_(device), path_(std::move(path)), outputReportLength_(ReadOutputReportLength(path_)) {}
-  ~HidapiConnection() override { hidapi_c::hid_close(device_); }
+  explicit HidrawConnection(int fd) : fd_(fd), outputReportLength_(ReadOutputReportLength(fd)) {}
+  ~HidrawConnection() override { ::close(fd_); }
+  HidrawConnection(const HidrawConnection&) = delete;
+  HidrawConnection& operator=(const HidrawConnection&) = delete;
 
-  // hidapi keeps one error text per device and replaces it on every read and
-  // write, so its calls on one device are serialised here; a waiting read
-  // gives writers a turn at least every kReadSliceMs.
-  int Read(std::uint8_t* data, std::size_t length, int timeoutMs) override {
-    int remaining = timeoutMs;
-    for (;;) {
-      const int slice = remaining < 0 ? kReadSliceMs : std::min(remaining, kReadSliceMs);
-      int result;
-      {
-        std::lock_guard<std::mutex> lock(callMutex_);
-        result = hidapi_c::hid_read_timeout(device_, data, length, slice);
-      }
-      if (result != 0 || remaining == 0) return result;
-      if (remaining > 0) remaining = std::max(0, remaining - slice);
-      if (remaining == 0) return 0;
-    }
+  int Read(std::uint8_t* data, std::size_t length, int timeoutMs, int wakeFd) override {
+    pollfd waits[2] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const nfds_t count = wakeFd >= 0 ? 2 : 1;
+    const int ready = ::poll(waits, count, timeoutMs);
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    // An unplugged device's node reports an error or a hang-up.
+    if (waits[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return -1;
+    if ((waits[0].revents & POLLIN) == 0) return 0;
+    const ssize_t n = ::read(fd_, data, length);
+    if (n < 0) return errno == EAGAIN || errno == EINTR ? 0 : -1;
+    return static_cast<int>(n);
   }
   int Write(const std::uint8_t* data, std::size_t length) override {
-    std::lock_guard<std::mutex> lock(callMutex_);
-    return hidapi_c::hid_write(device_, data, length);
+    const ssize_t n = ::write(fd_, data, length);
+    return n < 0 ? -1 : static_cast<int>(n);
   }
   int SendOutputReport(const std::uint8_t* data, std::size_t length) override {
-    HidrawNode node(path_);
-    if (node.fd() < 0) return -1;
     // The ioctl takes a writable buffer.
     std::vector<std::uint8_t> report(data, data + length);
-    const int result = ::ioctl(node.fd(), HIDIOCSOUTPUT(report.size()), report.data());
+    const int result = ::ioctl(fd_, HIDIOCSOUTPUT(report.size()), report.data());
     return result < 0 ? -1 : static_cast<int>(length);
   }
   std::size_t OutputReportLength() const override { return outputReportLength_; }
 
  private:
-  static constexpr int kReadSliceMs = 10;
-
-  std::mutex callMutex_;  // guards the hidapi calls on device_
-  hidapi_c::hid_device* device_;
-  std::string path_;
-  std::size_t outputReportLength_;
+  const int fd_;
+  const std::size_t outputReportLength_;
 };
 
 // hidapi keeps process-wide state (its global error text) that enumeration
-// and opening replace without a lock of their own; both reader threads
-// enumerate, so the calls take turns.
+// replaces without a lock of its own; both reader threads enumerate, so the
+// calls take turns.
 std::mutex g_hidapiGlobalMutex;  // guards hidapi's process-wide state
 
 class HidapiHidBackend final : public IHidBackend {
@@ -131,11 +111,17 @@ class HidapiHidBackend final : public IHidBackend {
     return records;
   }
 
+  // As hidapi's hidraw backend opens a path: the node read-write, and only
+  // a node that answers the report descriptor request.
   std::unique_ptr<HidConnection> OpenPath(const std::string& path) override {
-    std::lock_guard<std::mutex> lock(g_hidapiGlobalMutex);
-    hidapi_c::hid_device* device = hidapi_c::hid_open_path(path.c_str());
-    if (!device) return nullptr;
-    return std::make_unique<HidapiConnection>(device, path);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    int descriptorSize = 0;
+    if (::ioctl(fd, HIDIOCGRDESCSIZE, &descriptorSize) < 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<HidrawConnection>(fd);
   }
 };
 

@@ -44,10 +44,11 @@ constexpr std::array<const wchar_t*, 5> kFrameKeys = {L"voice_key", L"search_key
                                                       L"AI_key"};
 constexpr std::uint8_t kLastFrameSequence = 11;
 
-constexpr std::array<std::wstring_view, 5> kOpenActions = {L"Action_SK", L"Action_FT", L"Action_OFJ",
-                                                           L"Action_OF", L"Action_OW"};
-constexpr std::array<std::wstring_view, 4> kVoiceActions = {L"Action_VI_VT", L"Action_VS", L"Action_VI",
-                                                            L"Action_VT"};
+constexpr std::array<std::wstring_view, 5> OpenActionSet = {L"Action_SK", L"Action_FT", L"Action_OFJ",
+                                                            L"Action_OF", L"Action_OW"};
+// For "AI_key" on the TeLink receiver "Action_GPT" belongs to it too.
+constexpr std::array<std::wstring_view, 4> VoiceActionSet = {L"Action_VI_VT", L"Action_VS", L"Action_VI",
+                                                             L"Action_VT"};
 
 template <std::size_t N>
 bool Contains(const std::array<std::wstring_view, N>& set, const std::wstring& action) {
@@ -57,8 +58,8 @@ bool Contains(const std::array<std::wstring_view, N>& set, const std::wstring& a
   return false;
 }
 
-bool IsVoiceAction(const std::wstring& key, const std::wstring& action, ReceiverKind receiver) {
-  if (Contains(kVoiceActions, action)) return true;
+bool InVoiceActionSet(const std::wstring& key, const std::wstring& action, ReceiverKind receiver) {
+  if (Contains(VoiceActionSet, action)) return true;
   return receiver == ReceiverKind::TeLink && key == L"AI_key" && action == L"Action_GPT";
 }
 
@@ -78,9 +79,9 @@ void HandleLongUp(CModelConfig& model, const std::wstring& key, PressSource sour
     model.StopRepeatDelete();
     return;
   }
-  if (receiver == ReceiverKind::TeLink && Contains(kOpenActions, action)) return;
+  if (receiver == ReceiverKind::TeLink && Contains(OpenActionSet, action)) return;
   // A release while no session runs must not start one.
-  if (!SessionRuns() && IsVoiceAction(key, action, receiver)) return;
+  if (!SessionRuns() && InVoiceActionSet(key, action, receiver)) return;
   model.ExecuteKeyAction(key, L"lk");
 }
 

@@ -12,6 +12,7 @@
 #include "device/device_replies.h"
 #include "device/device_timers.h"
 #include "device/hid_transport.h"
+#include "device/reader_wake.h"
 #include "device/report_dispatch.h"
 #include "device/supported_devices.h"
 #include "os/clock.h"
@@ -41,7 +42,18 @@ static_assert(64 <= kReportBufferSize && 128 <= kReportBufferSize);
 // the report id 0.
 constexpr std::array<std::uint8_t, 8> k8373LinkQuery = {0x00, 0x0D, 0xA5, 0x4D, 0x04, 0x69, 0x4C, 0x00};
 
+// The longest a pass that reads nothing waits in its read. A report ends the
+// wait at once and a stop or take-over wakes it, so the bound only catches a
+// handle dropped without a wake-up.
+constexpr int kIdleReadBoundMs = 1000;
+
 std::atomic<bool> g_stopRequested{false};
+
+// Woken by a stop request and by whoever takes the link from the reader.
+const ReaderWake& Wake() {
+  static const ReaderWake* const wake = new ReaderWake();
+  return *wake;
+}
 
 // What one reader thread holds; the read buffer lives on its stack.
 struct Reader {
@@ -57,21 +69,35 @@ CAppConfig& Config() { return *CAppConfig::Instance(); }
 
 bool ReceiverStillHeld() { return !g_stopRequested.load() && Config().m_hidReceiver.IsOpen(); }
 
-// Zeroes the buffer, presets the report id and reads; a short or empty read
-// leaves the rest zero.
-int ReadReport(Reader& reader) {
+// Zeroes the buffer, presets the report id and reads, waiting up to waitMs
+// for a report (and less when woken); a short or empty read leaves the rest
+// zero.
+int ReadReport(Reader& reader, int waitMs) {
   reader.buffer.fill(0);
   reader.buffer[0] = reader.row->presetId;
-  reader.lastRead = hid_read(reader.device.get(), reader.buffer.data(), reader.row->readLength);
+  reader.lastRead = hid_read_wakeable(reader.device.get(), reader.buffer.data(), reader.row->readLength, waitMs,
+                                      Wake().fd());
+  // Nothing came: the wait may have ended on a wake-up, which the loop's
+  // test then answers.
+  if (reader.lastRead == 0) Wake().Drain();
   return reader.lastRead;
 }
 
-void Pause(const Reader& reader) { os::Sleep(os::Milliseconds(reader.row->pauseMs)); }
+// The pause after a report; a stop or take-over ends it early.
+void Pause(const Reader& reader, bool (*stillHeld)()) {
+  os::IClock& clock = os::GetClock();
+  const std::int64_t end = clock.NowMs() + reader.row->pauseMs;
+  for (std::int64_t left = reader.row->pauseMs; left > 0; left = end - clock.NowMs()) {
+    if (!clock.SleepUnlessSignalled(os::Milliseconds(left), Wake().fd())) return;
+    Wake().Drain();
+    if (!stillHeld()) return;
+  }
+}
 
 // The family-2 and 8373 loops stream audio without pausing.
 void PauseUnlessStreaming(const Reader& reader) {
   if (ReceiverAudioActive.load() == kAudioActive && reader.lastRead > 0) return;
-  Pause(reader);
+  Pause(reader, ReceiverStillHeld);
 }
 
 void ApplyUpgradeReply(const UpgradeReplyAction& action, const ReplyContext& context) {
@@ -127,12 +153,16 @@ void OnFamily2ReadFailure(const Reader& reader) {
   PostDeviceState(reader.context.mainWindow, DeviceDisconnected);
 }
 
+// A pass that reads nothing waits in its read: an empty read matches no
+// report, so it has nothing to handle and no pause to take.
 void RunFamily2Loop(Reader& reader) {
   while (ReceiverStillHeld()) {
-    if (ReadReport(reader) < 0) {
+    const int read = ReadReport(reader, kIdleReadBoundMs);
+    if (read < 0) {
       OnFamily2ReadFailure(reader);
       return;
     }
+    if (read == 0) continue;
     HandleFamily2Report(reader);
     PauseUnlessStreaming(reader);
   }
@@ -159,13 +189,18 @@ void OnTeLinkReadFailure(const Reader& reader) {
   PostDeviceState(reader.context.mainWindow, DeviceDisconnected);
 }
 
+// Family 11: the Bluetooth reader has taken over; the handle stays as it is.
+bool TeLinkReceiverStillHeld() { return ReceiverStillHeld() && Config().m_deviceFamily != FamilyTeLinkBluetooth; }
+
 void RunTeLinkLoop(Reader& reader) {
-  // Family 11: the Bluetooth reader has taken over; the handle stays as it is.
-  while (ReceiverStillHeld() && Config().m_deviceFamily != FamilyTeLinkBluetooth) {
-    if (ReadReport(reader) < 0) {
+  while (TeLinkReceiverStillHeld()) {
+    const int read = ReadReport(reader, kIdleReadBoundMs);
+    if (read < 0) {
       OnTeLinkReadFailure(reader);
       return;
     }
+    // A pass that read nothing waited in its read instead of pausing.
+    if (read == 0) continue;
     switch (ClassifyTeLinkReport(reader.buffer, reader.lastRead)) {
       case TeLinkReport::Audio:
         OnTeLinkAudioReport(reader.window, reader.buffer, FamilyTeLinkReceiver);
@@ -176,7 +211,7 @@ void RunTeLinkLoop(Reader& reader) {
       case TeLinkReport::Other:
         break;
     }
-    Pause(reader);
+    Pause(reader, TeLinkReceiverStillHeld);
   }
 }
 
@@ -188,16 +223,19 @@ void Open8373(Reader& reader) {
   ReceiverIdentity8373(reader.context);
 }
 
+// Every pass sends a heartbeat, an empty one included, so an idle pass waits
+// in its read only as long as the pause it replaces.
 void Run8373Loop(Reader& reader) {
   while (ReceiverStillHeld()) {
-    if (ReadReport(reader) < 0) {
+    if (ReadReport(reader, reader.row->pauseMs) < 0) {
       Config().m_hidReceiver.store(nullptr);
       return;
     }
     const std::uint8_t code = reader.buffer[2];
     if (Receiver8373WantsHeartbeat(code)) Config().SendHeartbeat();
     // An empty read carries no key.
-    if (reader.lastRead > 0) DispatchReceiverCode(reader.context.mainWindow, ReceiverKind::Receiver8373, code);
+    if (reader.lastRead == 0) continue;
+    DispatchReceiverCode(reader.context.mainWindow, ReceiverKind::Receiver8373, code);
     PauseUnlessStreaming(reader);
   }
 }
@@ -287,41 +325,65 @@ void HandleTeLinkFrame(const ReportBuffer& report, const ReplyContext& context) 
 
 bool Receiver8373WantsHeartbeat(std::uint8_t code) { return code != 0x69 && code != 0x10; }
 
-void RequestReceiverReaderStop() { g_stopRequested = true; }
+void RequestReceiverReaderStop() {
+  g_stopRequested = true;
+  Wake().Signal();
+}
+void WakeReceiverReader() { Wake().Signal(); }
 bool ReceiverReaderStopRequested() { return g_stopRequested.load(); }
 void ClearReceiverReaderStop() { g_stopRequested = false; }
 
 // ---- the thread -----------------------------------------------------------------------
 
-unsigned ReceiverReaderThread(void* mainWindow) {
-  CAppConfig& config = Config();
-  if (config.m_hidReceiver.IsOpen()) return 0;  // another reader holds the receiver
+namespace {
 
-  Reader reader;
-  reader.window = static_cast<CMainWnd*>(mainWindow);
+// Chooses the receiver kind, opens it into m_hidReceiver and prepares it as
+// its kind asks; false when no kind matches, the open fails or another
+// reader holds the receiver.
+bool OpenReceiver(Reader& reader) {
+  CAppConfig& config = Config();
+  if (config.m_hidReceiver.IsOpen()) return false;  // another reader holds the receiver
+
   reader.context.mainWindow = FindMainWindow();
   reader.context.engineNames = config.GetRecognitionEngineNames();
   reader.row = ChooseReceiverKind(config.GetVid(), config.GetPid());
-  if (!reader.row) return 0;
+  if (!reader.row) return false;
 
   const ReceiverKindRow& row = *reader.row;
   reader.device = ShareHidDevice(
       hid_open_ext(row.vendorId, row.productId, -1, -1, -1, row.usagePage, row.usage));
   config.m_hidReceiver.store(reader.device);
-  if (!reader.device) return 0;
+  if (!reader.device) return false;
   hid_set_nonblocking(reader.device.get(), 1);
 
   switch (row.kind) {
     case ReceiverKind::Family2:
       OpenFamily2();
-      RunFamily2Loop(reader);
       break;
     case ReceiverKind::TeLink:
       OpenTeLink();
-      RunTeLinkLoop(reader);
       break;
     case ReceiverKind::Receiver8373:
       Open8373(reader);
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+unsigned ReceiverReaderThread(void* mainWindow) {
+  Reader reader;
+  reader.window = static_cast<CMainWnd*>(mainWindow);
+  if (!OpenReceiver(reader)) return 0;
+  switch (reader.row->kind) {
+    case ReceiverKind::Family2:
+      RunFamily2Loop(reader);
+      break;
+    case ReceiverKind::TeLink:
+      RunTeLinkLoop(reader);
+      break;
+    case ReceiverKind::Receiver8373:
       Run8373Loop(reader);
       break;
   }

@@ -1,7 +1,13 @@
 // The receiver reader: the thread that opens the USB receiver named by
-// [device] vid and pid, polls its reports without blocking and hands each
-// one on (upgrade acknowledgements, audio, key codes, replies), answering
+// [device] vid and pid, reads its reports and hands each one on (upgrade acknowledgements, audio, key codes, replies), answering
 // most command frames with a heartbeat.
+//
+// A pass that finds no report waits in the read, up to a bound, instead of
+// sleeping: a report is handled the moment it arrives and an idle receiver
+// costs no wake-ups. The pauses after a report stay (6 ms on the family-2
+// and 8373 receivers, none while audio streams; 20 ms after a TeLink frame);
+// the 8373 loop, which answers every pass with a heartbeat, waits at most its
+// 6 ms pause. A stop request or a take-over wakes any wait at once.
 //
 // ReceiverReaderThread itself is declared in device/reader_threads.h. It ends
 // when no receiver kind matches, when the open fails, after a read failure,
@@ -91,9 +97,13 @@ bool Receiver8373WantsHeartbeat(std::uint8_t code);
 
 // ---- stopping -----------------------------------------------------------------------
 
-// Asks a running receiver reader to end at its next pass, for shut-down and
-// tests. It leaves the handle and the device state as they are.
+// Asks a running receiver reader to end, for shut-down and tests: a reader
+// waiting in a read or a pause ends at once. It leaves the handle and the
+// device state as they are.
 void RequestReceiverReaderStop();
+// Wakes a receiver reader waiting in a read or a pause, so it tests its loop
+// again at once: call after dropping m_hidReceiver or setting family 11.
+void WakeReceiverReader();
 // Lets readers run again after a stop request.
 void ClearReceiverReaderStop();
 // True from a stop request until it is cleared (a reader body of its own

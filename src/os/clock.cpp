@@ -1,5 +1,9 @@
 #include "os/clock.h"
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +25,20 @@ class SystemClock final : public IClock {
   }
   void Sleep(Milliseconds duration) override {
     if (duration.count() > 0) std::this_thread::sleep_for(duration);
+  }
+  bool SleepUnlessSignalled(Milliseconds duration, int fd) override {
+    if (fd < 0) {
+      Sleep(duration);
+      return false;
+    }
+    const auto end = std::chrono::steady_clock::now() + duration;
+    pollfd wait{fd, POLLIN, 0};
+    for (;;) {
+      const auto left = std::chrono::ceil<Milliseconds>(end - std::chrono::steady_clock::now());
+      const int ready = ::poll(&wait, 1, static_cast<int>(std::max<Milliseconds::rep>(0, left.count())));
+      if (ready > 0) return true;
+      if (ready == 0 || errno != EINTR) return false;
+    }
   }
 };
 

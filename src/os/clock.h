@@ -21,6 +21,14 @@ class IClock {
   // Seconds since the Unix epoch, for wall-clock stamps.
   virtual std::int64_t UnixSeconds() = 0;
   virtual void Sleep(Milliseconds duration) = 0;
+  // Sleeps as Sleep does, but returns early, true, once the descriptor fd
+  // (an event descriptor; -1 for none) is readable. A clock whose time is
+  // not real time just sleeps its time and returns false.
+  virtual bool SleepUnlessSignalled(Milliseconds duration, int fd) {
+    (void)fd;
+    Sleep(duration);
+    return false;
+  }
 };
 
 // The clock in force: the system clock unless a test installed another.
@@ -30,6 +38,9 @@ IClock& GetClock();
 IClock* InstallClock(IClock* clock);
 
 inline void Sleep(Milliseconds duration) { GetClock().Sleep(duration); }
+inline bool SleepUnlessSignalled(Milliseconds duration, int fd) {
+  return GetClock().SleepUnlessSignalled(duration, fd);
+}
 
 // Listeners told whenever the time in force jumps: a manual clock moved, or
 // another clock was installed. They run on the thread that caused it, with no

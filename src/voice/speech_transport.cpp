@@ -7,6 +7,7 @@
 #include <websocketpp/config/asio_client.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -18,21 +19,28 @@ using TlsContext = boost::asio::ssl::context;
 
 void PrepareSecurity(PlainClient&, const std::string&) {}
 
-// Every TLS connection verifies its peer: the system's CA certificates and
-// the host name of the URL. A context whose CA paths cannot be loaded still
-// verifies, so it fails closed.
-void PrepareSecurity(TlsClient& client, const std::string& host) {
-  client.set_tls_init_handler([host](websocketpp::connection_hdl) {
-    auto context = websocketpp::lib::make_shared<TlsContext>(TlsContext::tls_client);
-    boost::system::error_code ec;
+// The TLS set-up of every speech connection: the highest protocol version
+// both sides speak, no SSL 2 or 3 and no TLS 1.0 or 1.1, the library's
+// interoperability workarounds and single-use Diffie-Hellman keys; the
+// system's CA certificates and the URL's host name are verified. A context
+// whose options or CA paths cannot be set still verifies, so it fails closed.
+std::shared_ptr<TlsContext> XfOnTlsInit(const std::string& host) {
+  auto context = std::make_shared<TlsContext>(TlsContext::tls_client);
+  try {
     context->set_options(TlsContext::default_workarounds | TlsContext::no_sslv2 | TlsContext::no_sslv3 |
-                             TlsContext::no_tlsv1 | TlsContext::no_tlsv1_1,
-                         ec);
-    context->set_default_verify_paths(ec);
-    context->set_verify_mode(boost::asio::ssl::verify_peer, ec);
-    context->set_verify_callback(boost::asio::ssl::host_name_verification(host), ec);
-    return context;
-  });
+                         TlsContext::no_tlsv1 | TlsContext::no_tlsv1_1 | TlsContext::single_dh_use);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "[ERROR] Failed to init tls, %s\n", e.what());
+  }
+  boost::system::error_code ec;
+  context->set_default_verify_paths(ec);
+  context->set_verify_mode(boost::asio::ssl::verify_peer, ec);
+  context->set_verify_callback(boost::asio::ssl::host_name_verification(host), ec);
+  return context;
+}
+
+void PrepareSecurity(TlsClient& client, const std::string& host) {
+  client.set_tls_init_handler([host](websocketpp::connection_hdl) { return XfOnTlsInit(host); });
 }
 
 template <typename Client>
@@ -56,7 +64,7 @@ class Connection final : public SpeechSocket, public std::enable_shared_from_thi
     });
   }
 
-  bool Run(const std::string& url, std::string& error) {
+  bool Run(const std::string& url, const SpeechSocketHeaders& headers, std::string& error) {
     // The library's own logs go to the standard streams: off.
     client_.clear_access_channels(websocketpp::log::alevel::all);
     client_.clear_error_channels(websocketpp::log::elevel::all);
@@ -90,6 +98,7 @@ class Connection final : public SpeechSocket, public std::enable_shared_from_thi
       error = ec.message();
       return false;
     }
+    for (const auto& [name, value] : headers) con_->append_header(name, value);
     try {
       client_.connect(con_);
       client_.run();
@@ -109,13 +118,15 @@ class Connection final : public SpeechSocket, public std::enable_shared_from_thi
 };
 
 template <typename Client>
-bool Run(const std::string& url, const SpeechSocketEvents& events, std::string& error) {
+bool Run(const std::string& url, const SpeechSocketEvents& events, const SpeechSocketHeaders& headers,
+         std::string& error) {
   const auto connection = std::make_shared<Connection<Client>>(events);
-  return connection->Run(url, error);
+  return connection->Run(url, headers, error);
 }
 
 }  // namespace
 
-bool RunSpeechSocket(const std::string& url, bool tls, const SpeechSocketEvents& events, std::string& error) {
-  return tls ? Run<TlsClient>(url, events, error) : Run<PlainClient>(url, events, error);
+bool RunSpeechSocket(const std::string& url, bool tls, const SpeechSocketEvents& events, std::string& error,
+                     const SpeechSocketHeaders& headers) {
+  return tls ? Run<TlsClient>(url, events, headers, error) : Run<PlainClient>(url, events, headers, error);
 }

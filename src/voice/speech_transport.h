@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class SpeechSocket {
  public:
@@ -39,8 +41,12 @@ struct SpeechSocketEvents {
   std::function<void(const std::string& text)> trace;
 };
 
+// Extra request headers of the opening handshake (name, value).
+using SpeechSocketHeaders = std::vector<std::pair<std::string, std::string>>;
+
 // Connects to url and runs the connection's I/O on the calling thread until
 // it has closed or failed. Exactly one of onClose and onFail runs for a
 // connection that was created; false (and no event) when it could not be
 // created (a malformed URL), with the reason in error.
-bool RunSpeechSocket(const std::string& url, bool tls, const SpeechSocketEvents& events, std::string& error);
+bool RunSpeechSocket(const std::string& url, bool tls, const SpeechSocketEvents& events, std::string& error,
+                     const SpeechSocketHeaders& headers = {});

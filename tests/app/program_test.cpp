@@ -3,6 +3,7 @@
 // and autostart folders.
 #include "app/program.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <signal.h>
@@ -88,8 +89,13 @@ class ProgramCopy {
     for (const std::string& entry : Environment()) putenv(strdup(entry.c_str()));
   }
 
-  pid_t Start(const std::vector<std::string>& arguments = {}) const {
-    std::vector<std::string> words{executable().string()};
+  pid_t Start(const std::vector<std::string>& arguments = {}) const { return StartFile(executable(), arguments); }
+
+  // Another executable of the build, run from this copy's folder; its error
+  // output goes to errorOutput when given.
+  pid_t StartFile(const fs::path& file, const std::vector<std::string>& arguments = {},
+                  const fs::path& errorOutput = {}) const {
+    std::vector<std::string> words{file.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -103,6 +109,9 @@ class ProgramCopy {
     posix_spawn_file_actions_init(&actions);
     // Crash reports and the trace file land in the program's own folder.
     posix_spawn_file_actions_addchdir_np(&actions, program_.c_str());
+    if (!errorOutput.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 2, errorOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     const int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return result == 0 ? pid : -1;
@@ -156,6 +165,24 @@ TEST(Program, ASecondStartNotifiesTheFirstAndEndsWithZero) {
   EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);  // the first runs on
   kill(first, SIGINT);
   EXPECT_EQ(WaitExit(first), 0);
+}
+
+TEST(Program, TheRunToolSaysAnotherCopyRunsAndEndsWithoutTouchingIt) {
+  ProgramCopy copy;
+  const fs::path tool = copy.program() / "talvex_with_simulated_mouse";
+  fs::copy_file(TALVEX_RUN_TOOL, tool);
+  const pid_t program = copy.Start();
+  ASSERT_TRUE(WaitFor([&] { return copy.IsListening("talvex"); }));
+  const fs::path errors = copy.program() / "tool-errors.txt";
+  const pid_t second = copy.StartFile(tool, {}, errors);
+  EXPECT_EQ(WaitExit(second), 1);
+  EXPECT_NE(testsupport::ReadFileBytes(errors).find("another copy of the program is running"), std::string::npos);
+  // The tool left the running program's settings alone.
+  EXPECT_FALSE(fs::exists(copy.program() / "custom.ini") &&
+               testsupport::ReadFileBytes(copy.program() / "custom.ini").find("test_host") != std::string::npos);
+  EXPECT_EQ(waitpid(program, nullptr, WNOHANG), 0);
+  kill(program, SIGTERM);
+  EXPECT_EQ(WaitExit(program), 0);
 }
 
 TEST(Program, TwoChannelsRunSideBySide) {

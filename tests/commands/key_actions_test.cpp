@@ -20,6 +20,7 @@
 #include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
+#include "device/device_timers.h"
 #include "device/hid_transport.h"
 #include "device/supported_devices.h"
 #include "os/clipboard.h"
@@ -32,6 +33,7 @@
 #include "os/shell.h"
 #include "os/window_system.h"
 #include "support/desktop_fixture.h"
+#include "support/installed.h"
 #include "support/neighbour_doubles.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
@@ -303,6 +305,33 @@ TEST_F(KeyActionsTest, LookUpWithoutConfigurationIsEmptyAndWaitsEachTime) {
   EXPECT_EQ(model->GetKeyAction(L"voice_key", L"lk"), L"DEL_OPT");
   EXPECT_EQ(model->GetKeyAction(L"voice_key", L"sk"), L"");
   EXPECT_EQ(clock_.NowMs() - start, 40);
+}
+
+// A clock whose pause looks at the device-ready poll (timer 110 of the main
+// window) while the look-up waits.
+class PollProbingClock final : public os::IClock {
+ public:
+  std::int64_t NowMs() override { return nowMs_; }
+  std::int64_t UnixSeconds() override { return kNow; }
+  void Sleep(os::Milliseconds duration) override {
+    // Stopping it tells whether it was running; it is started again after the pause.
+    pollRanDuringPause = os::KillTimer(FindMainWindow(), 110);
+    nowMs_ += duration.count();
+  }
+  bool pollRanDuringPause = true;
+
+ private:
+  std::int64_t nowMs_ = 0;
+};
+
+TEST_F(KeyActionsTest, LookUpWithoutConfigurationStopsThePollForItsPauseAndStartsItAfter) {
+  PollProbingClock clock;
+  const testsupport::Installed<os::IClock> installed(os::InstallClock, &clock);
+  StartDeviceTimer110(1000);
+  EXPECT_EQ(CModelConfig::Instance()->GetKeyAction(L"voice_key", L"lk"), L"");
+  EXPECT_FALSE(clock.pollRanDuringPause);
+  EXPECT_EQ(clock.NowMs(), 20);
+  EXPECT_TRUE(os::KillTimer(FindMainWindow(), 110));  // running again
 }
 
 // ---- windows, shell ------------------------------------------------------------------

@@ -329,4 +329,28 @@ TEST_F(BluetoothReaderTest, AStopEndsTheThreadAndLeavesTheLinkAsItIs) {
   EXPECT_EQ(config_->m_deviceFamily, FamilyTeLinkBluetooth);
 }
 
+// ---- stopping ---------------------------------------------------------------------------
+
+TEST_F(BluetoothReaderTest, AStopEndsTheProbePauseAndTheWaitingReadAtOnce) {
+  constexpr auto kAtOnce = std::chrono::milliseconds(250);  // the probe pause is 500 ms
+  auto endsAfterStop = [this] {
+    const auto start = std::chrono::steady_clock::now();
+    RequestBluetoothReaderStop();
+    thread_.join();
+    ClearBluetoothReaderStop();
+    return std::chrono::steady_clock::now() - start;
+  };
+  // Right after a probe that found no mouse.
+  StartReader();
+  const int listings = bus_.ListingCount();
+  ASSERT_TRUE(windows_.PumpUntil([&] { return bus_.ListingCount() > listings; }, kPatience));
+  EXPECT_LT(endsAfterStop(), kAtOnce);
+
+  // Waiting in a read of the opened mouse.
+  bus_.AddTeLinkBluetoothMouse();
+  StartWithMouseReady();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_LT(endsAfterStop(), kAtOnce);
+}
+
 }  // namespace

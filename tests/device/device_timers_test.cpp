@@ -322,7 +322,16 @@ TEST_F(DeviceTimersTest, TeLinkPollAsksEverySecondUntilStopped) {
   StopDeviceTimer500();  // not running: nothing happens
 }
 
+// Counts the chat page's reloads.
+class CountingChatPage final : public IChatPageReloader {
+ public:
+  void ReloadChatPage() override { ++reloads; }
+  int reloads = 0;
+};
+
 TEST_F(DeviceTimersTest, TeLinkWaitAsksUntilIdentifiedThenIsReadyWithoutHooksOrDeletions) {
+  CountingChatPage chatPage;
+  const testsupport::Installed<IChatPageReloader> installed(InstallChatPageReloader, &chatPage);
   Connect(FamilyTeLinkBluetooth, nullptr, &mouse_);
   WriteFileBytes(folders_.program() / "Talvex_Mouse_FM.dat", "image");
   StartDeviceTimer300(1000);
@@ -334,13 +343,16 @@ TEST_F(DeviceTimersTest, TeLinkWaitAsksUntilIdentifiedThenIsReadyWithoutHooksOrD
   EXPECT_TRUE(loading.messages.empty());
   WriteKeyFile("84", true, true);
   EXPECT_TRUE(NextSecond(mouse_).messages.empty());
+  EXPECT_EQ(chatPage.reloads, 0);
 
   EXPECT_EQ(NextSecond(mouse_).messages, std::vector<Message>{kReady});
   EXPECT_EQ(g_firmwareChecks, 1);
+  EXPECT_EQ(chatPage.reloads, 1);
   EXPECT_TRUE(std::filesystem::exists(folders_.program() / "Talvex_Mouse_FM.dat"));
   const Tick after = NextSecond(mouse_);
   EXPECT_TRUE(after.frames.empty());
   EXPECT_TRUE(after.messages.empty());
+  EXPECT_EQ(chatPage.reloads, 1);
 }
 
 // ---- timer 130 ------------------------------------------------------------------------

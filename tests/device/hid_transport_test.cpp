@@ -8,11 +8,13 @@
 #include <chrono>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "device/hid_backend.h"
+#include "device/reader_wake.h"
 #include "support/simulated_devices.h"
 
 namespace {
@@ -235,6 +237,51 @@ TEST_F(HidIoTest, BlockingReadWakesWhenTheDeviceVanishes) {
   });
   EXPECT_EQ(hid_read(device_.get(), buffer, 128), -1);
   unplug.join();
+}
+
+// A read that waits with a wake-up descriptor: a report, a wake-up and an
+// unplug each end the wait at once (the unplug last: the device stays gone).
+TEST_F(HidIoTest, AWakeableReadEndsOnAReportAnUnplugOrAWakeUp) {
+  using Clock = std::chrono::steady_clock;
+  const ReaderWake wake;
+  unsigned char buffer[256] = {};
+  constexpr int kBoundMs = 5000;
+  constexpr auto kAtOnce = std::chrono::milliseconds(1000);
+  struct Case {
+    const char* name;
+    std::function<void()> event;  // 20 ms into the wait
+    int result;
+  } cases[] = {
+      {"report", [&] { sim_.PressKey(0x33); }, 128},
+      {"wake-up", [&] { wake.Signal(); }, 0},
+      {"unplug", [&] { sim_.Vanish(); }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::thread event([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      c.event();
+    });
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(hid_read_wakeable(device_.get(), buffer, 128, kBoundMs, wake.fd()), c.result);
+    EXPECT_LT(Clock::now() - start, kAtOnce);
+    event.join();
+    wake.Drain();
+  }
+}
+
+TEST_F(HidIoTest, AWakeableReadWithNothingComingWaitsItsBound) {
+  using Clock = std::chrono::steady_clock;
+  const ReaderWake wake;
+  unsigned char buffer[256] = {};
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(hid_read_wakeable(device_.get(), buffer, 128, 100, wake.fd()), 0);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
+  // A wake-up already pending ends the next wait without waiting.
+  wake.Signal();
+  const Clock::time_point again = Clock::now();
+  EXPECT_EQ(hid_read_wakeable(device_.get(), buffer, 128, 5000, wake.fd()), 0);
+  EXPECT_LT(Clock::now() - again, std::chrono::milliseconds(1000));
 }
 
 TEST(HidNullDevice, EveryCallRefusesANullDevice) {

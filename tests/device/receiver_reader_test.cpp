@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cwchar>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -504,6 +506,121 @@ TEST_F(ReaderTest, Receiver8373TakesItsFixedIdentityAndAnswersEveryIdlePass) {
   EXPECT_EQ(config_->m_deviceFamily, FamilyReceiver);
   EXPECT_TRUE(config_->m_deviceConnected);
   EXPECT_TRUE(windows_.Messages().empty());
+}
+
+// ---- waiting --------------------------------------------------------------------------
+
+struct IdleCase {
+  const char* name;
+  SimulatedDevice& (*add)(SimulatedHidBus& bus);
+  const wchar_t* vid;
+  const wchar_t* pid;
+  int heldFamily;         // the family the open sets
+  int maxIdleReads;       // in the idle window below
+  std::uint8_t key;       // pressed after it
+  const char* dispatched;
+};
+
+void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
+
+SimulatedDevice& AddFamily2(SimulatedHidBus& bus) { return bus.AddFamily2Receiver(); }
+SimulatedDevice& AddTeLink(SimulatedHidBus& bus) { return bus.AddTeLinkReceiver(); }
+
+constexpr std::chrono::milliseconds kIdleWindow{300};
+// Well under the reader's bound on an idle read, well over a loaded
+// machine's scheduling delay.
+constexpr std::chrono::milliseconds kAtOnce{250};
+
+class ReaderWaitTest : public ReaderTest, public ::testing::WithParamInterface<IdleCase> {
+ protected:
+  // Started, opened, and past the reports of the open.
+  SimulatedDevice& StartIdle() {
+    const IdleCase& c = GetParam();
+    SimulatedDevice& receiver = c.add(bus_);
+    UseReceiver(c.vid, c.pid);
+    StartReader();
+    EXPECT_TRUE(windows_.PumpUntil([&] { return config_->m_deviceFamily == c.heldFamily; }));
+    // Past the replies to the open (the lighting queries among them): no
+    // report waits and the reader has stopped asking.
+    int reads = receiver.ReadCount();
+    for (int i = 0; i < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const int now = receiver.ReadCount();
+      if (now == reads && receiver.PendingReports() == 0) break;
+      reads = now;
+    }
+    return receiver;
+  }
+
+  // How long the reader takes to end after change.
+  std::chrono::milliseconds EndsAfter(const std::function<void()>& change) {
+    const auto start = std::chrono::steady_clock::now();
+    change();
+    EXPECT_TRUE(ReaderEnds());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  }
+};
+
+TEST_P(ReaderWaitTest, AnIdleReaderWaitsInItsReadAndTakesAReportAsItArrives) {
+  const IdleCase& c = GetParam();
+  SimulatedDevice& receiver = StartIdle();
+  const int before = receiver.ReadCount();
+  std::this_thread::sleep_for(kIdleWindow);
+  EXPECT_LE(receiver.ReadCount() - before, c.maxIdleReads);
+  receiver.PressKey(c.key);
+  EXPECT_TRUE(WaitForCall(c.dispatched));
+}
+
+TEST_P(ReaderWaitTest, AStopEndsAReaderWaitingInItsReadAtOnce) {
+  StartIdle();
+  EXPECT_LT(EndsAfter([] { RequestReceiverReaderStop(); }), kAtOnce);
+  ClearReceiverReaderStop();
+}
+
+TEST_P(ReaderWaitTest, ADroppedHandleEndsAReaderWaitingInItsReadOnceWoken) {
+  StartIdle();
+  EXPECT_LT(EndsAfter([this] {
+              config_->m_hidReceiver.store(nullptr);
+              WakeReceiverReader();
+            }),
+            kAtOnce);
+}
+
+INSTANTIATE_TEST_SUITE_P(Receivers, ReaderWaitTest,
+                         ::testing::Values(
+                             // One read may end on the bound while the window runs.
+                             IdleCase{"Family2", AddFamily2, L"3151", L"50AB", FamilyReceiver, 1, 0x46,
+                                      "DispatchReceiverCode family2 0x46"},
+                             IdleCase{"TeLink", AddTeLink, L"248A", L"60AB", FamilyTeLinkReceiver, 1, 0x46,
+                                      "DispatchReceiverCode telink 0x46"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReaderTest, TheBluetoothTakeOverEndsAWaitingTeLinkReaderAtOnce) {
+  bus_.AddTeLinkReceiver();
+  UseReceiver(L"248A", L"60AB");
+  StartReader();
+  ASSERT_TRUE(windows_.PumpUntil([&] { return config_->m_deviceFamily == FamilyTeLinkReceiver; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto start = std::chrono::steady_clock::now();
+  config_->m_deviceFamily = FamilyTeLinkBluetooth;
+  WakeReceiverReader();
+  ASSERT_TRUE(ReaderEnds());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce);
+  EXPECT_TRUE(config_->m_hidReceiver.IsOpen());  // family 11 leaves the handle as it is
+}
+
+TEST_F(ReaderTest, The8373ReaderStillPassesEvery6MsWhenIdle) {
+  SimulatedDevice& receiver = bus_.Add8373Receiver();
+  config_->m_deviceFamily = FamilyReceiver;  // heartbeats go out in the family-2 style
+  UseReceiver(L"248A", L"8373");
+  StartReader();
+  ASSERT_TRUE(windows_.PumpUntil([&] { return receiver.HeartbeatCount() >= 1; }));
+  const int before = receiver.HeartbeatCount();
+  std::this_thread::sleep_for(kIdleWindow);
+  // 50 passes at 6 ms; a loaded machine makes fewer, a pass without its wait many more.
+  const int passes = receiver.HeartbeatCount() - before;
+  EXPECT_GE(passes, 10);
+  EXPECT_LE(passes, 60);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "support/simulated_devices.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -248,7 +252,7 @@ struct SimulatedDevice::Core {
       std::lock_guard<std::mutex> lock(mutex);
       stopping = true;
     }
-    changed.notify_all();
+    changed.notify_all();  // no reader is left: each holds the core
     if (typist.joinable()) typist.join();
   }
 
@@ -260,11 +264,19 @@ struct SimulatedDevice::Core {
   }
 
   // ---- under mutex ----
+  // Wakes every wait on the device: the condition's and the reads that poll
+  // a descriptor of their own beside a wake-up descriptor.
+  void NotifyLocked() {
+    changed.notify_all();
+    const std::uint64_t one = 1;
+    for (int fd : pollingReaders) (void)!::write(fd, &one, sizeof one);
+  }
+
   void QueueLocked(Bytes report) {
     if (!present) return;
     report.resize(std::max(report.size(), InputReportLength(kind)), 0);
     reports.push_back(std::move(report));
-    changed.notify_all();
+    NotifyLocked();
   }
 
   void QueueInfoReplyLocked() {
@@ -282,7 +294,7 @@ struct SimulatedDevice::Core {
     if (keys.empty()) return;
     chords.push_back(std::move(keys));
     if (!typist.joinable()) typist = std::thread([this] { TypeChords(); });
-    changed.notify_all();
+    NotifyLocked();
   }
 
   void TypeChords() {
@@ -297,7 +309,7 @@ struct SimulatedDevice::Core {
       os::HardwareKeyChord(keys);
       lock.lock();
       typing = false;
-      changed.notify_all();
+      NotifyLocked();
     }
   }
 
@@ -541,6 +553,7 @@ struct SimulatedDevice::Core {
 
   mutable std::mutex mutex;  // guards everything below
   std::condition_variable changed;
+  std::vector<int> pollingReaders;  // event descriptors of reads waiting in poll
   SimulatedDeviceState configured;  // what ComeBack restores
   SimulatedDeviceState state;
   std::deque<Bytes> reports;
@@ -554,6 +567,7 @@ struct SimulatedDevice::Core {
   int openConnections = 0;
   OtaRun mouseOta;
   OtaRun receiverOta;
+  int reads = 0;  // on the protocol collection
   std::deque<std::vector<unsigned>> chords;
   bool typing = false;
   bool stopping = false;
@@ -565,20 +579,35 @@ namespace {
 class SimulatedConnection final : public HidConnection {
  public:
   SimulatedConnection(std::shared_ptr<SimulatedDevice::Core> core, std::size_t collection, int generation)
-      : core_(std::move(core)), collection_(collection), generation_(generation) {}
+      : core_(std::move(core)),
+        collection_(collection),
+        generation_(generation),
+        changedFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
   ~SimulatedConnection() override {
-    std::lock_guard<std::mutex> lock(core_->mutex);
-    --core_->openConnections;
+    {
+      std::lock_guard<std::mutex> lock(core_->mutex);
+      --core_->openConnections;
+    }
+    ::close(changedFd_);
   }
 
-  int Read(std::uint8_t* data, std::size_t length, int timeoutMs) override {
+  // As a hidraw node: the wait blocks without holding the device, and a
+  // wake-up descriptor ends it early.
+  int Read(std::uint8_t* data, std::size_t length, int timeoutMs, int wakeFd) override {
     std::unique_lock<std::mutex> lock(core_->mutex);
     const bool protocol = core_->collections[collection_].protocol;
+    if (protocol) ++core_->reads;
     auto ready = [&] { return core_->Dead(generation_) || (protocol && !core_->reports.empty()); };
-    if (timeoutMs < 0)
-      core_->changed.wait(lock, ready);
-    else if (timeoutMs > 0)
-      core_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    if (!ready() && timeoutMs != 0) {
+      if (wakeFd < 0) {
+        if (timeoutMs < 0)
+          core_->changed.wait(lock, ready);
+        else
+          core_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+      } else {
+        WaitInPoll(lock, timeoutMs, wakeFd);
+      }
+    }
     if (core_->Dead(generation_)) return -1;
     if (!protocol || core_->reports.empty()) return 0;
     Bytes report = std::move(core_->reports.front());
@@ -594,7 +623,7 @@ class SimulatedConnection final : public HidConnection {
     Bytes frame(data, data + length);
     core_->writes.push_back({DeviceWrite::Via::Write, core_->paths[collection_], frame});
     if (core_->collections[collection_].protocol) core_->HandleWriteLocked(frame);
-    core_->changed.notify_all();
+    core_->NotifyLocked();
     return static_cast<int>(length);
   }
 
@@ -603,7 +632,7 @@ class SimulatedConnection final : public HidConnection {
     if (core_->Dead(generation_) || core_->refuseOutputReports) return -1;
     core_->writes.push_back(
         {DeviceWrite::Via::OutputReport, core_->paths[collection_], Bytes(data, data + length)});
-    core_->changed.notify_all();
+    core_->NotifyLocked();
     return static_cast<int>(length);
   }
 
@@ -613,9 +642,37 @@ class SimulatedConnection final : public HidConnection {
   }
 
  private:
+  // Registered before the lock goes, so a report queued from then on signals
+  // the descriptor this wait polls.
+  void WaitInPoll(std::unique_lock<std::mutex>& lock, int timeoutMs, int wakeFd) {
+    core_->pollingReaders.push_back(changedFd_);
+    lock.unlock();
+    pollfd waits[2] = {{changedFd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      int wait = -1;
+      if (timeoutMs >= 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+      }
+      const int woken = ::poll(waits, 2, wait);
+      if (woken == 0 || (woken > 0 && (waits[1].revents & POLLIN))) break;
+      if (woken > 0) {
+        std::uint64_t count = 0;
+        (void)!::read(changedFd_, &count, sizeof count);
+        std::lock_guard<std::mutex> check(core_->mutex);
+        const bool protocol = core_->collections[collection_].protocol;
+        if (core_->Dead(generation_) || (protocol && !core_->reports.empty())) break;
+      }
+    }
+    lock.lock();
+    std::erase(core_->pollingReaders, changedFd_);
+  }
+
   std::shared_ptr<SimulatedDevice::Core> core_;
   std::size_t collection_;
   int generation_;
+  const int changedFd_;  // signalled by the core while a read polls it
 };
 
 }  // namespace
@@ -742,14 +799,14 @@ void SimulatedDevice::QueueReport(std::vector<std::uint8_t> report) {
   std::lock_guard<std::mutex> lock(core_->mutex);
   if (!core_->present) return;
   core_->reports.push_back(std::move(report));
-  core_->changed.notify_all();
+  core_->NotifyLocked();
 }
 
 void SimulatedDevice::Vanish() {
   std::lock_guard<std::mutex> lock(core_->mutex);
   core_->present = false;
   core_->reports.clear();
-  core_->changed.notify_all();
+  core_->NotifyLocked();
 }
 
 void SimulatedDevice::ComeBack() {
@@ -758,7 +815,7 @@ void SimulatedDevice::ComeBack() {
   core_->present = true;
   ++core_->generation;
   core_->state = core_->configured;
-  core_->changed.notify_all();
+  core_->NotifyLocked();
 }
 
 bool SimulatedDevice::Present() const {
@@ -836,6 +893,11 @@ std::int64_t SimulatedDevice::LastSyncTime() const {
 std::size_t SimulatedDevice::PendingReports() const {
   std::lock_guard<std::mutex> lock(core_->mutex);
   return core_->reports.size();
+}
+
+int SimulatedDevice::ReadCount() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->reads;
 }
 
 int SimulatedDevice::OpenConnections() const {

@@ -207,6 +207,9 @@ class SimulatedDevice {
   std::size_t PendingReports() const;
   // Handles of this device opened and not yet closed.
   int OpenConnections() const;
+  // Reads asked of its protocol collection so far, those that found nothing
+  // included: an idle reader's wake-ups.
+  int ReadCount() const;
   // Waits until at least count writes have arrived; false after timeout.
   bool WaitForWrites(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // Waits until the chords sent so far have been typed.

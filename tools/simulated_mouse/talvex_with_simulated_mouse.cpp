@@ -41,6 +41,7 @@
 #include "config/text_helpers.h"
 #include "device/supported_devices.h"
 #include "os/paths.h"
+#include "os/single_instance.h"
 #include "support/fake_maker_api.h"
 #include "support/foreign_app.h"
 #include "support/fake_speech_service.h"
@@ -336,7 +337,6 @@ void RunUpgradeDemo(StopSignal& stop, testsupport::SimulatedDevice& receiver) {
   PrintLine("demo: both upgrades are done; Ctrl+C stops the program");
 }
 
-// Lets the program's last connection end before the service goes.
 // Every "<product code>defaultkey.json" beside the program becomes the
 // fake's model-info document of that product.
 void ServeShippedModels(testsupport::FakeMakerApi& api) {
@@ -349,10 +349,20 @@ void ServeShippedModels(testsupport::FakeMakerApi& api) {
   }
 }
 
+// Lets the program's last connection end before the service goes.
 void EndSpeechConnections() {
   WsAsrSetCallback(nullptr);
   if (WsAsrIsConnected()) WsAsrDisconnect();
   WsAsrWaitForConnectionThreads(0, std::chrono::seconds(2));
+}
+
+// True when a copy of the program (this tool or the program itself) holds
+// the channel: the program here would only hand over to it and end, so the
+// tool says so and ends before it changes any setting.
+bool AnotherCopyRuns() {
+  const std::string channel = CAppConfig::Instance()->GetChannel();
+  os::SingleInstanceLock probe(channel);
+  return probe.AlreadyExists();  // released here, for the program to take
 }
 
 }  // namespace
@@ -360,6 +370,13 @@ void EndSpeechConnections() {
 int main(int argc, char** argv) {
   ShutDownOnEndingSignals();
   const ToolOptions options = TakeToolOptions(argc, argv);
+  if (AnotherCopyRuns()) {
+    std::fputs(
+        "talvex: another copy of the program is running (this tool or the program itself); "
+        "end it first\n",
+        stderr);
+    return 1;
+  }
 
   // Lives until the process ends; the presence scan and the HID transport
   // both see what is plugged into it.
