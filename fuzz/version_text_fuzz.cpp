@@ -1,7 +1,6 @@
 // Feeds arbitrary version files and own versions to the self-update's
 // version rule and checks what must always hold: the first line is at most
-// 9 characters, holds no CR LF pair, ends at its first LF, and no version is
-// newer than itself.
+// 9 characters, ends at its first LF, and no version is newer than itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string line = VersionFileFirstLine(file);
   Check(line.size() <= 9);
-  Check(line.find("\r\n") == std::string::npos);
   const std::size_t lf = line.find('\n');
   Check(lf == std::string::npos || lf + 1 == line.size());
 

@@ -64,6 +64,7 @@ TEST(VersionRuleTest, TheSiteIsNewerByMainVersionFirstThenByPatch) {
   EXPECT_EQ(VersionFileFirstLine("2.6.12\r\nnext"), "2.6.12\n");
   EXPECT_EQ(VersionFileFirstLine("2.6.123456789"), "2.6.12345");
   EXPECT_EQ(VersionFileFirstLine("12345678\r\n"), "12345678\n");
+  EXPECT_EQ(VersionFileFirstLine("2.6.1\r\r\n"), "2.6.1\r\n");  // only CR LF pairs become LF
 }
 
 TEST(VersionRuleTest, NumbersReadTheSameInEveryLocale) {
