@@ -107,7 +107,7 @@ void RefreshInstalledApps(CWindowManager* manager) {
 
 void CWindowManager::InstallDialogHook() {
   {
-    std::lock_guard<std::mutex> lock(m_installedAppsMutex);
+    os::MutexLock lock(m_installedAppsMutex);
     m_installedApps.clear();
   }
   // The hook covers the scan thread only: the shortcut dialogs it cancels
@@ -132,7 +132,7 @@ void CWindowManager::FinishInstalledAppScan(std::vector<InstalledApp> apps) {
   {
     // Built aside by the scan and swapped in whole: readers copy under the
     // same lock.
-    std::lock_guard<std::mutex> lock(m_installedAppsMutex);
+    os::MutexLock lock(m_installedAppsMutex);
     m_installedApps = std::move(apps);
   }
   {
