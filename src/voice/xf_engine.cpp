@@ -218,8 +218,8 @@ void XfOnOpen(std::uint64_t connection, std::uint64_t session, const std::shared
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     if (session == state.session) {
+      // closedByUs stays as it is: a Stop before the open still counts.
       state.starting = false;
-      state.closedByUs = false;
       state.current = socket;
       state.currentConnection = connection;
       state.connected = true;
@@ -447,6 +447,9 @@ int XfStartSession() {
     state.lastQueued = false;
     state.lastTaken = false;
     state.frameStatus = 0;
+    // Cleared here rather than on the open, so a Stop that comes before the
+    // connection has opened is not forgotten.
+    state.closedByUs = false;
   }
   state.starting = true;
   try {

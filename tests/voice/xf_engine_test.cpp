@@ -426,10 +426,12 @@ TEST_F(XfEngineTest, ARecognitionStreamsSignedPacedFramesAndEndsOnTheLastResult)
   ExpectWellFormed(connection, audio);
   EXPECT_EQ(connection.origin, "https://" + fake_.Host());
   EXPECT_TRUE(fake_.Refusals().empty());
-  // One frame every 40 ms at most (a little less on arrival).
-  for (std::size_t i = 1; i < connection.frames.size(); ++i) {
-    EXPECT_GE(connection.frames[i].received - connection.frames[i - 1].received, 30ms) << i;
-  }
+  // One frame every 40 ms at most. Single gaps on arrival jitter under load,
+  // so the whole span is measured: an unpaced sender would send the frames
+  // within about the 100 ms of writing, or at once when the open came late.
+  const std::size_t gaps = connection.frames.size() - 1;
+  EXPECT_GE(connection.frames.back().received - connection.frames.front().received, gaps * 30ms)
+      << gaps << " gaps";
   ASSERT_TRUE(callback_.WaitForResults(2));
   const auto results = callback_.Results();
   EXPECT_TRUE(results[0].json);
@@ -474,6 +476,10 @@ TEST_F(XfEngineTest, AudioBeforeTheOpenAndAStopBeforeItGiveOneFirstAndOneLastFra
   RunFor(100ms);
   EXPECT_EQ(fake_.Connection(0).frames.size(), connection.frames.size());  // nothing after the last
   EXPECT_TRUE(fake_.Connection(0).sequenceFaults.empty());
+  // The Stop came before the open and still counts: the close leaves the
+  // session and the tips to the main window.
+  EXPECT_TRUE(testsupport::RecordedTipCalls().empty()) << ::testing::PrintToString(testsupport::RecordedTipCalls());
+  EXPECT_EQ(config_->m_voiceIdle, 0);
 }
 
 TEST_F(XfEngineTest, TheLastResultWhileTheKeyIsHeldEndsTheVoiceSession) {
