@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // As the readers hand reports on: a zeroed buffer holding what was read.
   ReportBuffer report{};
-  std::memcpy(report.data(), rest.data(), std::min(rest.size(), report.size()));
+  if (!rest.empty()) std::memcpy(report.data(), rest.data(), std::min(rest.size(), report.size()));
   OnTeLinkAudioReport(nullptr, report, family);
   OnReceiverAudioReport(nullptr, report);
   if (report[1] & 1) OnReceiverAudioEnd(nullptr);

@@ -1,8 +1,12 @@
-// Feeds arbitrary bytes to the model-info reader and to the model's commit
-// and checks what must hold for every input: nothing crashes, a read that
-// fails leaves its output as it was, a load that fails leaves the model and
-// the settings as they were, and a read that succeeds gives a key tree whose
-// bindings and names follow the document.
+// Feeds arbitrary bytes to the model-info reader and checks what must hold
+// for every input: nothing crashes, a read that fails leaves its output as
+// it was, a read that succeeds gives a key tree whose bindings and names
+// follow the document, and a document that does not read is not committed
+// either: the model and the settings stay as they were.
+//
+// Each input is read once. Documents that read are not committed: the
+// model's bindings only grow, so committing them would make every later
+// input slower and its outcome depend on the inputs before it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,14 +17,14 @@
 #include <vector>
 
 #include "cloud/model_config.h"
+#include "cloud/model_info_reader.h"
 #include "config/app_config.h"
 #include "os/paths.h"
+#include "fuzz_input.h"
+
+using fuzzing::Check;
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // What an earlier load left behind.
 constexpr std::string_view kEarlierDocument =
@@ -51,6 +55,10 @@ struct ModelState {
   bool operator==(const ModelState&) const = default;
 };
 
+// Set once before the first input.
+const ModelInfoDocument* earlierDocument = nullptr;
+const ModelState* earlierState = nullptr;
+
 void CheckReadDocument(const ModelInfoDocument& doc) {
   std::size_t commands = 0;
   for (const KeyInfo& key : doc.product.keyInfos) {
@@ -76,32 +84,25 @@ void CheckReadDocument(const ModelInfoDocument& doc) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Keep the settings file and "Mouse/" of the loads out of the build tree.
-  static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "talvex-fuzz-XXXXXX").string();
-    Check(mkdtemp(pattern.data()) != nullptr);
-    return std::filesystem::path(pattern);
-  }();
-  os::SetProgramFolderForTesting(folder);
+  os::SetProgramFolderForTesting(fuzzing::RunFolder());
+  static ModelInfoDocument doc;
+  Check(ReadModelInfo(kEarlierDocument, doc));
+  earlierDocument = &doc;
   Check(CModelConfig::Instance()->LoadDocument(kEarlierDocument, "50"));
+  static const ModelState state = ModelState::Take();
+  earlierState = &state;
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-
-  static const ModelInfoDocument earlier = [] {
-    ModelInfoDocument doc;
-    Check(ReadModelInfo(kEarlierDocument, doc));
-    return doc;
-  }();
-  ModelInfoDocument doc = earlier;
+  ModelInfoDocument doc = *earlierDocument;
   if (ReadModelInfo(input, doc)) {
     CheckReadDocument(doc);
-  } else {
-    Check(doc == earlier);
+    return 0;
   }
-
-  const ModelState before = ModelState::Take();
-  if (!CModelConfig::Instance()->LoadDocument(input, "50")) Check(ModelState::Take() == before);
+  Check(doc == *earlierDocument);
+  Check(!CModelConfig::Instance()->LoadDocument(input, "50"));
+  Check(ModelState::Take() == *earlierState);
   return 0;
 }

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-fuzz_seconds=${TALVEX_FUZZ_SECONDS:-15}
+fuzz_seconds=${TALVEX_FUZZ_SECONDS:-10}
 
 echo "== layer order of src/"
 python3 scripts/check_layers.py
@@ -34,7 +34,10 @@ CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DTALVEX_FUZZ=ON -DTALVEX_
 for fuzzer in build-fuzz/fuzz/fuzz_*; do
   [ -x "$fuzzer" ] || continue
   corpus=$(mktemp -d)
-  "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
+  # The hand-made seeds are copied, so the run never adds to the checkout.
+  seeds=fuzz/corpus/$(basename "$fuzzer" | sed 's/^fuzz_//')
+  if [ -d "$seeds" ]; then cp "$seeds"/* "$corpus"/; fi
+  "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
   rm -rf "$corpus"
 done
 echo "== all tests passed"

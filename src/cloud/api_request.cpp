@@ -31,12 +31,16 @@ std::string WithQuery(const std::string& url, const RequestFields& query) {
 std::string CompactJsonBody(const Json::Value& body) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
+  // A value read from a document may carry its comments, which the writer
+  // would put on lines of their own.
+  builder["commentStyle"] = "None";
   return Json::writeString(builder, body) + "\n";
 }
 
 std::optional<Json::Value> ParseReplyObject(std::string_view text) {
   if (text.empty() || text.size() > kMaxReplyBytes) return std::nullopt;
   Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
   builder["stackLimit"] = kMaxReplyDepth;
   const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;

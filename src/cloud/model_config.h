@@ -1,7 +1,6 @@
 // The key configuration of the connected mouse: its product record with the
 // key tree, the language lists, the product pictures and the command
-// bindings, filled from the model-info document (the key file
-// "Mouse/<serial>key.json" or the shipped "Mouse/<product code>defaultkey.json").
+// bindings, filled from the model-info document (see model_info_reader.h).
 //
 // Locking: CModelConfig::m_mutex guards every member of the model. Readers
 // get copies taken under it; it is never held while a file is read or
@@ -17,179 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "config/custom_command.h"
+#include "cloud/model_info_reader.h"
 
-// Display names per narrow language code ("ZH_CN", "EN_US", ...).
-using LanguageNames = std::map<std::string, std::wstring>;
-
-// One language of a language list.
-struct LanguageItem {
-  std::wstring code;  // the code the speech or translation service uses
-  std::wstring name;
-  std::wstring nameTw;
-  std::wstring nameEn;
-  std::wstring nameJp;
-  std::wstring nameVi_vn;
-  std::wstring nameIt_it;
-  std::wstring nameEs_es;
-  std::wstring nameAr_sa;
-  std::wstring nameDe_de;
-  std::wstring nameKo_kr;
-  std::wstring nameHi_in;
-  std::wstring nameFr_fr;
-  std::wstring nameRu_ru;
-  std::wstring nameId_id;
-  std::wstring nameTr_tr;
-
-  bool operator==(const LanguageItem&) const = default;
-};
-
-// One command that can be assigned to a key and press kind; first == 1 marks
-// the assigned one.
-struct KeyCommand {
-  int id = 0;
-  int opId = 0;
-  int keyId = 0;
-  int parentId = 0;
-  int cmdId = 0;
-  int edit = 0;
-  int first = 0;
-  int productModelId = 0;
-  std::wstring opName;
-  std::wstring cmdName;
-  std::wstring name;
-  std::wstring keyName;
-  std::wstring cmd;    // the action name
-  std::wstring attr0;  // the action's parameter
-  std::wstring attr1;
-  std::wstring attr2;
-  LanguageNames names;
-
-  bool operator==(const KeyCommand&) const = default;
-};
-
-// One press kind of a key.
-struct KeyOperation {
-  int id = 0;
-  int opId = 0;
-  int edit = 0;
-  int keyId = 0;
-  int parentId = 0;
-  int cmdId = 0;
-  int productModelId = 0;
-  int first = 0;
-  std::wstring opName;
-  std::wstring keyName;
-  std::wstring name;
-  std::wstring operation;  // "sk", "lk" or "dk"
-  std::vector<KeyCommand> childs;
-  LanguageNames names;
-
-  bool operator==(const KeyOperation&) const = default;
-};
-
-// One mouse key.
-struct KeyInfo {
-  int id = 0;
-  int edit = 0;
-  int first = 0;
-  int productModelId = 0;
-  int cmdId = 0;
-  int keyId = 0;
-  int opId = 0;
-  std::wstring name;
-  std::wstring keyName;
-  std::wstring keyUp;
-  std::wstring keyDown;
-  std::wstring key;  // "voice_key", "search_key", ...
-  std::vector<KeyOperation> childs;
-  LanguageNames names;
-
-  bool operator==(const KeyInfo&) const = default;
-};
-
-// The product record with its key tree.
-struct ProductInfo {
-  int id = 0;
-  int first = 0;
-  int memberId = 0;
-  int productId = 0;
-  int productModelId = 0;
-  std::wstring name;
-  std::wstring type;
-  std::wstring appkey;
-  std::wstring region;
-  std::vector<KeyInfo> keyInfos;
-
-  bool operator==(const ProductInfo&) const = default;
-};
-
-// The assignment of one command of the key tree, keyed by its path
-// key + "|" + operation + "|" + cmd (case as in the document).
-struct CommandBinding {
-  std::wstring path;
-  std::wstring cmd;
-  std::wstring attr0;
-  int first = 0;
-
-  bool operator==(const CommandBinding&) const = default;
-};
-
-// The addresses of one picture set (UTF-8).
-struct ModelPictureSet {
-  std::string img;       // 200 %
-  std::string thumbImg;  // 100 %
-  std::string pic125;
-  std::string pic150;
-  std::string pic175;
-
-  bool operator==(const ModelPictureSet&) const = default;
-};
-
-// The picture sets of one picture object, under the first language key that
-// holds any.
-struct ModelPicture {
-  std::wstring language;  // "ZH_CN", "EN_US", ...
-  std::vector<ModelPictureSet> sets;
-
-  bool operator==(const ModelPicture&) const = default;
-};
-
-// Everything one model-info document says, read by the lenient rules.
-struct ModelInfoDocument {
-  ProductInfo product;
-  // Narrow (code page 936) values for the settings store.
-  std::string appkey;
-  std::string pLevel;
-  std::string lives;
-  std::string chatIeUrl;
-  std::string chatChromeUrl;
-  // Set only when the document holds a non-empty array.
-  std::optional<std::vector<LanguageItem>> languages;
-  std::optional<std::vector<LanguageItem>> transLanguages;
-  std::vector<CustomCommand> phrases;                   // "cmds" whose cmdType is "phrase"
-  std::vector<CustomCommand> seeds;                     // the other "cmds"
-  bool speechChip = false;                              // function "IFlytekChip" with code "YES"
-  std::optional<std::vector<std::string>> reportRates;  // the last "ReportRate" function
-  std::vector<ModelPicture> pictures;
-  std::vector<CommandBinding> bindings;  // one per command of the key tree, in document order
-
-  bool operator==(const ModelInfoDocument&) const = default;
-};
-
-// Bounds that keep a hostile document from exhausting memory or stack; a
-// document beyond them is malformed.
-inline constexpr std::size_t kMaxModelInfoBytes = 2 * 1024 * 1024;
-inline constexpr std::size_t kMaxModelInfoRecords = 20000;  // list elements of all kinds together
-inline constexpr int kMaxModelInfoDepth = 64;
-
-// Reads a model-info document (UTF-8 JSON, comments allowed). Returns false
-// and leaves out untouched when the text does not parse or the document is
-// malformed: a root or "data" that is not an object, a value of a kind the
-// reading rules do not cover (text for an integer, an integer beyond 32 bits,
-// an array or object for text, a list element that is not an object, "names"
-// not an object, "cmds" not an array) or a document beyond the bounds above.
-bool ReadModelInfo(std::string_view text, ModelInfoDocument& out);
+// Whether a model-info reply is kept as the key file: it parses, its
+// "status" is an integer other than -1 (or absent), "data" holds "keyInfos"
+// as a non-empty array, and the document reads as a whole (a reply the
+// local load would refuse never replaces a good key file).
+bool IsAcceptedModelReply(std::string_view reply);
 
 // True when the name can be a file name inside "Mouse/": not empty, no "/",
 // "\", ".." and no control character. Names built from device-reported
@@ -217,6 +50,10 @@ class CModelConfig {
   void LoadFromServer();
   // Fetch, save and reload at once on the calling thread.
   void RefreshFromServer();
+  // read: the product record and key tree (no names, no bindings) of the
+  // product's default file replace the model's; otherwise only "Mouse/" is
+  // made. languageCode is not used.
+  void LoadDefaultKeys(const std::string& productCode, const std::string& languageCode, bool read);
   // Reads the document and commits it as the local load does (settings,
   // model, command manager, windows); false, with nothing changed, when it
   // is malformed. productCode names the product pictures.
@@ -306,6 +143,10 @@ class CModelConfig {
 
   bool LoadLocal(const std::string& productCode);
   void LoadServer(const std::string& productCode, const std::string& languageCode);
+  // The accepted model-info reply for the product, saved as the key file of
+  // the serial; none when nothing was accepted.
+  std::optional<std::string> FetchAndSaveModelInfo(const std::string& productCode, const std::string& languageCode,
+                                                   const std::wstring& serial);
   void CommitPictures(const std::vector<ModelPicture>& pictures, const std::string& productCode);
   // Downloads one product picture, replacing the file; the result is ignored.
   static void DownloadPicture(const std::string& url, const std::filesystem::path& file);

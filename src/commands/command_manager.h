@@ -1,11 +1,21 @@
 // The voice-command manager, as the rest of the program calls it.
 #pragma once
 
+#include <json/value.h>
+#include <json/writer.h>
+
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/custom_command.h"
 
+// Locking: CCommandManager::m_mutex guards the four lists, the serial the
+// user's list belongs to and the retry count. It is held while a list is
+// copied or replaced and while a change of the user's list is made together
+// with the rewrite (or removal) of customCmds.json, so the file always
+// matches the list; never during a network transfer, a wait or a post.
 class CCommandManager {
  public:
   // The one manager of the process, created on the first call, never freed.
@@ -15,22 +25,44 @@ class CCommandManager {
   CCommandManager& operator=(const CCommandManager&) = delete;
 
   // Fills the server's common-command lists unless they are filled already.
-  // Blocks the calling thread for the request (and its retries while the
-  // main list stays empty: 1 s apart, three in the life of the process).
+  // Blocks the calling thread for the request (and its retries while both
+  // lists stay empty: 1 s apart, three in the life of the process).
   // Failures leave the lists empty and are not reported.
   void FetchCommonCommands();
 
+  // Copies of the lists.
+  std::vector<CustomCommand> GetCustomCommands() const;
+  std::vector<CustomCommand> GetCommonCommands() const;
+  std::vector<CustomCommand> GetPendingCommands() const;
+  std::vector<CustomCommand> GetPhrases() const;
+
   // Replaces the phrase list (also with an empty list).
   void SetPhrases(std::vector<CustomCommand> phrases);
-  // Reads the current device's customCmds.json into the user's command list
-  // unless that list already holds records.
+  // Replaces the user's command list of the current device; the file is not
+  // touched.
+  void SetCustomCommands(std::vector<CustomCommand> commands);
+
+  // Adds a user command (or, for the kind "phrase", a phrase, in memory
+  // only), rewrites customCmds.json, tells the settings window and reports
+  // the command to the server on a worker of its own. No duplicate check.
+  bool SaveCommand(const std::string& cmdType, const std::wstring& customCmd, const std::wstring& customName);
+  // Removes the first phrase (kind 3) or user command whose customCmd is
+  // exactly the text, rewrites customCmds.json (removes it with the last
+  // command) and reports the deletion to the server, matched or not.
+  bool DeleteCommand(const std::wstring& customCmd, int kind);
+
+  // The user's list belongs to the device it was read for: a device with
+  // another serial starts from an empty list. Reads the current device's
+  // customCmds.json into the list unless it already holds records; an
+  // absent, unreadable or unparsable file leaves it empty.
   void LoadCustomCommands();
-  // A copy of the user's command list.
-  std::vector<CustomCommand> GetCustomCommands() const;
   // The model loader's seed: writes the records as the current device's
   // customCmds.json when no such file can be opened for reading; an existing
   // file is never overwritten.
   void SeedCustomCommands(const std::vector<CustomCommand>& seed);
+
+  // The text of a JSON value with the writer settings of customCmds.json.
+  static std::string ToJsonText(const Json::Value& value);
 
   // Executes the recognised phrase (UTF-8) as a voice command on a detached
   // thread of its own, with its own copy of the phrase; returns at once.
@@ -39,4 +71,30 @@ class CCommandManager {
  private:
   CCommandManager() = default;
   ~CCommandManager() = default;
+
+  // Makes the user's list that of the current device, reading its file when
+  // the list is empty. Called with m_mutex held.
+  void FollowCurrentDeviceLocked();
+  // Rewrites customCmds.json from the list, or removes it for an empty list.
+  // Called with m_mutex held.
+  void StoreCustomCommandsLocked();
+
+  mutable std::mutex m_mutex;
+  std::vector<CustomCommand> m_customCommands;   // the user's commands, mirrored in customCmds.json
+  std::vector<CustomCommand> m_pendingCommands;  // server commands with isSys neither empty nor "1"
+  std::vector<CustomCommand> m_commonCommands;   // server commands with isSys "1"
+  std::vector<CustomCommand> m_phrases;
+  std::optional<std::wstring> m_customSerial;  // the serial m_customCommands was read for
+  int m_commonFetchRetries = 0;                // of the whole process, never reset
 };
+
+// The stream writer's default settings with "emitUTF8" on (bytes from 0x80
+// up written as they are), built once per process.
+const Json::StreamWriterBuilder& MakeJsonWriterSettings();
+
+// Each byte widened to one character.
+std::wstring WidenBytes(const std::string& text);
+
+// One request of the save and delete reports: a GET with the transfer
+// settings of the HTTP helpers; the reply is ignored, a failure traced.
+void SendCommandRequestThread(std::string url);

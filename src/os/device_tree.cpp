@@ -25,32 +25,29 @@ std::optional<std::string> ReadAttribute(const fs::path& file) {
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) return std::nullopt;
   text.resize(static_cast<std::size_t>(in.gcount()));
-  const std::size_t lineEnd = text.find('\n');
-  if (lineEnd != std::string::npos) text.resize(lineEnd);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-  return text;
+  return AttributeLine(text);
 }
 
-bool IsFourHexDigits(const std::string& text) {
+bool IsFourHexDigits(std::string_view text) {
   const auto isHexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
   return text.size() == 4 && std::all_of(text.begin(), text.end(), isHexDigit);
 }
 
 // A serial can stand in the id only when it cannot break the id's form.
-bool IsUsableSerial(const std::string& serial) {
+bool IsUsableSerial(std::string_view serial) {
   if (serial.empty() || serial.size() > kMaxSerialChars) return false;
   return std::all_of(serial.begin(), serial.end(), [](char c) { return c > ' ' && c <= '~' && c != '\\'; });
 }
 
-std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::wstring Widen(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 PresentDevice ReadNode(const fs::path& folder) {
   const std::optional<std::string> vendor = ReadAttribute(folder / "idVendor");
   const std::optional<std::string> product = ReadAttribute(folder / "idProduct");
-  if (!vendor || !product || !IsFourHexDigits(*vendor) || !IsFourHexDigits(*product)) return {};
+  if (!vendor || !product) return {};
   const std::optional<std::string> serial = ReadAttribute(folder / "serial");
-  const std::string rest = serial && IsUsableSerial(*serial) ? *serial : folder.filename().string();
-  return {Widen("USB\\VID_" + *vendor + "&PID_" + *product + "\\" + rest)};
+  return {InstanceIdFromAttributes(*vendor, *product, serial ? std::optional<std::string_view>(*serial) : std::nullopt,
+                                   folder.filename().string())};
 }
 
 bool IsDeviceNode(const fs::path& folder) {
@@ -85,6 +82,22 @@ IPresentDeviceSource& TheSystemDeviceTree() {
 Seam<IPresentDeviceSource> g_deviceSource{TheSystemDeviceTree};
 
 }  // namespace
+
+std::string AttributeLine(std::string_view bytes) {
+  std::string_view text = bytes.substr(0, kMaxAttributeBytes);
+  const std::size_t lineEnd = text.find('\n');
+  if (lineEnd != std::string_view::npos) text = text.substr(0, lineEnd);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::optional<std::wstring> InstanceIdFromAttributes(std::string_view vendor, std::string_view product,
+                                                     std::optional<std::string_view> serial,
+                                                     std::string_view folderName) {
+  if (!IsFourHexDigits(vendor) || !IsFourHexDigits(product)) return std::nullopt;
+  const std::string_view rest = serial && IsUsableSerial(*serial) ? *serial : folderName;
+  return L"USB\\VID_" + Widen(vendor) + L"&PID_" + Widen(product) + L"\\" + Widen(rest);
+}
 
 std::optional<std::vector<PresentDevice>> SysfsDeviceTree::ListPresentDevices() {
   const std::optional<std::vector<fs::path>> entries = ListEntryFolders(root_);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,16 @@ std::optional<std::vector<PresentDevice>> ListPresentDevices();
 
 // Where the Linux walk starts.
 inline constexpr const char* kUsbDeviceFolder = "/sys/bus/usb/devices";
+
+// The texts of the walk, as pure functions: the first line of an attribute
+// file's bytes (at most the bytes the walk reads) with trailing blanks cut,
+// and a node's instance id from its attribute lines (nullopt serial: no
+// serial file) and its folder name; nullopt when vendor or product is not
+// four hexadecimal digits.
+std::string AttributeLine(std::string_view bytes);
+std::optional<std::wstring> InstanceIdFromAttributes(std::string_view vendor, std::string_view product,
+                                                     std::optional<std::string_view> serial,
+                                                     std::string_view folderName);
 
 // Where ListPresentDevices gets its answer. The default is the system's tree
 // (the walk above); a registry of simulated devices installs itself in its

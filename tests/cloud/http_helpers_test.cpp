@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,18 @@ TEST_F(HttpHelpersTest, AFailedTransferGivesAnEmptyOrPartialReplyAndStoresNothin
   // Only http and https; an empty address sends nothing.
   EXPECT_EQ(CModelConfig::Instance()->HttpGet("file:///etc/hostname"), "");
   EXPECT_EQ(CModelConfig::Instance()->HttpGet(""), "");
+}
+
+// A body is one line whatever the value holds: comments a parsed document
+// attached to it are not written.
+TEST(CompactJsonBodyTest, IsOneLineForAValueThatCarriesComments) {
+  Json::Value body;
+  Json::CharReaderBuilder reader;  // keeps comments, as a reader may
+  std::string errors;
+  const std::string text = "// first\n{\"b\": 1, // after b\n \"a\": [2, /* in */ 3]}\n// last\n";
+  std::istringstream in(text);
+  ASSERT_TRUE(Json::parseFromStream(reader, in, &body, &errors)) << errors;
+  EXPECT_EQ(CompactJsonBody(body), "{\"a\":[2,3],\"b\":1}\n");
 }
 
 TEST(CurlWriteToStringTest, AppendsAndRefusesAMissingTargetOrData) {

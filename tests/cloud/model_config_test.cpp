@@ -144,4 +144,14 @@ TEST_F(ModelConfigTest, NeighbourChangesOfTheLists) {
   EXPECT_TRUE(model->GetLanguages().empty());
 }
 
+TEST(PlainFileNameTest, RejectsEverythingThatLeavesTheFolder) {
+  for (const wchar_t* good : {L"key.json", L"ABC123key.json", L"50defaultkey.json", L"sn.with.dots"}) {
+    EXPECT_TRUE(IsPlainFileName(good)) << good;
+  }
+  for (const wchar_t* bad :
+       {L"", L"..", L"../key.json", L"a/b", L"a\\b", L"x..key.json", L"a\x01key.json", L"a\nb", L"a\x7f"}) {
+    EXPECT_FALSE(IsPlainFileName(bad)) << bad;
+  }
+}
+
 }  // namespace

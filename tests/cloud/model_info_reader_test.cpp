@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "cloud/model_config.h"
+#include "cloud/model_info_reader.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -231,16 +231,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ModelInfoBoundsTest, ListsUpToTheBudgetAreRead) {
   const ModelInfoDocument doc = MustRead(Doc("\"languages\":[" + ManyElements(kMaxModelInfoRecords) + "]"));
   EXPECT_EQ(doc.languages->size(), kMaxModelInfoRecords);
-}
-
-TEST(PlainFileNameTest, RejectsEverythingThatLeavesTheFolder) {
-  for (const wchar_t* good : {L"key.json", L"ABC123key.json", L"50defaultkey.json", L"sn.with.dots"}) {
-    EXPECT_TRUE(IsPlainFileName(good)) << good;
-  }
-  for (const wchar_t* bad :
-       {L"", L"..", L"../key.json", L"a/b", L"a\\b", L"x..key.json", L"a\x01key.json", L"a\nb", L"a\x7f"}) {
-    EXPECT_FALSE(IsPlainFileName(bad)) << bad;
-  }
 }
 
 // The files shipped for the simulated devices: each holds keys and

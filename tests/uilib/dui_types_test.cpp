@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "uilib/dpi.h"
+
 namespace {
 
 TEST(CDuiRect, NormalizeSwapsReversedSides) {
@@ -46,6 +50,24 @@ TEST(CDuiRect, OffsetInflateAndReset) {
   EXPECT_TRUE(r.IsNull());
   EXPECT_EQ(CDuiPoint().x, 0);
   EXPECT_EQ(CDuiPoint(3, 4).y, 4);
+}
+
+// Lengths come from layouts: one beyond what the DPI leaves room for
+// saturates rather than wrapping round to a negative size.
+TEST(CDPI, ScalesLengthsAndSaturatesHugeOnes) {
+  struct Case {
+    int dpi, value, scaled;
+  };
+  const Case cases[] = {
+      {96, 10, 10},          {144, 10, 15},          {192, -7, -14},
+      {96, 222222222, 222222222},  // an inset a fuzzed layout gave
+      {192, INT_MAX / 2 + 1, INT_MAX}, {192, INT_MIN / 2 - 1, INT_MIN},
+  };
+  for (const Case& c : cases) {
+    CDPI dpi;
+    dpi.SetDPI(c.dpi);
+    EXPECT_EQ(dpi.Scale(c.value), c.scaled) << c.dpi << " dpi, " << c.value;
+  }
 }
 
 }  // namespace
