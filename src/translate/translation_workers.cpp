@@ -89,7 +89,8 @@ void DeliverAndFinish(TranslateEngine::Shared& shared, std::uint64_t number, con
   if (shared.current == number) shared.current = 0;
 }
 
-bool Transfer(const std::string& url, const std::string* body, long timeoutSeconds, std::string& reply) {
+bool Transfer(const std::string& url, const std::string* body, long timeoutSeconds, std::string& reply,
+              const char* header) {
   if (url.empty() || Stopping()) return false;
   os::CurlEasy handle = os::NewCurlEasy();
   if (!handle) return false;
@@ -101,6 +102,12 @@ bool Transfer(const std::string& url, const std::string* body, long timeoutSecon
   ok = ok && curl_easy_setopt(h, CURLOPT_TIMEOUT, timeoutSeconds) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CancelOnShutdown) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+  os::CurlHeaders headers;
+  if (header != nullptr) {
+    headers.reset(curl_slist_append(nullptr, header));
+    ok = ok && headers != nullptr;
+    ok = ok && curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
+  }
   if (body != nullptr) {
     ok = ok && curl_easy_setopt(h, CURLOPT_POST, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size())) == CURLE_OK;

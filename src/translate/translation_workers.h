@@ -41,6 +41,8 @@ void DeliverAndFinish(TranslateEngine::Shared& shared, std::uint64_t number, con
 // given, with the connect and total time-out in seconds. True when libcurl
 // reports success (whatever the HTTP status), the reply in reply. Nothing is
 // sent to an empty address; shut-down cancels a running transfer.
-bool Transfer(const std::string& url, const std::string* body, long timeoutSeconds, std::string& reply);
+// A header line, when given, is sent with the request.
+bool Transfer(const std::string& url, const std::string* body, long timeoutSeconds, std::string& reply,
+              const char* header = nullptr);
 
 }  // namespace translation
