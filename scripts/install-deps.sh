@@ -10,6 +10,7 @@ packages=(
   libboost-dev libwebsocketpp-dev libhidapi-dev
   libtinyxml2-dev libminizip-dev libcpp-httplib-dev
   clang libclang-rt-14-dev libudev-dev
+  libpulse-dev pulseaudio
 )
 
 sudo_cmd=()

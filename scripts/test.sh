@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the layer order of src/, then builds and runs every test: the normal build, the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer), the window-system and
-# voice tests under ThreadSanitizer, and a short run of each fuzz target. Fails when any test fails.
+# voice tests under ThreadSanitizer, a clang build of the libraries that checks
+# the lock annotations, and a short run of each fuzz target. Fails when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -22,12 +23,17 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== thread sanitizer: the window system and the voice flow"
 tsan_tests=(talvex_window_tests talvex_device_audio_tests talvex_speech_service_tests talvex_voice_tips_tests
   talvex_text_output_tests talvex_main_wnd_voice_tests talvex_voice_road_tests talvex_xf_engine_tests
-  talvex_streaming_merge_tests talvex_dictation_road_tests talvex_translate_tests)
+  talvex_streaming_merge_tests talvex_dictation_road_tests talvex_audio_capture_tests talvex_ws_engine_tests
+  talvex_msc_recognizer_tests talvex_translate_tests)
 cmake -S . -B build-tsan -G Ninja -DTALVEX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}"
 tsan_labels=$(IFS='|'; echo "${tsan_tests[*]}")
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L "^(${tsan_labels})\$"
+
+echo "== lock annotations: the libraries under clang's thread-safety analysis"
+CC=clang CXX=clang++ cmake -S . -B build-thread-safety -G Ninja -DTALVEX_THREAD_SAFETY=ON -DTALVEX_TESTS=OFF >/dev/null
+cmake --build build-thread-safety --parallel "$jobs"
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DTALVEX_FUZZ=ON -DTALVEX_TESTS=OFF

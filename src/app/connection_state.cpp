@@ -106,7 +106,13 @@ void StopDeviceReaders(std::chrono::milliseconds timeout) {
 void RestartReceiverReader(CMainWnd* mainWindow) {
   CAppConfig* config = CAppConfig::Instance();
   if (!config->m_hidReceiver.IsOpen() && config->m_deviceConnected) StartReceiverReader(mainWindow);
-  GetCaptureDeviceList()->SetDefaultByName(L"Talvex");
+  // The device's own microphone: the first listed capture device whose name
+  // holds the product name, made default by that exact name.
+  for (const CaptureDevice& device : GetCaptureDeviceList()->Devices()) {
+    if (device.friendlyName.find(L"Talvex") == std::wstring::npos) continue;
+    GetCaptureDeviceList()->SetDefaultByName(device.friendlyName);
+    break;
+  }
   if (mainWindow == nullptr) return;
   if (const std::shared_ptr<ISpeechRecognizerEngine> engine = mainWindow->GetRecognizer()) {
     engine->Cancel();

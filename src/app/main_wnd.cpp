@@ -150,7 +150,7 @@ CMainWnd::~CMainWnd() {
   m_contextMenu = nullptr;
   std::shared_ptr<ISpeechRecognizerEngine> engine;
   {
-    std::lock_guard<std::mutex> lock(m_engineMutex);
+    os::MutexLock lock(m_engineMutex);
     engine.swap(m_engine);
   }
   engine.reset();  // outside the lock: a reader thread may still hold it
@@ -161,7 +161,7 @@ CMainWnd::~CMainWnd() {
 }
 
 std::shared_ptr<ISpeechRecognizerEngine> CMainWnd::GetRecognizer() {
-  std::lock_guard<std::mutex> lock(m_engineMutex);
+  os::MutexLock lock(m_engineMutex);
   return m_engine;
 }
 

@@ -19,6 +19,7 @@
 
 #include "os/device_monitor.h"
 #include "os/input.h"
+#include "os/thread_annotations.h"
 #include "translate/translate_engine.h"
 #include "uilib/menu_wnd.h"
 #include "uilib/tray_icon.h"
@@ -190,15 +191,15 @@ class CMainWnd : public WindowImplBase,
   // The result pacing timer of the hub (WM_TIMER).
   static constexpr std::uintptr_t kResultPacingTimerId = 3000;
 
-  // Written at key down and read by the result callback, both under m_sessionTextMutex.
-  std::int64_t m_sessionStart = 0;  // seconds, at the last key down
-  std::uint32_t m_sessionNumber = 0;  // counted at each key down; results carry it
+  os::Mutex m_sessionTextMutex;
+  // Written at key down and read by the result callback.
+  std::int64_t m_sessionStart GUARDED_BY(m_sessionTextMutex) = 0;  // seconds, at the last key down
+  std::uint32_t m_sessionNumber GUARDED_BY(m_sessionTextMutex) = 0;  // counted at each key down; results carry it
   // Written by the engine callbacks (engine thread), copied by the hub.
-  std::mutex m_sessionTextMutex;  // guards m_resultTextW, m_resultTextUtf8, m_finalText, m_mergedText
-  std::wstring m_resultTextW;     // latest result text
-  std::string m_resultTextUtf8;   // latest result text or result JSON
-  std::string m_finalText;        // the session's final texts, concatenated (UTF-8)
-  std::string m_mergedText;       // latest result in the system code page; empty: no text yet
+  std::wstring m_resultTextW GUARDED_BY(m_sessionTextMutex);     // latest result text
+  std::string m_resultTextUtf8 GUARDED_BY(m_sessionTextMutex);   // latest result text or result JSON
+  std::string m_finalText GUARDED_BY(m_sessionTextMutex);        // the session's final texts, concatenated (UTF-8)
+  std::string m_mergedText GUARDED_BY(m_sessionTextMutex);  // latest result in the system code page; empty: no text yet
   std::wstring m_typedText;       // exactly what was typed into the foreground application (UI thread)
   // The streaming merge's state (UI thread): the session's segments, the
   // text they stand for, the characters the last merge deleted and the last
@@ -208,8 +209,8 @@ class CMainWnd : public WindowImplBase,
   int m_replaceCount = 0;
   std::string m_lastMergeText;
   bool m_wordCaptureLoaded = false;
-  std::mutex m_engineMutex;  // guards m_engine
-  std::shared_ptr<ISpeechRecognizerEngine> m_engine;
+  os::Mutex m_engineMutex;
+  std::shared_ptr<ISpeechRecognizerEngine> m_engine GUARDED_BY(m_engineMutex);
   std::unique_ptr<ITranslateEngine> m_translateEngine;
   os::HookHandle m_keyboardHook = nullptr;
   os::HookHandle m_mouseHook = nullptr;
@@ -217,14 +218,16 @@ class CMainWnd : public WindowImplBase,
   // Blocks posted and not yet received, plus those in m_resultQueue: about
   // 43 KB each, so a service that floods results waits instead.
   static constexpr int kMaxPendingResults = 64;
-  std::mutex m_postMutex;  // guards the members down to m_newerPartial
+  os::Mutex m_postMutex;
   std::condition_variable m_postSlotFreed;  // waits on m_postMutex
-  int m_postedResults = 0;
-  int m_queuedResults = 0;
-  std::uint64_t m_nextSequence = 1;
-  std::uint64_t m_lastStrictSequence = 0;  // the newest block of the session that is not foldable
-  std::uint64_t m_foldTarget = 0;          // the partial on its way that newer ones fold into; 0: none
-  RecognitionResultPtr m_newerPartial;     // the newest partial folded into it
+  int m_postedResults GUARDED_BY(m_postMutex) = 0;
+  int m_queuedResults GUARDED_BY(m_postMutex) = 0;
+  std::uint64_t m_nextSequence GUARDED_BY(m_postMutex) = 1;
+  // The newest block of the session that is not foldable.
+  std::uint64_t m_lastStrictSequence GUARDED_BY(m_postMutex) = 0;
+  // The partial on its way that newer ones fold into; 0: none.
+  std::uint64_t m_foldTarget GUARDED_BY(m_postMutex) = 0;
+  RecognitionResultPtr m_newerPartial GUARDED_BY(m_postMutex);  // the newest partial folded into it
   os::DeviceMonitor m_deviceMonitor;  // posts WM_DEVICECHANGE here from its own thread
 };
 

@@ -18,12 +18,14 @@
 
 #include "app/input_hooks.h"
 #include "app/main_wnd.h"
+#include "app/tip_choice.h"
 #include "app/window_manager.h"
 #include "messages/window_messages.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "device/device_audio.h"
 #include "device/device_timers.h"
+#include "device/supported_devices.h"
 #include "os/clock.h"
 #include "os/codepage.h"
 #include "os/file_io.h"
@@ -56,10 +58,6 @@ std::wstring TipText(int code) {
 // The main window as other threads find it: the engine threads must not
 // read the window object's handle, which its destruction clears.
 os::WindowHandle MainWindowHandle() { return os::FindWindowW(kMainWindowClass, nullptr); }
-
-bool IsTeLinkFamily(int family) { return family == 10 || family == 11; }
-
-bool ChatInFrontOnModel209() { return IsChatWindowForeground() && IsMouseModel209(); }
 
 // What OnStatus does, callable from the session thread without the window
 // object: the smart tip's hide timer, then the codes it shows.
@@ -118,13 +116,13 @@ constexpr auto kPostWaitSlice = std::chrono::milliseconds(50);
 struct SessionThreadStart {
   std::shared_ptr<ISpeechRecognizerEngine> engine;
   os::WindowHandle mainWindow = nullptr;
-  int mode = 0;
+  int mode = kVoiceModeTyping;
 };
 
-// The start tip of a typing session: in the smart tip when the chat window
-// of model "209" is in front, else in the voice tip.
+// The start tip of a typing session, in the tip a typing session uses (read
+// once the engine has started, which may take a while).
 void ShowTypingStartTip(const SessionThreadStart& start) {
-  if (ChatInFrontOnModel209()) {
+  if (TypingSessionUsesSmartTip(CurrentTipContext())) {
     ShowSmartStatus(start.mainWindow, kTipStart, false, kStartTipHideMs);
   } else {
     GetVoiceTipWnd(start.mainWindow)->ShowStatusAtCaret(kTipStart);
@@ -139,10 +137,10 @@ void ReportStartFailure(const SessionThreadStart& start) {
 
 void RecognitionThreadMain(const SessionThreadStart& start) {
   CAppConfig* config = CAppConfig::Instance();
-  const bool usesEngine = config->GetAsrBackendKind() <= 3;
+  const bool usesEngine = AsrBackendUsesEngine(config->GetAsrBackendKind());
   ISpeechRecognizerEngine* engine = start.engine.get();
   switch (start.mode) {
-    case 0:
+    case kVoiceModeTyping:
       if (config->GetLanguageFamily() == 1) {
         ShowSmartStatus(start.mainWindow, kTipStart, false, kStartTipHideMs);
       } else if (!usesEngine) {
@@ -155,11 +153,11 @@ void RecognitionThreadMain(const SessionThreadStart& start) {
         }
       }
       break;
-    case 3:
+    case kVoiceModeAiChat:
       if (usesEngine && engine != nullptr && !engine->Start()) ReportStartFailure(start);
       break;
-    case 1:
-    case 2:
+    case kVoiceModeCommand:
+    case kVoiceModeTranslation:
       if (!usesEngine) {
         ShowSmartStatus(start.mainWindow, kTipStart, false, kStartTipHideMs);
       } else if (engine != nullptr) {
@@ -216,18 +214,18 @@ bool CMainWnd::StartRecognition() {
   if (IsChatWindowForeground()) {
     config->SetTypeMode(windows->GetChatTab() > 0 ? "type2" : "type1");
   } else {
-    if (mode == 3) windows->SendChatText(L"", true);
+    if (mode == kVoiceModeAiChat) windows->SendChatText(L"", true);
     const std::string userChoice = config->m_userTypeMode.Get();
     config->SetTypeMode(userChoice.empty() ? "type1" : userChoice);
   }
   if (IsTeLinkFamily(config->m_deviceFamily)) StopDeviceTimer1();
-  if (mode == 0 && config->GetLanguageFamily() == 2) {
+  if (mode == kVoiceModeTyping && config->GetLanguageFamily() == 2) {
     GetVoiceTipWnd(m_hWnd)->StopHideTimer();
   } else {
     GetSmartTipWnd(m_hWnd)->KillTip();
   }
   {
-    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+    os::MutexLock lock(m_sessionTextMutex);
     m_sessionStart = os::GetClock().UnixSeconds();
     ++m_sessionNumber;
     m_finalText.clear();
@@ -252,7 +250,7 @@ int CMainWnd::StopRecognition() {
   CAppConfig* config = CAppConfig::Instance();
   if (IsTeLinkFamily(config->m_deviceFamily)) StartDeviceTimer1(kLinkMonitorPeriodMs);
   if (config->GetSaveData() == "on") SaveRecording(os::GetClock().UnixSeconds(), TakeDeviceSaveBuffer());
-  if (config->GetAsrBackendKind() <= 3) {
+  if (AsrBackendUsesEngine(config->GetAsrBackendKind())) {
     if (const std::shared_ptr<ISpeechRecognizerEngine> engine = GetRecognizer()) engine->Stop();
   }
   return 1;
@@ -273,9 +271,8 @@ bool CMainWnd::OnTranslateResult(std::string utf8Text) {
 }
 
 bool CMainWnd::OnResultText(std::string utf8Text, int status) {
-  CAppConfig* config = CAppConfig::Instance();
   if (s_firstResultPending == 0) {
-    if (config->m_voiceMode != 0 || config->GetLanguageFamily() == 1 || ChatInFrontOnModel209()) {
+    if (SessionResultUsesSmartTip(CurrentTipContext())) {
       GetSmartTipWnd(MainWindowHandle())->StartIconAnimation();
     } else {
       GetVoiceTipWnd(MainWindowHandle())->PlayIconLoop();
@@ -288,7 +285,7 @@ bool CMainWnd::OnResultText(std::string utf8Text, int status) {
   std::wstring wide = Utf8StringToWide(utf8Text);
   std::string narrow = WideToAnsi(wide);
   {
-    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+    os::MutexLock lock(m_sessionTextMutex);
     m_resultTextW = std::move(wide);
     if (status != 0) AppendFinalText(m_finalText, utf8Text);
     m_resultTextUtf8 = std::move(utf8Text);
@@ -329,14 +326,14 @@ void CMainWnd::PostResultText(int status) {
       bool noText = false;
       std::int64_t sessionStart = 0;
       {
-        std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+        os::MutexLock lock(m_sessionTextMutex);
         noText = m_mergedText.empty();
         sessionStart = m_sessionStart;
       }
       if (noText) {
         // Released too fast, or nothing recognised: no block.
         const int mode = config->m_voiceMode;
-        if (mode == 1 || mode == 2) {
+        if (mode == kVoiceModeCommand || mode == kVoiceModeTranslation) {
           const bool tooFast = os::GetClock().UnixSeconds() - sessionStart < 1;
           OnStatus(tooFast ? kTipLetGoTooFast : kTipNoResult, true, kNoTextTipHideMs);
         }
@@ -353,22 +350,22 @@ void CMainWnd::PostResultText(int status) {
   block->mode = mode;
   block->foldable = status == 0;
   {
-    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+    os::MutexLock lock(m_sessionTextMutex);
     block->session = m_sessionNumber;
     switch (mode) {
-      case 0:
+      case kVoiceModeTyping:
         CopyWideField(m_resultTextW, block->wideText, std::size(block->wideText));
         CopyUtf8Field(m_finalText, block->text, sizeof(block->text));
         break;
-      case 1:
+      case kVoiceModeCommand:
         CopyWideField(m_resultTextW, block->wideText, std::size(block->wideText));
         break;
-      case 2: {
+      case kVoiceModeTranslation: {
         const std::string& text = status == 1 && !m_finalText.empty() ? m_finalText : m_resultTextUtf8;
         CopyUtf8Field(text, block->text, sizeof(block->text));
         break;
       }
-      case 3:
+      case kVoiceModeAiChat:
         CopyUtf8Field(m_resultTextUtf8, block->payload, sizeof(block->payload));
         break;
       default:
@@ -381,12 +378,12 @@ void CMainWnd::PostResultText(int status) {
 void CMainWnd::PostResultJson(bool isLast, const std::string& json) {
   std::uint32_t session = 0;
   {
-    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+    os::MutexLock lock(m_sessionTextMutex);
     m_resultTextUtf8 = CutUtf8(json, sizeof(RecognitionResultBlock::payload));
     session = m_sessionNumber;
   }
   const int mode = CAppConfig::Instance()->m_voiceMode;
-  if (mode < 0 || mode > 3) return;
+  if (mode < kVoiceModeTyping || mode > kVoiceModeAiChat) return;
   RecognitionResultPtr block(new RecognitionResultBlock());
   block->status = isLast ? 1 : 0;
   block->mode = mode;
@@ -398,7 +395,7 @@ void CMainWnd::PostResultJson(bool isLast, const std::string& json) {
 // ---- the hand-over to the hub ----------------------------------------------------------
 
 void CMainWnd::StartPostingSession() {
-  std::lock_guard<std::mutex> lock(m_postMutex);
+  os::MutexLock lock(m_postMutex);
   m_lastStrictSequence = 0;
   m_foldTarget = 0;
   m_newerPartial.reset();
@@ -408,7 +405,7 @@ void CMainWnd::PostResultBlock(RecognitionResultPtr block) {
   const os::WindowHandle window = MainWindowHandle();
   // The hub's own thread cannot wait for itself.
   const bool mayWait = window != nullptr && os::GetWindowThread(window) != std::this_thread::get_id();
-  std::unique_lock<std::mutex> lock(m_postMutex);
+  os::MutexLock lock(m_postMutex);
   block->sequence = m_nextSequence++;
   if (block->foldable) {
     if (m_foldTarget != 0) {
@@ -423,13 +420,13 @@ void CMainWnd::PostResultBlock(RecognitionResultPtr block) {
   }
   while (mayWait && m_postedResults + m_queuedResults >= kMaxPendingResults && !TextOutputStopped() &&
          os::IsWindow(window)) {
-    m_postSlotFreed.wait_for(lock, kPostWaitSlice);
+    lock.WaitFor(m_postSlotFreed, kPostWaitSlice);
   }
   if (TextOutputStopped()) return;  // the program is ending: nothing more is handled
   ++m_postedResults;
   const std::uint64_t sequence = block->sequence;
   if (block->foldable) m_foldTarget = sequence;
-  lock.unlock();
+  lock.Unlock();
 
   // Freed here when the post fails, and by the drop notice when the window
   // goes before handling it.
@@ -439,7 +436,7 @@ void CMainWnd::PostResultBlock(RecognitionResultPtr block) {
     block.release();
     return;
   }
-  lock.lock();
+  lock.Lock();
   --m_postedResults;
   if (m_foldTarget == sequence) m_foldTarget = 0;
 }
@@ -447,7 +444,7 @@ void CMainWnd::PostResultBlock(RecognitionResultPtr block) {
 RecognitionResultPtr CMainWnd::TakePostedResult(RecognitionResultPtr block) {
   if (block == nullptr || block->sequence == 0) return block;
   {
-    std::lock_guard<std::mutex> lock(m_postMutex);
+    os::MutexLock lock(m_postMutex);
     --m_postedResults;
     if (block->foldable) {
       if (block->sequence == m_foldTarget) {
@@ -464,13 +461,13 @@ RecognitionResultPtr CMainWnd::TakePostedResult(RecognitionResultPtr block) {
 }
 
 bool CMainWnd::IsCurrentSession(const RecognitionResultBlock& block) {
-  std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+  os::MutexLock lock(m_sessionTextMutex);
   return block.session == m_sessionNumber;
 }
 
 void CMainWnd::SetQueuedResultCount(std::size_t count) {
   {
-    std::lock_guard<std::mutex> lock(m_postMutex);
+    os::MutexLock lock(m_postMutex);
     m_queuedResults = static_cast<int>(count);
   }
   m_postSlotFreed.notify_all();

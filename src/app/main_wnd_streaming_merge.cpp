@@ -48,7 +48,7 @@ std::wstring CMainWnd::MergeStreamingResult(const std::string& json) {
   m_replaceCount = static_cast<int>(WideStringToUtf8(deleted).size());
   std::string merged = WideStringToUtf8(after);
   {
-    std::lock_guard<std::mutex> lock(m_sessionTextMutex);
+    os::MutexLock lock(m_sessionTextMutex);
     m_mergedText = merged;
   }
   return after;

@@ -12,6 +12,7 @@
 
 #include "app/input_hooks.h"
 #include "app/main_wnd.h"
+#include "app/tip_choice.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "os/input.h"
@@ -53,18 +54,11 @@ TextOutputSettings CurrentSettings() {
   return settings;
 }
 
-// The session's tip, as the session chose it at its start.
-bool SessionUsesSmartTip() {
-  CAppConfig& config = Config();
-  return config.m_voiceMode != 0 || config.GetLanguageFamily() == 1 ||
-         (IsChatWindowForeground() && IsMouseModel209());
-}
-
 }  // namespace
 
 bool CMainWnd::TypeRecognizedText(const std::wstring& text, int status) {
   const TextPlan plan = PlanRecognizedText(m_typedText, text, status, CurrentSettings());
-  const bool smartTip = SessionUsesSmartTip();
+  const bool smartTip = SessionResultUsesSmartTip(CurrentTipContext());
   TextOutcome outcome = ExecuteTextPlan(plan, m_typedText, [this, smartTip] {
     if (smartTip) {
       OnStatus(kTipProcessing, false, kTipElapseMs);
@@ -80,7 +74,7 @@ void CMainWnd::TypeQueuedText(const std::wstring& text, bool /*isLast*/, int bac
   const TextPlan plan = PlanQueuedText(text, backspaces, CurrentSettings());
   const int mode = Config().m_voiceMode;
   ExecuteTextPlan(plan, std::wstring(), [this, mode] {
-    if (mode == 0 || mode == 3) {
+    if (mode == kVoiceModeTyping || mode == kVoiceModeAiChat) {
       OnTipState(kTipProcessing, false, kTipElapseMs);
     } else {
       OnStatus(kTipProcessing, false, kTipElapseMs);

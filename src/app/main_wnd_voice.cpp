@@ -15,12 +15,15 @@
 
 #include "app/input_hooks.h"
 #include "app/main_wnd.h"
+#include "app/tip_choice.h"
 #include "app/window_manager.h"
 #include "messages/window_messages.h"
 #include "commands/command_manager.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
+#include "device/voice_keys.h"
 #include "device/device_audio.h"
+#include "device/supported_devices.h"
 #include "os/clock.h"
 #include "os/codepage.h"
 #include "os/input.h"
@@ -69,18 +72,14 @@ struct Routing {
     routing.languageFamily = CAppConfig::Instance()->GetLanguageFamily();
     return routing;
   }
-  // Whether the smart tip animates for a typing result of this path.
-  bool SmartTipAnimates(ResultPath path) const {
-    if (path == ResultPath::Immediate) return languageFamily == 1 || chatInFront;
-    return chatInFront && model209;
-  }
 };
 
 // The listening animation of the first result of a sentence, and its end
 // with a sentence or session end.
 void TrackFirstAndFinalResult(int& counter, ResultPath path, const Routing& routing, int status, HWND parent) {
   CAppConfig* config = CAppConfig::Instance();
-  const bool smart = config->m_voiceMode != 0 || routing.SmartTipAnimates(path);
+  const TipContext tips{config->m_voiceMode, routing.languageFamily, routing.chatInFront, routing.model209};
+  const bool smart = path == ResultPath::Immediate ? ImmediateResultUsesSmartTip(tips) : QueuedResultUsesSmartTip(tips);
   if (counter == 0) {
     if (smart) {
       GetSmartTipWnd(parent)->StartIconAnimation();
@@ -105,8 +104,6 @@ bool HasPacingSentenceMark(const std::wstring& text) {
   if (text.find(L'，') != std::wstring::npos) return true;
   return text.size() > 1 && text.find_first_of(L"。！？", 1) != std::wstring::npos;
 }
-
-bool IsTeLinkFamily(int family) { return family == 10 || family == 11; }
 
 // 8 kHz audio: the TeLink families with rate mode 0 or firmware "10".
 bool IsNarrowband() {
@@ -145,23 +142,23 @@ void CMainWnd::OnVoiceKeyDown(WPARAM wParam) {
   config->m_voiceIdle = 0;
   switch (block->code) {
     case kVoiceKeyTyping:
-      config->m_voiceMode = 0;
-      if (config->GetLanguageFamily() == 1 || (IsChatWindowForeground() && IsMouseModel209())) {
+      config->m_voiceMode = kVoiceModeTyping;
+      if (TypingSessionUsesSmartTip(CurrentTipContext())) {
         GetSmartTipWnd(m_hWnd)->SetMode(1);
       } else {
         GetVoiceTipWnd(m_hWnd)->SetIconAnimation(1);
       }
       break;
     case kVoiceKeyCommand:
-      config->m_voiceMode = 1;
+      config->m_voiceMode = kVoiceModeCommand;
       GetSmartTipWnd(m_hWnd)->SetMode(2);
       break;
     case kVoiceKeyTranslation:
-      config->m_voiceMode = 2;
+      config->m_voiceMode = kVoiceModeTranslation;
       GetSmartTipWnd(m_hWnd)->SetMode(3);
       break;
     case kVoiceKeyAiChat:
-      config->m_voiceMode = 3;
+      config->m_voiceMode = kVoiceModeAiChat;
       break;
     default:
       break;  // the mode stays
@@ -180,7 +177,7 @@ void CMainWnd::OnRecordingEnded(bool receiver) {
   CAppConfig* config = CAppConfig::Instance();
   const std::vector<std::int16_t> samples = TakeDevicePcmBuffer();
   const int byteCount = static_cast<int>(samples.size() * sizeof(std::int16_t));
-  if (config->GetAsrBackendKind() < 3) {
+  if (AsrBackendIsJsonEngine(config->GetAsrBackendKind())) {
     // The TeLink receiver's rest is dropped: key up stops the engine.
     const std::shared_ptr<ISpeechRecognizerEngine> engine = receiver ? nullptr : GetRecognizer();
     if (engine != nullptr) engine->WriteAudio(reinterpret_cast<const std::uint8_t*>(samples.data()), byteCount, true);
@@ -197,7 +194,7 @@ void CMainWnd::OnRecordingEnded(bool receiver) {
 void CMainWnd::OnEngineResult(WPARAM wParam) {
   RecognitionResultPtr block = TakePostedResult(TakeRecognitionResult(wParam));
   if (block == nullptr) return;
-  if (CAppConfig::Instance()->GetAsrBackendKind() < 3) {
+  if (AsrBackendIsJsonEngine(CAppConfig::Instance()->GetAsrBackendKind())) {
     m_resultQueue.push_back(std::move(block));
     SetQueuedResultCount(m_resultQueue.size());
     os::KillTimer(m_hWnd, kResultPacingTimerId);
@@ -214,7 +211,7 @@ void CMainWnd::OnEngineResult(WPARAM wParam) {
   // typing or running those would lose the sentence.
   std::wstring latest;  // S
   std::string latestUtf8;  // U
-  if (mode == 3) {
+  if (mode == kVoiceModeAiChat) {
     latestUtf8 = FieldText(block->payload, sizeof(block->payload));
     latest = Utf8StringToWide(latestUtf8);
   } else {
@@ -252,7 +249,7 @@ void CMainWnd::OnEngineResult(WPARAM wParam) {
   };
 
   switch (mode) {
-    case 0:
+    case kVoiceModeTyping:
       if (!routing.chatInFront) {
         if (routing.languageFamily == 1) {
           smartTyping();
@@ -276,11 +273,11 @@ void CMainWnd::OnEngineResult(WPARAM wParam) {
         // No chat tab on another model: nothing.
       }
       break;
-    case 2:
+    case kVoiceModeTranslation:
       if (!narrow.empty()) windows->ShowSmartTipResult(narrow, status);
       if (status == 1) smartTip->StartHideTimer(kTranslationHideMs);
       break;
-    case 3:
+    case kVoiceModeAiChat:
       if (!latest.empty()) windows->InputChatText(latest, false);
       if (status == 1 && !latestUtf8.empty()) windows->SendChatText(Utf8StringToWide(latestUtf8), true);
       break;
@@ -309,7 +306,7 @@ void CMainWnd::OnResultPacingTimer() {
   TrackFirstAndFinalResult(g_queuedResultCount, ResultPath::Queued, routing, status, m_hWnd);
   // Results queued while the dictation engine was in use but handled after a
   // switch skip the merge.
-  const bool merge = CAppConfig::Instance()->GetAsrBackendKind() < 3 && !json.empty();
+  const bool merge = AsrBackendIsJsonEngine(CAppConfig::Instance()->GetAsrBackendKind()) && !json.empty();
 
   CWindowManager* windows = CWindowManager::GetInstance();
   const auto assemble = [&] {
@@ -348,16 +345,16 @@ void CMainWnd::OnResultPacingTimer() {
   };
 
   switch (mode) {
-    case 2: {
+    case kVoiceModeTranslation: {
       const std::string assembled = merge ? assemble() : std::string();
       if (!assembled.empty()) windows->ShowSmartTipResult(assembled, status);
       if (status == 1) GetSmartTipWnd(m_hWnd)->StartHideTimer(kTranslationHideMs);
       break;
     }
-    case 3:
+    case kVoiceModeAiChat:
       toChat(true);
       break;
-    case 0: {
+    case kVoiceModeTyping: {
       if (!routing.chatInFront) {
         mergeAndType();
         break;
@@ -397,7 +394,7 @@ void CMainWnd::OnResultPacingTimer() {
 
 void CMainWnd::ReplaceEngine(std::shared_ptr<ISpeechRecognizerEngine> engine) {
   {
-    std::lock_guard<std::mutex> lock(m_engineMutex);
+    os::MutexLock lock(m_engineMutex);
     m_engine.swap(engine);
   }
   // `engine` now holds the previous one, released here outside the lock.
@@ -406,7 +403,9 @@ void CMainWnd::ReplaceEngine(std::shared_ptr<ISpeechRecognizerEngine> engine) {
 void CMainWnd::OnEngineStopped() {
   CAppConfig* config = CAppConfig::Instance();
   const int mode = config->m_voiceMode;
-  if (mode != 0 && mode != 3) GetSmartTipWnd(m_hWnd)->StartHideTimer(kEngineStoppedHideMs);
+  if (mode != kVoiceModeTyping && mode != kVoiceModeAiChat) {
+    GetSmartTipWnd(m_hWnd)->StartHideTimer(kEngineStoppedHideMs);
+  }
   config->m_voiceIdle = 1;
   config->m_sessionEnded = true;
 }
@@ -445,7 +444,7 @@ void CMainWnd::OnRecognitionLanguageChanged(WPARAM wParam) {
   const std::shared_ptr<ISpeechRecognizerEngine> engine = GetRecognizer();
   if (dynamic_cast<XFEngine*>(engine.get()) == nullptr) return;  // the PC-microphone engine is not told
   const int family = CAppConfig::Instance()->m_deviceFamily;
-  if (family == 2) {
+  if (family == FamilyReceiver) {
     engine->SwitchLanguage(false);
   } else if (IsTeLinkFamily(family)) {
     engine->SwitchLanguage(IsNarrowband());
@@ -474,12 +473,5 @@ void CMainWnd::OnVoiceHotKey(WPARAM wParam) {
   } else {
     return;  // not a voice hot key
   }
-  const HWND main = os::FindWindowW(kMainWindowClass, nullptr);
-  if (config->m_voiceIdle == 0) {
-    config->SetMicrophone(false);
-    os::PostMessageW(main, UM_VOICE_KEY_UP, 0, 0);
-  } else if (config->CheckPreviousSession()) {
-    config->SetMicrophone(true);
-    PostParamBlock(main, UM_VOICE_KEY_DOWN, kind);
-  }
+  ToggleVoiceSession(*config, os::FindWindowW(kMainWindowClass, nullptr), kind);
 }

@@ -24,6 +24,7 @@
 #include "os/network.h"
 #include "os/paths.h"
 #include "os/single_instance.h"
+#include "os/thread_annotations.h"
 #include "os/window_system.h"
 #include "translate/translate_engine.h"
 #include "translate/word_capture.h"
@@ -45,13 +46,13 @@ constexpr const char* kSkinResourceType = "ZIPRES";
 constexpr int kResourceTypeZipResource = 4;
 constexpr std::uint32_t kMainWindowStyle = 0x10CF0000;  // overlapped window, visible
 
-std::mutex g_recorderMutex;  // guards g_stepRecorder
-std::function<void(std::string_view)> g_stepRecorder;
+os::Mutex g_recorderMutex;
+std::function<void(std::string_view)> g_stepRecorder GUARDED_BY(g_recorderMutex);
 
 void Step(std::string_view name) {
   std::function<void(std::string_view)> recorder;
   {
-    std::lock_guard<std::mutex> lock(g_recorderMutex);
+    os::MutexLock lock(g_recorderMutex);
     recorder = g_stepRecorder;
   }
   if (recorder) recorder(name);
@@ -62,8 +63,8 @@ void Step(std::string_view name) {
 std::unique_ptr<os::SingleInstanceLock> g_instanceLock;
 
 // The UI thread, for shut-down requests from other threads.
-std::mutex g_uiThreadMutex;  // guards g_uiThread
-std::thread::id g_uiThread;
+os::Mutex g_uiThreadMutex;
+std::thread::id g_uiThread GUARDED_BY(g_uiThreadMutex);
 // A request that came before the UI thread could take it is taken up when
 // the main window exists.
 std::atomic<bool> g_shutdownRequested{false};
@@ -76,7 +77,7 @@ void StartDetached(unsigned (*body)(void*)) { std::thread([body] { body(nullptr)
 
 namespace startup_testing {
 void SetStepRecorder(std::function<void(std::string_view)> recorder) {
-  std::lock_guard<std::mutex> lock(g_recorderMutex);
+  os::MutexLock lock(g_recorderMutex);
   g_stepRecorder = std::move(recorder);
 }
 }  // namespace startup_testing
@@ -118,7 +119,7 @@ void RequestShutdown() {
   StopTextOutput();
   std::thread::id ui;
   {
-    std::lock_guard<std::mutex> lock(g_uiThreadMutex);
+    os::MutexLock lock(g_uiThreadMutex);
     ui = g_uiThread;
   }
   os::PostThreadTask(ui, [] {
@@ -173,7 +174,7 @@ int wWinMain(int argc, char** argv) {
   if (subProcessCode >= 0) return subProcessCode;
 
   {
-    std::lock_guard<std::mutex> lock(g_uiThreadMutex);
+    os::MutexLock lock(g_uiThreadMutex);
     g_uiThread = std::this_thread::get_id();
   }
   os::EnsureThreadQueue();

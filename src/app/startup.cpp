@@ -11,6 +11,7 @@
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "os/autostart.h"
+#include "os/thread_annotations.h"
 
 extern char** environ;
 
@@ -28,8 +29,8 @@ constexpr FirstRunRow kFirstRunRows[] = {
     {"ID_ID", "ZH_CN", "google"},
 };
 
-std::mutex g_relaunchMutex;  // guards g_relaunchExecutable
-std::string g_relaunchExecutable;
+os::Mutex g_relaunchMutex;
+std::string g_relaunchExecutable GUARDED_BY(g_relaunchMutex);
 
 // Opened when the program loads, shared with other writers, closed at exit.
 std::ofstream g_xfTrace("xf.json", std::ios::app);
@@ -76,7 +77,7 @@ std::ostream& XfTraceStream() { return g_xfTrace; }
 
 namespace startup_testing {
 void SetRelaunchExecutable(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_relaunchMutex);
+  os::MutexLock lock(g_relaunchMutex);
   g_relaunchExecutable = path;
 }
 }  // namespace startup_testing
@@ -84,7 +85,7 @@ void SetRelaunchExecutable(const std::string& path) {
 bool RelaunchProgram() {
   std::string executable;
   {
-    std::lock_guard<std::mutex> lock(g_relaunchMutex);
+    os::MutexLock lock(g_relaunchMutex);
     executable = g_relaunchExecutable;
   }
   if (executable.empty()) executable = os::ExecutablePath().string();

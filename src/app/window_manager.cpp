@@ -12,11 +12,11 @@ void CWindowManager::SetMainWindow(os::WindowHandle mainWindow) { m_hwndMain = m
 CDuiString CWindowManager::GetDialogText() const { return m_dialogText; }
 
 std::vector<InstalledApp> CWindowManager::GetInstalledAppList() const {
-  std::lock_guard<std::mutex> lock(m_installedAppsMutex);
+  os::MutexLock lock(m_installedAppsMutex);
   return m_installedApps;
 }
 
 std::vector<CDuiString> CWindowManager::GetRequestedHotKeys() const {
-  std::lock_guard<std::mutex> lock(m_hotKeyNamesMutex);
+  os::MutexLock lock(m_hotKeyNamesMutex);
   return m_requestedHotKeys;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "os/thread_annotations.h"
 #include "os/window_handle.h"
 #include "uilib/dui_string.h"
 
@@ -165,9 +166,9 @@ class CWindowManager {
   // Assigned by the command editor and read on the UI thread.
   CDuiString m_dialogText;
 
-  mutable std::mutex m_installedAppsMutex;  // guards m_installedApps
-  std::vector<InstalledApp> m_installedApps;
+  mutable os::Mutex m_installedAppsMutex;
+  std::vector<InstalledApp> m_installedApps GUARDED_BY(m_installedAppsMutex);
 
-  mutable std::mutex m_hotKeyNamesMutex;  // guards m_requestedHotKeys
-  std::vector<CDuiString> m_requestedHotKeys;
+  mutable os::Mutex m_hotKeyNamesMutex;
+  std::vector<CDuiString> m_requestedHotKeys GUARDED_BY(m_hotKeyNamesMutex);
 };

@@ -18,7 +18,7 @@ void CWindowManager::CreateAllWindows(os::WindowHandle mainWindow) {
 void CWindowManager::CloseAllWindows() {}
 
 void CWindowManager::RegisterHotKey(const CDuiString& name) {
-  std::lock_guard<std::mutex> lock(m_hotKeyNamesMutex);
+  os::MutexLock lock(m_hotKeyNamesMutex);
   m_requestedHotKeys.push_back(name);
 }
 

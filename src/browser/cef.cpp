@@ -2,12 +2,14 @@
 
 #include <mutex>
 
+#include "os/thread_annotations.h"
+
 namespace {
 
-std::mutex g_engineMutex;  // guards g_initialized, g_settings, g_application
-bool g_initialized = false;
-CefSettings g_settings;
-CefRefPtr<CefApp> g_application;
+os::Mutex g_engineMutex;
+bool g_initialized GUARDED_BY(g_engineMutex) = false;
+CefSettings g_settings GUARDED_BY(g_engineMutex);
+CefRefPtr<CefApp> g_application GUARDED_BY(g_engineMutex);
 
 constexpr const char* kProcessTypeSwitch = "type";
 
@@ -55,7 +57,7 @@ int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, vo
 bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<CefApp> application, void*) {
   CefBrowserProcessHandler* handler = application ? application->GetBrowserProcessHandler() : nullptr;
   {
-    std::lock_guard<std::mutex> lock(g_engineMutex);
+    os::MutexLock lock(g_engineMutex);
     g_initialized = true;
     g_settings = settings;
     g_application = application;
@@ -65,7 +67,7 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
 }
 
 void CefShutdown() {
-  std::lock_guard<std::mutex> lock(g_engineMutex);
+  os::MutexLock lock(g_engineMutex);
   g_initialized = false;
   g_application.reset();
 }
@@ -75,12 +77,12 @@ void CefEnableHighDPISupport() {}
 namespace cef_testing {
 
 bool IsInitialized() {
-  std::lock_guard<std::mutex> lock(g_engineMutex);
+  os::MutexLock lock(g_engineMutex);
   return g_initialized;
 }
 
 CefSettings LastSettings() {
-  std::lock_guard<std::mutex> lock(g_engineMutex);
+  os::MutexLock lock(g_engineMutex);
   return g_settings;
 }
 

@@ -3,19 +3,9 @@
 #include <system_error>
 
 #include "config/app_config.h"
+#include "os/ascii_case.h"
 #include "os/ini_file.h"
 #include "os/paths.h"
-
-namespace {
-
-std::wstring AsciiLower(std::wstring text) {
-  for (wchar_t& c : text) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  }
-  return text;
-}
-
-}  // namespace
 
 bool IsPlainFileName(std::wstring_view name) {
   if (name.empty() || name.find(L"..") != std::wstring_view::npos) return false;
@@ -35,9 +25,9 @@ CModelConfig* CModelConfig::Instance() {
 }
 
 bool CModelConfig::GetCommandConfig(const std::wstring& path, std::wstring& command, std::wstring& value) {
-  const std::wstring lowered = AsciiLower(path);
+  const std::wstring lowered = os::AsciiLower(path);
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    os::MutexLock lock(m_mutex);
     const auto found = m_commandBindings.find(lowered);
     if (found != m_commandBindings.end()) {
       command = found->second.cmd;
@@ -63,7 +53,7 @@ bool CModelConfig::GetCommandParam(const std::wstring& path, const std::wstring&
   if (bar == std::wstring::npos) return false;
   const std::wstring key = path.substr(0, bar);
   const std::wstring kind = path.substr(bar + 1, path.find(L'|', bar + 1) - (bar + 1));
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   for (const KeyInfo& info : m_product.keyInfos) {
     if (info.key != key) continue;
     for (const KeyOperation& operation : info.childs) {
@@ -81,7 +71,7 @@ bool CModelConfig::GetCommandParam(const std::wstring& path, const std::wstring&
 
 std::optional<KeyCommand> CModelConfig::GetAssignedCommand(const std::wstring& key,
                                                            const std::wstring& kind) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   for (const KeyInfo& info : m_product.keyInfos) {
     if (info.key != key) continue;
     for (const KeyOperation& operation : info.childs) {
@@ -95,68 +85,68 @@ std::optional<KeyCommand> CModelConfig::GetAssignedCommand(const std::wstring& k
 }
 
 ProductInfo CModelConfig::GetProduct() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return m_product;
 }
 
 std::vector<KeyInfo> CModelConfig::GetKeyInfos() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return m_product.keyInfos;
 }
 
 bool CModelConfig::HasKeys() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return !m_product.keyInfos.empty();
 }
 
 std::vector<LanguageItem> CModelConfig::GetLanguages() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return m_languages;
 }
 
 std::vector<LanguageItem> CModelConfig::GetTransLanguages() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return m_transLanguages;
 }
 
 std::vector<LanguageItem> CModelConfig::GetRecognitionLanguages() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return m_recognitionLanguages;
 }
 
 std::vector<LanguageItem> CModelConfig::GetProductLanguages() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return m_productLanguages;
 }
 
 std::wstring CModelConfig::GetImagePath() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return m_imagePath;
 }
 
 std::map<std::wstring, std::wstring> CModelConfig::GetImagePaths() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return m_imagePaths;
 }
 
 std::wstring CModelConfig::GetImagePathFor(const std::wstring& language) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   const auto found = m_imagePaths.find(language);
   return found == m_imagePaths.end() ? std::wstring() : found->second;
 }
 
 std::map<std::wstring, CommandBinding> CModelConfig::GetCommandBindings() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return m_commandBindings;
 }
 
 void CModelConfig::ClearKeysAndLanguages() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_product.keyInfos.clear();
   m_languages.clear();
 }
 
 void CModelConfig::CopyRecognitionLanguagesToLanguages() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_languages = m_recognitionLanguages;
 }

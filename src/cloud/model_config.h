@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cloud/model_info_reader.h"
+#include "os/thread_annotations.h"
 
 // Whether a model-info reply is kept as the key file: it parses, its
 // "status" is an integer other than -1 (or absent), "data" holds "keyInfos"
@@ -151,15 +152,15 @@ class CModelConfig {
   // Downloads one product picture, replacing the file; the result is ignored.
   static void DownloadPicture(const std::string& url, const std::filesystem::path& file);
 
-  std::mutex m_mutex;  // guards every member below
-  std::wstring m_imagePath;
-  std::vector<LanguageItem> m_productLanguages;
-  ProductInfo m_product;
-  std::vector<LanguageItem> m_languages;
-  std::vector<LanguageItem> m_transLanguages;
-  std::map<std::wstring, std::wstring> m_imagePaths;  // entries are never replaced or removed
-  std::vector<LanguageItem> m_recognitionLanguages;
-  std::map<std::wstring, CommandBinding> m_commandBindings;  // only grows
+  os::Mutex m_mutex;
+  std::wstring m_imagePath GUARDED_BY(m_mutex);
+  std::vector<LanguageItem> m_productLanguages GUARDED_BY(m_mutex);
+  ProductInfo m_product GUARDED_BY(m_mutex);
+  std::vector<LanguageItem> m_languages GUARDED_BY(m_mutex);
+  std::vector<LanguageItem> m_transLanguages GUARDED_BY(m_mutex);
+  std::map<std::wstring, std::wstring> m_imagePaths GUARDED_BY(m_mutex);  // entries are never replaced or removed
+  std::vector<LanguageItem> m_recognitionLanguages GUARDED_BY(m_mutex);
+  std::map<std::wstring, CommandBinding> m_commandBindings GUARDED_BY(m_mutex);  // only grows
 };
 
 // The folder "Mouse" the program writes its key files and pictures to:

@@ -114,7 +114,7 @@ bool CModelConfig::LoadDocument(std::string_view text, const std::string& produc
   config->m_chatIeUrl.Set(doc.chatIeUrl);
   config->m_chatChromeUrl.Set(doc.chatChromeUrl);
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    os::MutexLock lock(m_mutex);
     if (doc.languages) m_languages = std::move(*doc.languages);
     if (doc.transLanguages) m_transLanguages = std::move(*doc.transLanguages);
   }
@@ -128,7 +128,7 @@ bool CModelConfig::LoadDocument(std::string_view text, const std::string& produc
 
   if (!doc.pictures.empty()) CommitPictures(doc.pictures, productCode);
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    os::MutexLock lock(m_mutex);
     for (CommandBinding& binding : doc.bindings) m_commandBindings[binding.path] = std::move(binding);
   }
 
@@ -146,7 +146,7 @@ bool CModelConfig::LoadDocument(std::string_view text, const std::string& produc
   bool haveLanguages = false;
   bool haveTransLanguages = false;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    os::MutexLock lock(m_mutex);
     if (hasKeys) m_product = std::move(doc.product);
     haveLanguages = !m_languages.empty();
     haveTransLanguages = !m_transLanguages.empty();
@@ -167,7 +167,7 @@ bool CModelConfig::LoadDocument(std::string_view text, const std::string& produc
 
   bool havePictures = false;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    os::MutexLock lock(m_mutex);
     havePictures = !m_imagePaths.empty();
   }
   if (havePictures) Post(SettingsWindow(), UM_SET_KEY_CONFIG_CHANGED);
@@ -184,7 +184,7 @@ void CModelConfig::CommitPictures(const std::vector<ModelPicture>& pictures, con
     const std::filesystem::path base = ModelFolder() / os::PathFromWide(baseName);
     const std::wstring defaultPicture = os::PathToWide(base) + L".jpg";
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      os::MutexLock lock(m_mutex);
       if (picture.language == L"ZH_CN") m_imagePath = defaultPicture;
       m_imagePaths.emplace(picture.language, defaultPicture);
     }

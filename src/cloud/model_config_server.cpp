@@ -112,7 +112,7 @@ void CModelConfig::LoadDefaultKeys(const std::string& productCode, const std::st
   ClearNames(product.keyInfos);
   const bool hasKeys = !product.keyInfos.empty();
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    os::MutexLock lock(m_mutex);
     m_product = std::move(product);
   }
   const os::WindowHandle settings = FindSettingsWindow();

@@ -42,7 +42,7 @@ std::size_t AppendPieces(char* data, std::size_t size, std::size_t count, void* 
 }
 
 bool Cancelled(TimedGetRequest& request) {
-  std::lock_guard<std::mutex> lock(request.mutex);
+  os::MutexLock lock(request.mutex);
   return request.cancelled;
 }
 
@@ -78,7 +78,7 @@ void HttpGetThread(std::shared_ptr<TimedGetRequest> request) {
   request->done = false;
   os::InitNetworkLibrary();
   {
-    std::lock_guard<std::mutex> lock(request->mutex);
+    os::MutexLock lock(request->mutex);
     if (!request->cancelled) {
       request->session = curl_multi_init();
       if (request->session != nullptr) request->transfer = curl_easy_init();
@@ -86,7 +86,7 @@ void HttpGetThread(std::shared_ptr<TimedGetRequest> request) {
   }
   const bool completed = request->transfer != nullptr && RunTransfer(*request);
   {
-    std::lock_guard<std::mutex> lock(request->mutex);
+    os::MutexLock lock(request->mutex);
     if (request->transfer != nullptr) curl_easy_cleanup(request->transfer);
     request->transfer = nullptr;
     request->done = completed;
@@ -108,9 +108,9 @@ int HttpGetWithTimeout(const char* url, std::string& output, int timeoutSeconds)
     runningWorkers.fetch_sub(1, std::memory_order_acq_rel);
     return 0;
   }
-  std::unique_lock<std::mutex> lock(request->mutex);
+  os::MutexLock lock(request->mutex);
   const auto limit = std::chrono::seconds(std::max(timeoutSeconds, 0));
-  if (!request->endedChanged.wait_for(lock, limit, [&] { return request->ended; })) {
+  if (!lock.WaitFor(request->endedChanged, limit, [&]() REQUIRES(request->mutex) { return request->ended; })) {
     // Time-out: the worker's transfer sees the cancel and the worker closes
     // its own handles; what it read is dropped.
     request->cancelled = true;

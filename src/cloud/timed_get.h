@@ -13,6 +13,8 @@
 
 #include <curl/curl.h>
 
+#include "os/thread_annotations.h"
+
 // One request, shared by the caller and its worker until both are done.
 struct TimedGetRequest {
   explicit TimedGetRequest(std::string address) : url(std::move(address)) {}
@@ -24,11 +26,13 @@ struct TimedGetRequest {
   std::size_t pieceUsed = 0;  // bytes of the current 4,095-byte piece
   bool pieceCut = false;      // the current piece reached a zero byte
 
-  std::mutex mutex;  // guards the members below
+  os::Mutex mutex;
+  // Set and closed by the worker under the lock; the worker reads them
+  // without it, the caller (to wake the session) only with it.
   CURLM* session = nullptr;   // the worker's session; closed once, by the worker
   CURL* transfer = nullptr;   // the worker's transfer; closed once, by the worker
-  bool cancelled = false;     // the caller gave up: the worker's transfer stops
-  bool ended = false;         // the worker is finished with the request
+  bool cancelled GUARDED_BY(mutex) = false;    // the caller gave up: the worker's transfer stops
+  bool ended GUARDED_BY(mutex) = false;        // the worker is finished with the request
   std::condition_variable endedChanged;
 };
 

@@ -20,6 +20,7 @@
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
+#include "device/voice_keys.h"
 #include "device/command_frames.h"
 #include "device/device_timers.h"
 #include "device/supported_devices.h"
@@ -39,38 +40,17 @@ void Post(os::WindowHandle window, unsigned message) { os::PostMessageW(window, 
 
 // ---- voice sessions ----------------------------------------------------------
 
-bool SessionRunning(CAppConfig& config) { return config.m_voiceIdle.load() == 0; }
-
-void StopSession(CAppConfig& config, os::WindowHandle main) {
-  config.SetMicrophone(false);
-  Post(main, UM_VOICE_KEY_UP);
-}
-
-void StartSession(CAppConfig& config, os::WindowHandle main, VoiceKeyKind kind) {
-  if (!config.CheckPreviousSession()) return;
-  config.SetMicrophone(true);
-  PostParamBlock(main, UM_VOICE_KEY_DOWN, kind);
-}
-
-void ToggleSession(CAppConfig& config, os::WindowHandle main, VoiceKeyKind kind) {
-  if (SessionRunning(config)) {
-    StopSession(config, main);
-    return;
-  }
-  StartSession(config, main, kind);
-}
-
 // A translation starts only once the previous session has fully ended; the
 // attempt uses up that guard whether or not the start is refused.
 void StartTranslationOnceEnded(CAppConfig& config, os::WindowHandle main) {
   if (!config.m_sessionEnded.load()) return;
-  StartSession(config, main, kVoiceKeyTranslation);
+  StartVoiceSession(config, main, kVoiceKeyTranslation);
   config.m_sessionEnded = false;
 }
 
 void VoiceTranslation(CAppConfig& config, os::WindowHandle main) {
-  if (SessionRunning(config)) {
-    StopSession(config, main);
+  if (VoiceSessionRunning(config)) {
+    StopVoiceSession(config, main);
     return;
   }
   StartTranslationOnceEnded(config, main);
@@ -78,13 +58,13 @@ void VoiceTranslation(CAppConfig& config, os::WindowHandle main) {
 
 // m_voiceKeyStyle: 0 voice input, 1 voice translation.
 void VoiceInputOrTranslation(CAppConfig& config, os::WindowHandle main) {
-  if (SessionRunning(config)) {
-    StopSession(config, main);
+  if (VoiceSessionRunning(config)) {
+    StopVoiceSession(config, main);
     return;
   }
   const int style = config.m_voiceKeyStyle.load();
   if (style == 0) {
-    StartSession(config, main, kVoiceKeyTyping);
+    StartVoiceSession(config, main, kVoiceKeyTyping);
   } else if (style == 1) {
     StartTranslationOnceEnded(config, main);
   }
@@ -161,23 +141,19 @@ void PressShortcut(const std::wstring& parameter) {
 
 // ---- chords the mouse types -----------------------------------------------------
 
-constexpr int kHidLeftCtrl = 0x01;
+constexpr int kHidLeftCtrl = kPasteChord.modifier;
 constexpr int kHidLeftAlt = 0x04;
 constexpr int kHidLeftGui = 0x08;
-constexpr int kHidUsageV = 0x19;
 
-struct Chord {
-  int modifier;
-  int usage;
-};
+using Chord = HidKeyChord;
 
 const std::map<std::wstring, Chord>& DeviceChords() {
   static const std::map<std::wstring, Chord> chords = {
       {L"Action_LockScreen", {kHidLeftGui, 0x0F}},  // Windows key + L
       {L"Action_back", {kHidLeftAlt, 0x50}},        // Alt + Left arrow
       {L"Action_forward", {kHidLeftAlt, 0x4F}},     // Alt + Right arrow
-      {L"Action_paste", {kHidLeftCtrl, kHidUsageV}},  // Ctrl + V
-      {L"Action_copy", {kHidLeftCtrl, 0x06}},        // Ctrl + C
+      {L"Action_paste", kPasteChord},               // Ctrl + V
+      {L"Action_copy", {kHidLeftCtrl, 0x06}},       // Ctrl + C
   };
   return chords;
 }
@@ -185,7 +161,7 @@ const std::map<std::wstring, Chord>& DeviceChords() {
 // Puts the text on the clipboard and has the mouse type Ctrl + V. Nothing is
 // pasted when the clipboard cannot be taken.
 void PasteText(CAppConfig& config, const std::wstring& text) {
-  if (os::SetClipboardText(text)) config.SendKeyChord(kHidLeftCtrl, kHidUsageV);
+  if (os::SetClipboardText(text)) config.SendKeyChord(kPasteChord.modifier, kPasteChord.usage);
 }
 
 // ---- shell -------------------------------------------------------------------------
@@ -272,7 +248,7 @@ void KeyActionExecutor::RunKeyAction(const std::wstring& action, const std::wstr
   const os::WindowHandle main = FindMainWindow();
 
   if (action == L"Action_VI") {
-    ToggleSession(config, main, kVoiceKeyTyping);
+    ToggleVoiceSession(config, main, kVoiceKeyTyping);
   } else if (action == L"Action_VT") {
     VoiceTranslation(config, main);
   } else if (action == L"Action_VI_VT") {
@@ -280,9 +256,9 @@ void KeyActionExecutor::RunKeyAction(const std::wstring& action, const std::wstr
   } else if (action == L"Action_VI_VT_CHANGE") {
     SwitchVoiceInputOrTranslation(config, main);
   } else if (action == L"Action_VS") {
-    ToggleSession(config, main, kVoiceKeyCommand);
+    ToggleVoiceSession(config, main, kVoiceKeyCommand);
   } else if (action == L"Action_GPT") {
-    ToggleSession(config, main, kVoiceKeyAiChat);
+    ToggleVoiceSession(config, main, kVoiceKeyAiChat);
   } else if (action == L"Action_OF" || action == L"Action_OFJ") {
     OpenWithShell(parameter);
   } else if (action == L"Action_GetWord_Trans") {

@@ -1,44 +1,18 @@
 // The open-web-page action's address signing.
 #include "commands/web_signing.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <memory>
 
 #include "config/base64_md5.h"
 #include "config/text_helpers.h"
+#include "os/ascii_case.h"
 #include "os/ini_file.h"
 #include "os/paths.h"
 
 namespace {
 
-std::string HexDigits(const unsigned char* bytes, std::size_t length) {
-  std::string text;
-  for (std::size_t i = 0; i < length; ++i) {
-    text += HexDigit(bytes[i] >> 4);
-    text += HexDigit(bytes[i]);
-  }
-  return text;
-}
-
-std::wstring AsciiLower(std::wstring_view text) {
-  std::wstring lower(text);
-  for (wchar_t& c : lower) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  }
-  return lower;
-}
-
 bool HostIs(const std::wstring& host, const std::wstring& wanted) {
-  return !wanted.empty() && AsciiLower(host) == AsciiLower(wanted);
-}
-
-std::string ToLowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
+  return !wanted.empty() && os::AsciiLower(host) == os::AsciiLower(wanted);
 }
 
 std::string ReadSetting(const std::string& iniPath, const char* key) {
@@ -46,18 +20,6 @@ std::string ReadSetting(const std::string& iniPath, const char* key) {
 }
 
 }  // namespace
-
-std::string MD5HexUpper(const std::string& bytes) {
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 ||
-      EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
-      EVP_DigestFinal_ex(context.get(), digest, &length) != 1 || length != 16) {
-    return {};
-  }
-  return HexDigits(digest, length);
-}
 
 WebSigningSettings ReadWebSigningSettings() {
   const std::string iniPath = os::PathToAnsi(os::ProgramFileForWriting("custom.ini"));
@@ -92,7 +54,7 @@ std::wstring SignWebAddress(const std::wstring& address, const std::wstring& ser
     return address + AnsiToWide(Base64Encode(stamped.data(), static_cast<std::int32_t>(stamped.size())));
   }
   if (HostIs(host, settings.personalCentreHost)) {
-    const std::string sign = ToLowerAscii(MD5HexUpper(settings.signingKey + narrowSerial + time));
+    const std::string sign = os::AsciiLower(MD5HexUpper(settings.signingKey + narrowSerial + time));
     return address + L"?sn=" + serial + L"&sign=" + AnsiToWide(sign) + L"&timestamp=" + AnsiToWide(time);
   }
   return address;

@@ -1,13 +1,11 @@
-// The open-web-page action's address signing and the digest it uses.
+// The open-web-page action's address signing (the digest is MD5HexUpper of
+// config/base64_md5.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// The MD5 digest of the bytes as 32 upper-case hexadecimal digits; empty when
-// the crypto library refuses MD5.
-std::string MD5HexUpper(const std::string& bytes);
 
 // The settings of the open-web-page signing, in custom.ini section
 // [web_signing]: partner_host, personal_center_host and signing_key, each

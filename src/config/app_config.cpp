@@ -40,7 +40,7 @@ CAppConfig::CAppConfig() {
 }
 
 void CAppConfig::LoadSettings() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_markMode = ReadNarrow("smartpen", "markmode", 256);
   m_markColorHuabi = GetPenColor(ReadIntNow("smartpen", "markcolor_huabi", 50));
   m_markColorShuma = GetPenColor(ReadIntNow("smartpen", "markcolor_shuma", 50));
@@ -144,34 +144,25 @@ void CAppConfig::WriteProtected(const char* key, const std::string& plain, const
   WriteNarrow(section, key, Base64Encode(cipher->data(), static_cast<std::int32_t>(cipher->size())));
 }
 
-// ---- member access under m_mutex -------------------------------------------
+// ---- member assignment (callers hold m_mutex) ------------------------------
 
-std::string CAppConfig::GetLocked(const std::string& member) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return member;
-}
-
-void CAppConfig::SetNarrowLocked(std::string& member, const char* section, const char* key,
-                                 const std::string& value) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+void CAppConfig::AssignNarrow(std::string& member, const char* section, const char* key, const std::string& value) {
   member = value;
   WriteNarrow(section, key, value);
 }
 
-void CAppConfig::SetIntLocked(int& member, const char* section, const char* key, int value) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+void CAppConfig::AssignInt(int& member, const char* section, const char* key, int value) {
   member = value;
   WriteIntNow(section, key, value);
 }
 
-void CAppConfig::SetWideLocked(std::wstring& member, const wchar_t* section, const wchar_t* key,
-                               const std::wstring& value) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+void CAppConfig::AssignWide(std::wstring& member, const wchar_t* section, const wchar_t* key,
+                            const std::wstring& value) {
   member = value;
   WriteWide(section, key, value);
 }
 
 void CAppConfig::WriteKeyEvent(const wchar_t* key, const std::wstring& value) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   WriteWide(L"device_key_event", key, value);
 }

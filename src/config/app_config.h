@@ -20,6 +20,8 @@
 
 #include "config/locked_value.h"
 #include "config/hid_handle.h"
+#include "messages/voice_mode.h"
+#include "os/thread_annotations.h"
 #include "os/window_handle.h"
 #include "uilib/dui_string.h"
 
@@ -38,6 +40,21 @@ enum AsrBackendKind : int {
   kAsrBackendLocalMic = 3,      // the PC microphone on the maker's service
   kAsrBackendDeviceStream = 4,  // device audio straight to the maker's service
 };
+
+// Kinds below the PC microphone: an engine fed with device audio, whose
+// results come as JSON and wait in the queue for the pacing timer.
+constexpr bool AsrBackendIsJsonEngine(int kind) { return kind < kAsrBackendLocalMic; }
+// The PC microphone or below: an engine object runs the session (above it,
+// device audio goes to the service without one).
+constexpr bool AsrBackendUsesEngine(int kind) { return kind <= kAsrBackendLocalMic; }
+
+// A chord the device types as a keyboard: the HID modifier byte and usage id.
+struct HidKeyChord {
+  int modifier;
+  int usage;
+};
+// Left Ctrl + V: every paste the device types.
+inline constexpr HidKeyChord kPasteChord{0x01, 0x19};
 
 // Entry 7 of CAppConfig::GetRecognitionEngineNames: the PC-microphone engine.
 inline constexpr const char* kLocalMicEngineName = "talvex_local_mic";
@@ -332,7 +349,7 @@ class CAppConfig {
   std::map<int, std::wstring> GetTipTextTable();
   std::map<int, std::string> GetSearchEngineNames();
   std::map<std::string, std::string> GetAsrLanguageTable();
-  int GetAsrBackendKind();
+  AsrBackendKind GetAsrBackendKind();
   int GetLanguageFamily();
 
  private:
@@ -340,83 +357,86 @@ class CAppConfig {
   ~CAppConfig() = delete;  // lives until the process ends
 
   void LoadSettings();
-  // Reads and writes of custom.ini through the path of the key's width.
+  // Reads and writes of custom.ini through the path of the key's width; the
+  // lock keeps a setter's assignment and its write together.
   std::string ReadNarrow(const char* section, const char* key, std::size_t bufferChars,
-                         const char* def = "");
+                         const char* def = "") REQUIRES(m_mutex);
   std::wstring ReadWide(const wchar_t* section, const wchar_t* key, std::size_t bufferChars,
-                        const wchar_t* def = L"");
-  void WriteNarrow(const char* section, const char* key, const std::string& value);
-  void WriteWide(const wchar_t* section, const wchar_t* key, const std::wstring& value);
-  std::string ReadProtected(const char* key, std::size_t plainBufferChars, const char* section = "device");
-  void WriteProtected(const char* key, const std::string& plain, const char* section = "device");
-  // Member assignment and key write under m_mutex.
-  std::string GetLocked(const std::string& member);
-  void SetNarrowLocked(std::string& member, const char* section, const char* key, const std::string& value);
-  void SetIntLocked(int& member, const char* section, const char* key, int value);
-  void SetWideLocked(std::wstring& member, const wchar_t* section, const wchar_t* key,
-                     const std::wstring& value);
-  int ReadIntNow(const char* section, const char* key, int def);
-  void WriteIntNow(const char* section, const char* key, int value);
-  void WriteFlagNow(const char* section, const char* key, bool on);
+                        const wchar_t* def = L"") REQUIRES(m_mutex);
+  void WriteNarrow(const char* section, const char* key, const std::string& value) REQUIRES(m_mutex);
+  void WriteWide(const wchar_t* section, const wchar_t* key, const std::wstring& value) REQUIRES(m_mutex);
+  std::string ReadProtected(const char* key, std::size_t plainBufferChars, const char* section = "device")
+      REQUIRES(m_mutex);
+  void WriteProtected(const char* key, const std::string& plain, const char* section = "device")
+      REQUIRES(m_mutex);
+  // Member assignment and key write.
+  void AssignNarrow(std::string& member, const char* section, const char* key, const std::string& value)
+      REQUIRES(m_mutex);
+  void AssignInt(int& member, const char* section, const char* key, int value) REQUIRES(m_mutex);
+  void AssignWide(std::wstring& member, const wchar_t* section, const wchar_t* key, const std::wstring& value)
+      REQUIRES(m_mutex);
+  int ReadIntNow(const char* section, const char* key, int def) REQUIRES(m_mutex);
+  void WriteIntNow(const char* section, const char* key, int value) REQUIRES(m_mutex);
+  void WriteFlagNow(const char* section, const char* key, bool on) REQUIRES(m_mutex);
   void WriteKeyEvent(const wchar_t* key, const std::wstring& value);
 
-  std::mutex m_mutex;  // guards the settings members and the LockedValue live members
+  os::Mutex m_mutex;  // also the lock of the LockedValue live members
 
   // Paths, built once by the constructor.
   std::wstring m_customIniPathW;
   std::string m_customIniPathA;
   std::string m_languagesIniPathA;
 
-  // Settings loaded at construction (guarded by m_mutex).
-  std::string m_markMode;
-  int m_markColorHuabi = 0;
-  int m_markColorShuma = 0;
-  int m_markSizeTuchu = 0;
-  int m_markSizeShuma = 0;
-  int m_markSizeFangdajing = 0;
-  int m_markSizeHuabi = 0;
-  int m_markLight = 0;
-  std::string m_startup;
-  std::string m_translateSwitch;
-  std::string m_language;
-  std::string m_translateTarget;
-  std::string m_mainVer;
-  std::string m_channel;
-  std::string m_searchEngine;
-  std::string m_recognitionEngine;
-  std::string m_translateEngine;
-  std::wstring m_displayLanguage;
-  std::string m_getwordTarget;
-  std::string m_getwordInputLan;
-  std::string m_getwordSwitch;
-  std::string m_mouseDpi;
-  std::string m_mouseRate;
-  std::wstring m_pid;
-  std::wstring m_vid;
-  std::wstring m_sn;
-  std::string m_deviceType;
-  std::string m_micState;
-  std::string m_asrPtt;
-  std::string m_asrLang;
-  std::string m_testMic;
-  std::string m_lightingEffect;
-  std::string m_typeMode;
-  std::string m_mouseType;
-  std::string m_token;
-  std::string m_deviceSn;
-  std::string m_authData;
-  std::string m_screenTargetLan;
-  std::string m_screenInputLan;
-  std::string m_screenSwitch;
-  std::string m_gptContext;
-  std::string m_saveData;
-  // Only written to the file; kept for the run (guarded by m_mutex).
-  std::wstring m_firmwareVersion;
-  std::wstring m_leftSkEvent;
+  // Settings loaded at construction.
+  std::string m_markMode GUARDED_BY(m_mutex);
+  int m_markColorHuabi GUARDED_BY(m_mutex) = 0;
+  int m_markColorShuma GUARDED_BY(m_mutex) = 0;
+  int m_markSizeTuchu GUARDED_BY(m_mutex) = 0;
+  int m_markSizeShuma GUARDED_BY(m_mutex) = 0;
+  int m_markSizeFangdajing GUARDED_BY(m_mutex) = 0;
+  int m_markSizeHuabi GUARDED_BY(m_mutex) = 0;
+  int m_markLight GUARDED_BY(m_mutex) = 0;
+  std::string m_startup GUARDED_BY(m_mutex);
+  std::string m_translateSwitch GUARDED_BY(m_mutex);
+  std::string m_language GUARDED_BY(m_mutex);
+  std::string m_translateTarget GUARDED_BY(m_mutex);
+  std::string m_mainVer GUARDED_BY(m_mutex);
+  std::string m_channel GUARDED_BY(m_mutex);
+  std::string m_searchEngine GUARDED_BY(m_mutex);
+  std::string m_recognitionEngine GUARDED_BY(m_mutex);
+  std::string m_translateEngine GUARDED_BY(m_mutex);
+  std::wstring m_displayLanguage GUARDED_BY(m_mutex);
+  std::string m_getwordTarget GUARDED_BY(m_mutex);
+  std::string m_getwordInputLan GUARDED_BY(m_mutex);
+  std::string m_getwordSwitch GUARDED_BY(m_mutex);
+  std::string m_mouseDpi GUARDED_BY(m_mutex);
+  std::string m_mouseRate GUARDED_BY(m_mutex);
+  std::wstring m_pid GUARDED_BY(m_mutex);
+  std::wstring m_vid GUARDED_BY(m_mutex);
+  std::wstring m_sn GUARDED_BY(m_mutex);
+  std::string m_deviceType GUARDED_BY(m_mutex);
+  std::string m_micState GUARDED_BY(m_mutex);
+  std::string m_asrPtt GUARDED_BY(m_mutex);
+  std::string m_asrLang GUARDED_BY(m_mutex);
+  std::string m_testMic GUARDED_BY(m_mutex);
+  std::string m_lightingEffect GUARDED_BY(m_mutex);
+  std::string m_typeMode GUARDED_BY(m_mutex);
+  std::string m_mouseType GUARDED_BY(m_mutex);
+  std::string m_token GUARDED_BY(m_mutex);
+  std::string m_deviceSn GUARDED_BY(m_mutex);
+  std::string m_authData GUARDED_BY(m_mutex);
+  std::string m_screenTargetLan GUARDED_BY(m_mutex);
+  std::string m_screenInputLan GUARDED_BY(m_mutex);
+  std::string m_screenSwitch GUARDED_BY(m_mutex);
+  std::string m_gptContext GUARDED_BY(m_mutex);
+  std::string m_saveData GUARDED_BY(m_mutex);
+  // Only written to the file; kept for the run.
+  std::wstring m_firmwareVersion GUARDED_BY(m_mutex);
+  std::wstring m_leftSkEvent GUARDED_BY(m_mutex);
 
  public:
   // ---- live state -----------------------------------------------------------
-  std::atomic<int> m_voiceMode{0};
+  std::atomic<int> m_voiceMode{kVoiceModeTyping};  // a VoiceMode
   std::atomic<int> m_voiceIdle{0};
   std::atomic<bool> m_sessionEnded{false};
   std::atomic<int> m_presentationMode{0};

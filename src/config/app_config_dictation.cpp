@@ -16,17 +16,17 @@ std::string SlotKey(const char* name, int slot) { return name + std::to_string(s
 }  // namespace
 
 std::string CAppConfig::GetDictationHost() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return ReadNarrow(kSection, "host", 512);
 }
 
 void CAppConfig::SetDictationHost(const std::string& value) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   WriteNarrow(kSection, "host", value);
 }
 
 std::vector<DictationCredentials> CAppConfig::GetDictationCredentials() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   std::vector<DictationCredentials> sets;
   for (int slot = 1; slot <= kDictationCredentialSlots; ++slot) {
     DictationCredentials set;
@@ -40,7 +40,7 @@ std::vector<DictationCredentials> CAppConfig::GetDictationCredentials() {
 
 void CAppConfig::SetDictationCredentials(int slot, const DictationCredentials& credentials) {
   if (slot < 1 || slot > kDictationCredentialSlots) return;
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   WriteNarrow(kSection, SlotKey("app_id", slot).c_str(), credentials.appId);
   WriteNarrow(kSection, SlotKey("api_key", slot).c_str(), credentials.apiKey);
   WriteProtected(SlotKey("api_secret", slot).c_str(), credentials.apiSecret, kSection);

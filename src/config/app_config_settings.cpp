@@ -26,37 +26,44 @@ int LeadingNumber(const std::wstring& text) { return std::atoi(WideToAnsi(text).
 
 // ---- [smartpen] --------------------------------------------------------------
 
-std::string CAppConfig::GetMarkMode() { return GetLocked(m_markMode); }
+std::string CAppConfig::GetMarkMode() {
+  os::MutexLock lock(m_mutex);
+  return m_markMode;
+}
 void CAppConfig::SetMarkMode(const std::string& value) {
-  SetNarrowLocked(m_markMode, "smartpen", "markmode", value);
+  os::MutexLock lock(m_mutex);
+  AssignNarrow(m_markMode, "smartpen", "markmode", value);
 }
 
 int CAppConfig::GetMarkColorHuabi() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return m_markColorHuabi;
 }
 void CAppConfig::SetMarkColorHuabi(int colorIndex) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_markColorHuabi = GetPenColor(colorIndex);  // the member holds the colour, the file the index
   WriteIntNow("smartpen", "markcolor_huabi", colorIndex);
 }
 
 int CAppConfig::GetMarkColorShuma() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return m_markColorShuma;
 }
 void CAppConfig::SetMarkColorShuma(int colorIndex) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_markColorShuma = GetPenColor(colorIndex);
   WriteIntNow("smartpen", "markcolor_shuma", colorIndex);
 }
 
 #define TALVEX_INT_SETTING(Name, member, key)        \
   int CAppConfig::Get##Name() {                      \
-    std::lock_guard<std::mutex> lock(m_mutex);       \
+    os::MutexLock lock(m_mutex);                     \
     return member;                                   \
   }                                                  \
-  void CAppConfig::Set##Name(int value) { SetIntLocked(member, "smartpen", key, value); }
+  void CAppConfig::Set##Name(int value) {            \
+    os::MutexLock lock(m_mutex);                     \
+    AssignInt(member, "smartpen", key, value);       \
+  }
 
 TALVEX_INT_SETTING(MarkSizeTuchu, m_markSizeTuchu, "marksize_tuchu")
 TALVEX_INT_SETTING(MarkSizeShuma, m_markSizeShuma, "marksize_shuma")
@@ -66,22 +73,22 @@ TALVEX_INT_SETTING(MarkLight, m_markLight, "marklight")
 #undef TALVEX_INT_SETTING
 
 int CAppConfig::GetPenTime() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return ReadIntNow("smartpen", "time", 0);
 }
 void CAppConfig::SetPenTime(int minutes) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   WriteIntNow("smartpen", "time", minutes);
 }
 
 // Flags read from the file on every call: true when the number is not 0.
 #define TALVEX_FLAG_SETTING(Name, section, key)              \
   bool CAppConfig::Get##Name() {                             \
-    std::lock_guard<std::mutex> lock(m_mutex);               \
+    os::MutexLock lock(m_mutex);                             \
     return ReadIntNow(section, key, 0) != 0;                 \
   }                                                          \
   void CAppConfig::Set##Name(bool on) {                      \
-    std::lock_guard<std::mutex> lock(m_mutex);               \
+    os::MutexLock lock(m_mutex);                             \
     WriteFlagNow(section, key, on);                          \
   }
 
@@ -97,10 +104,16 @@ TALVEX_FLAG_SETTING(LightingEffects, "device", "lighting_effects")
 // ---- narrow text settings ----------------------------------------------------
 
 #define TALVEX_TEXT_GETTER(Name, member) \
-  std::string CAppConfig::Get##Name() { return GetLocked(member); }
-#define TALVEX_TEXT_SETTING(Name, member, section, key) \
-  TALVEX_TEXT_GETTER(Name, member)                      \
-  void CAppConfig::Set##Name(const std::string& value) { SetNarrowLocked(member, section, key, value); }
+  std::string CAppConfig::Get##Name() {  \
+    os::MutexLock lock(m_mutex);         \
+    return member;                       \
+  }
+#define TALVEX_TEXT_SETTING(Name, member, section, key)  \
+  TALVEX_TEXT_GETTER(Name, member)                       \
+  void CAppConfig::Set##Name(const std::string& value) { \
+    os::MutexLock lock(m_mutex);                         \
+    AssignNarrow(member, section, key, value);           \
+  }
 
 TALVEX_TEXT_SETTING(Startup, m_startup, "startup", "startup")
 TALVEX_TEXT_SETTING(TranslateSwitch, m_translateSwitch, "translate", "switch")
@@ -132,17 +145,17 @@ TALVEX_TEXT_SETTING(SaveData, m_saveData, "device", "save_data")
 #undef TALVEX_TEXT_GETTER
 
 void CAppConfig::SetIsFirst(int value) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_isFirst = value;
   WriteWide(L"firstStartup", L"isFirst", std::to_wstring(value));
 }
 
 std::wstring CAppConfig::GetDisplayLanguage() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return m_displayLanguage;
 }
 void CAppConfig::SetDisplayLanguage(const std::string& value) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_displayLanguage = AnsiToWide(value);
   WriteNarrow("display_language", "dlanguage", value);
 }
@@ -153,11 +166,11 @@ std::string CAppConfig::GetLanguagesIniPath() { return m_languagesIniPathA; }
 // the next connection.
 #define TALVEX_HOST_SETTING(Name, section, key)          \
   std::string CAppConfig::Get##Name() {                  \
-    std::lock_guard<std::mutex> lock(m_mutex);           \
+    os::MutexLock lock(m_mutex);                         \
     return ReadNarrow(section, key, 512);                \
   }                                                      \
   void CAppConfig::Set##Name(const std::string& value) { \
-    std::lock_guard<std::mutex> lock(m_mutex);           \
+    os::MutexLock lock(m_mutex);                         \
     WriteNarrow(section, key, value);                    \
   }
 
@@ -168,30 +181,37 @@ TALVEX_HOST_SETTING(ApiTestHost, "server", "test_host")
 #undef TALVEX_HOST_SETTING
 
 std::string CAppConfig::GetTestMic() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   if (m_testMic.empty()) m_testMic = "off";
   return m_testMic;
 }
 
 std::string CAppConfig::GetMouseType() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   if (m_mouseType.empty()) m_mouseType = "50";
   return m_mouseType;
 }
 void CAppConfig::SetMouseType(const std::string& value) {
-  SetNarrowLocked(m_mouseType, "device", "mouse_type", value);
+  os::MutexLock lock(m_mutex);
+  AssignNarrow(m_mouseType, "device", "mouse_type", value);
 }
 
-std::string CAppConfig::GetToken() { return GetLocked(m_token); }
+std::string CAppConfig::GetToken() {
+  os::MutexLock lock(m_mutex);
+  return m_token;
+}
 void CAppConfig::SetToken(const std::string& value) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_token = value;
   WriteProtected("token", value);
 }
 
-std::string CAppConfig::GetAuthData() { return GetLocked(m_authData); }
+std::string CAppConfig::GetAuthData() {
+  os::MutexLock lock(m_mutex);
+  return m_authData;
+}
 void CAppConfig::SetAuthData(const std::string& value) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_authData = value;
   WriteProtected("authData", value);
 }
@@ -200,10 +220,13 @@ void CAppConfig::SetAuthData(const std::string& value) {
 
 #define TALVEX_WIDE_SETTING(Name, member, key)        \
   std::wstring CAppConfig::Get##Name() {              \
-    std::lock_guard<std::mutex> lock(m_mutex);        \
+    os::MutexLock lock(m_mutex);                      \
     return member;                                    \
   }                                                   \
-  void CAppConfig::Set##Name(const std::wstring& value) { SetWideLocked(member, L"device", key, value); }
+  void CAppConfig::Set##Name(const std::wstring& value) { \
+    os::MutexLock lock(m_mutex);                      \
+    AssignWide(member, L"device", key, value);        \
+  }
 
 TALVEX_WIDE_SETTING(Pid, m_pid, L"pid")
 TALVEX_WIDE_SETTING(Vid, m_vid, L"vid")
@@ -214,20 +237,20 @@ TALVEX_WIDE_SETTING(FirmwareVersion, m_firmwareVersion, L"fv")
 // ---- settings read on demand -------------------------------------------------
 
 bool CAppConfig::IsGlFunctionOff() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return ReadIntNow("device", "gl_function", 0) == 0;
 }
 void CAppConfig::SetGlFunctionOff(bool off) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   WriteNarrow("device", "gl_function", off ? "0" : "1");
 }
 
 int CAppConfig::GetAppDpi() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return ReadIntNow("App", "dpi", 0);
 }
 void CAppConfig::SetAppDpi(int percent) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   WriteIntNow("App", "dpi", percent);
 }
 
@@ -237,38 +260,38 @@ void CAppConfig::SetBatteryLevel(int percent) { m_batteryLevel = percent; }
 // ---- hot keys ----------------------------------------------------------------
 
 int CAppConfig::GetCtrlKeyLanguage(const CDuiString& name) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return os::IniReadInt(m_customIniPathW, HotKeySection(L"ctrlkey", name), L"language", 0);
 }
 
 int CAppConfig::GetKeyLanguage(const CDuiString& name) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return os::IniReadInt(m_customIniPathW, HotKeySection(L"key", name), L"language", 0);
 }
 
 void CAppConfig::SetKeyLanguage(int modifiers, int virtualKey, const CDuiString& name) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   WriteWide(HotKeySection(L"ctrlkey", name).c_str(), L"language", std::to_wstring(modifiers));
   WriteWide(HotKeySection(L"key", name).c_str(), L"language", std::to_wstring(virtualKey));
 }
 
 CDuiString CAppConfig::GetQuickKeyLanguage(const CDuiString& name) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return CDuiString(ReadWide(HotKeySection(L"quickkey", name).c_str(), L"language", 256, L"无"));
 }
 
 void CAppConfig::SetQuickKeyLanguage(const CDuiString& text, const CDuiString& name) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   WriteWide(HotKeySection(L"quickkey", name).c_str(), L"language", text.str());
 }
 
 CDuiString CAppConfig::GetWakeupHotKey() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return CDuiString(ReadWide(L"weakup_hotkey", L"hotkey", 256, L"0"));
 }
 
 void CAppConfig::SetWakeupHotKey(const CDuiString& text) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   WriteWide(L"weakup_hotkey", L"hotkey", text.str());
 }
 
@@ -320,12 +343,12 @@ TALVEX_KEY_EVENT(CenterLkEventCmdValue, L"center_lk_event_cmd_value")
 #undef TALVEX_KEY_EVENT
 
 void CAppConfig::SetLeftSkEvent(const std::wstring& value) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_leftSkEvent = value;
   WriteWide(L"device_key_event", L"left_sk_event", value);
 }
 
 std::wstring CAppConfig::GetLeftSkEvent() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return m_leftSkEvent;
 }

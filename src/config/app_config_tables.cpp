@@ -140,7 +140,7 @@ std::map<int, std::string> CAppConfig::GetRecognitionEngineNames() {
 }
 
 std::map<int, std::wstring> CAppConfig::GetTipTextTable() {
-  const bool commandTip = GetChannel() == kVoiceCommandTipChannel && m_voiceMode == 1;
+  const bool commandTip = GetChannel() == kVoiceCommandTipChannel && m_voiceMode == kVoiceModeCommand;
   return {
       {kTipStart, commandTip ? L"id_software_tip_start_text_zhiling" : L"id_software_tip_start_text"},
       {kTipNoResult, L"id_software_tip_not_result_text"},
@@ -211,7 +211,7 @@ std::map<std::string, std::string> CAppConfig::GetAsrLanguageTable() {
   return table;
 }
 
-int CAppConfig::GetAsrBackendKind() {
+AsrBackendKind CAppConfig::GetAsrBackendKind() {
   if (GetRecognitionEngine() == kLocalMicEngineName) return kAsrBackendLocalMic;
   if (GetAsrLang() != "off") return kAsrBackendDeviceStream;
   const std::string language = GetLanguage();

@@ -29,17 +29,17 @@ const char* KeyOf(CAppConfig::WebService which) {
 }  // namespace
 
 std::string CAppConfig::GetWebService(WebService which) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return ReadNarrow("web_services", KeyOf(which), kValueChars);
 }
 
 void CAppConfig::SetWebService(WebService which, const std::string& value) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   WriteNarrow("web_services", KeyOf(which), value);
 }
 
 CAppConfig::BaiduAccount CAppConfig::GetBaiduAccount() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   BaiduAccount account;
   account.appId = ReadNarrow("baidu", "app_id", 64);
   account.salt = ReadNarrow("baidu", "salt", 64);
@@ -48,7 +48,7 @@ CAppConfig::BaiduAccount CAppConfig::GetBaiduAccount() {
 }
 
 void CAppConfig::SetBaiduAccount(const BaiduAccount& account) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   WriteNarrow("baidu", "app_id", account.appId);
   WriteNarrow("baidu", "salt", account.salt);
   WriteProtected("secret_key", account.secretKey, "baidu");

@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 
 #include <array>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -28,6 +27,30 @@ constexpr std::array<int, 256> kDecodeTable = MakeDecodeTable();
 struct MdContextFree {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
+
+constexpr const char* kLowerHexDigits = "0123456789abcdef";
+constexpr const char* kUpperHexDigits = "0123456789ABCDEF";
+
+// The MD5 digest of the bytes as 32 hexadecimal digits of the given set; the
+// empty text when the crypto library refuses MD5.
+std::string Md5Hex(std::string_view bytes, const char* hexDigits) {
+  // The context is freed (and so cleared) when the call ends, whatever happens.
+  const std::unique_ptr<EVP_MD_CTX, MdContextFree> context(EVP_MD_CTX_new());
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digestLength = 0;
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 ||
+      EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
+      EVP_DigestFinal_ex(context.get(), digest, &digestLength) != 1 || digestLength != 16) {
+    return {};
+  }
+  std::string out;
+  out.reserve(32);
+  for (unsigned i = 0; i < digestLength; ++i) {
+    out.push_back(hexDigits[digest[i] >> 4]);
+    out.push_back(hexDigits[digest[i] & 0x0F]);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -80,22 +103,7 @@ std::optional<std::string> Base64Decode(std::string_view text) {
 }
 
 std::string MD5HexString(const char* text) {
-  const std::size_t length = text != nullptr ? std::strlen(text) : 0;
-  // The context is freed (and so cleared) when the call ends, whatever happens.
-  const std::unique_ptr<EVP_MD_CTX, MdContextFree> context(EVP_MD_CTX_new());
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digestLength = 0;
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 ||
-      EVP_DigestUpdate(context.get(), text != nullptr ? text : "", length) != 1 ||
-      EVP_DigestFinal_ex(context.get(), digest, &digestLength) != 1 || digestLength != 16) {
-    return {};
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(32);
-  for (unsigned i = 0; i < digestLength; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 0x0F]);
-  }
-  return out;
+  return Md5Hex(text != nullptr ? text : "", kLowerHexDigits);
 }
+
+std::string MD5HexUpper(const std::string& bytes) { return Md5Hex(bytes, kUpperHexDigits); }

@@ -18,3 +18,7 @@ std::optional<std::string> Base64Decode(std::string_view text);
 // hexadecimal digits (a null text digests nothing). The empty text when the
 // digest is not available (a crypto library that refuses MD5).
 std::string MD5HexString(const char* text);
+
+// The MD5 digest of all the bytes, zeros included, as 32 upper-case
+// hexadecimal digits; empty when the crypto library refuses MD5.
+std::string MD5HexUpper(const std::string& bytes);

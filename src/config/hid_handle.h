@@ -11,6 +11,8 @@
 #include <mutex>
 #include <utility>
 
+#include "os/thread_annotations.h"
+
 struct hid_device_;
 using hid_device = hid_device_;
 
@@ -26,22 +28,22 @@ class HidHandleSlot {
 
   // A share of the device in the slot; null when none is open.
   HidDevicePtr load() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return device_;
   }
   void store(HidDevicePtr device) { exchange(std::move(device)); }
   // Puts device in the slot and returns what it held.
   HidDevicePtr exchange(HidDevicePtr device) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     std::swap(device_, device);
     return device;
   }
   bool IsOpen() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return device_ != nullptr;
   }
 
  private:
-  mutable std::mutex mutex_;  // guards device_
-  HidDevicePtr device_;
+  mutable os::Mutex mutex_;
+  HidDevicePtr device_ GUARDED_BY(mutex_);
 };

@@ -3,32 +3,33 @@
 // lists).
 #pragma once
 
-#include <mutex>
 #include <utility>
+
+#include "os/thread_annotations.h"
 
 template <typename T>
 class LockedValue {
  public:
-  explicit LockedValue(std::mutex& mutex, T initial = T()) : mutex_(mutex), value_(std::move(initial)) {}
+  explicit LockedValue(os::Mutex& mutex, T initial = T()) : mutex_(mutex), value_(std::move(initial)) {}
   LockedValue(const LockedValue&) = delete;
   LockedValue& operator=(const LockedValue&) = delete;
 
   T Get() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return value_;
   }
   void Set(T value) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     value_ = std::move(value);
   }
   // Changes the value in place under the lock; fn must not take other locks.
   template <typename Fn>
   auto Update(Fn&& fn) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return fn(value_);
   }
 
  private:
-  std::mutex& mutex_;
-  T value_;  // guarded by mutex_
+  os::Mutex& mutex_;
+  T value_ GUARDED_BY(mutex_);
 };

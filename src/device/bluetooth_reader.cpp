@@ -17,10 +17,7 @@
 
 namespace {
 
-constexpr std::uint16_t kVendorId = 0x248A;
-constexpr std::uint16_t kProductId = 0x61AB;
-constexpr int kUsagePage = 0xFF91;
-constexpr int kUsage = 0;
+constexpr const SupportedDevice& kMouse = BluetoothMouseDevice();
 constexpr std::uint8_t kPresetId = 0x0C;
 constexpr std::uint8_t kAudioId = 0x1B;
 constexpr int kDeviceReadyWaitMs = 1000;
@@ -51,7 +48,8 @@ void PauseUnlessStopped(os::Milliseconds pause) {
 
 // Opens the mouse into m_hidBluetooth (none when it is not there).
 HidDevicePtr OpenMouse() {
-  HidDevicePtr device = ShareHidDevice(hid_open_ext(kVendorId, kProductId, -1, -1, -1, kUsagePage, kUsage));
+  HidDevicePtr device =
+      ShareHidDevice(hid_open_ext(kMouse.vendorId, kMouse.productId, -1, -1, -1, kMouse.usagePage, kMouse.usage));
   Config().m_hidBluetooth.store(device);
   return device;
 }

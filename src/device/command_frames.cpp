@@ -35,14 +35,14 @@ FramePath ChooseFramePath(CAppConfig& config, SenderKind kind, int family) {
   switch (kind) {
     case SenderKind::BothStyles:
       if (family == FamilyReceiver) return {false, config.m_hidReceiver.load()};
-      if (family == FamilyTeLinkReceiver || family == FamilyTeLinkBluetooth)
+      if (IsTeLinkFamily(family))
         return {true, HandleOfTeLinkFamily(config, family)};
       return {};
     case SenderKind::ReceiverOnly:
       if (family == FamilyReceiver) return {false, config.m_hidReceiver.load()};
       return {};
     case SenderKind::TeLinkOnly:
-      if (family == FamilyTeLinkReceiver || family == FamilyTeLinkBluetooth)
+      if (IsTeLinkFamily(family))
         return {true, HandleOfTeLinkFamily(config, family)};
       return {};
     case SenderKind::TeLinkReceiverOrBluetooth:
@@ -129,7 +129,7 @@ std::optional<std::uint8_t> DpiLevelByte(int family, const std::string& level) {
   if (level.size() != 1 || level[0] < '0' || level[0] > '9') return std::nullopt;
   const int value = level[0] - '0';
   if (family == FamilyReceiver && value <= 4) return static_cast<std::uint8_t>(value);
-  if ((family == FamilyTeLinkReceiver || family == FamilyTeLinkBluetooth) && value >= 1 && value <= 8)
+  if (IsTeLinkFamily(family) && value >= 1 && value <= 8)
     return static_cast<std::uint8_t>(value);
   return std::nullopt;
 }

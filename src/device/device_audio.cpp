@@ -19,6 +19,7 @@
 #include "device/ima_adpcm_tables.h"
 #include "device/supported_devices.h"
 #include "os/seam.h"
+#include "os/thread_annotations.h"
 
 std::atomic<int> ReceiverAudioActive{0};
 ImaAdpcmState ReceiverAdpcmState;
@@ -48,10 +49,10 @@ struct DeviceAudioBuffers {
     pcm.reserve(kPcmReserve);
     receiverAdpcm.reserve(kAdpcmReserve);
   }
-  std::mutex mutex;                         // guards pcm, save and receiverAdpcm
-  std::vector<std::int16_t> pcm;            // DevicePcmBuffer
-  std::vector<std::int16_t> save;           // DeviceSaveBuffer
-  std::vector<std::uint8_t> receiverAdpcm;  // ReceiverAdpcmBuffer
+  os::Mutex mutex;
+  std::vector<std::int16_t> pcm GUARDED_BY(mutex);            // DevicePcmBuffer
+  std::vector<std::int16_t> save GUARDED_BY(mutex);           // DeviceSaveBuffer
+  std::vector<std::uint8_t> receiverAdpcm GUARDED_BY(mutex);  // ReceiverAdpcmBuffer
 };
 
 DeviceAudioBuffers& Buffers() {
@@ -214,7 +215,7 @@ void DecodingAudioReports::OnReceiverAudioReport(CMainWnd* mainWindow, const Rep
     ImaAdpcmDecode(ReceiverAdpcmState, codes, kFamily2Samples, samples.data());
     std::vector<std::int16_t>& copy = PcmScratch();
     {
-      std::lock_guard<std::mutex> lock(buffers.mutex);
+      os::MutexLock lock(buffers.mutex);
       buffers.pcm.insert(buffers.pcm.end(), samples.begin(), samples.end());
       if (buffers.pcm.size() < kFamily2PcmHandOff) return;
       MoveToScratch(buffers.pcm, copy);
@@ -224,7 +225,7 @@ void DecodingAudioReports::OnReceiverAudioReport(CMainWnd* mainWindow, const Rep
   }
   std::vector<std::uint8_t>& copy = AdpcmScratch();
   {
-    std::lock_guard<std::mutex> lock(buffers.mutex);
+    os::MutexLock lock(buffers.mutex);
     buffers.receiverAdpcm.insert(buffers.receiverAdpcm.end(), codes, codes + kFamily2CodeBytes);
     if (buffers.receiverAdpcm.size() < kFamily2AdpcmHandOff) return;
     MoveToScratch(buffers.receiverAdpcm, copy);
@@ -239,14 +240,14 @@ void DecodingAudioReports::OnReceiverAudioEnd(CMainWnd* mainWindow) {
   if (CAppConfig::Instance()->GetAsrBackendKind() == kAsrBackendXfEngine) {
     std::vector<std::int16_t>& copy = PcmScratch();
     {
-      std::lock_guard<std::mutex> lock(buffers.mutex);
+      os::MutexLock lock(buffers.mutex);
       MoveToScratch(buffers.pcm, copy);
     }
     WritePcmToEngine(mainWindow, copy, true);
   } else {
     std::vector<std::uint8_t>& copy = AdpcmScratch();
     {
-      std::lock_guard<std::mutex> lock(buffers.mutex);
+      os::MutexLock lock(buffers.mutex);
       MoveToScratch(buffers.receiverAdpcm, copy);
     }
     GetDeviceAudioSink().SendFrame(reinterpret_cast<const char*>(copy.data()), static_cast<int>(copy.size()),
@@ -259,7 +260,7 @@ void DecodingAudioReports::OnReceiverAudioEnd(CMainWnd* mainWindow) {
 
 void DecodingAudioReports::OnTeLinkAudioReport(CMainWnd* mainWindow, const ReportBuffer& report,
                                                int family) {
-  if (family != FamilyTeLinkReceiver && family != FamilyTeLinkBluetooth) return;
+  if (!IsTeLinkFamily(family)) return;
   CAppConfig* config = CAppConfig::Instance();
   const AudioBlockLayout layout =
       TeLinkAudioLayout(family, FirmwareNumber(config->GetFirmwareVersion()), config->GetMouseType());
@@ -276,7 +277,7 @@ void DecodingAudioReports::OnTeLinkAudioReport(CMainWnd* mainWindow, const Repor
 
   DeviceAudioBuffers& buffers = Buffers();
   {
-    std::lock_guard<std::mutex> lock(buffers.mutex);
+    os::MutexLock lock(buffers.mutex);
     buffers.pcm.insert(buffers.pcm.end(), samples.begin(), samples.begin() + layout.samples);
     if (keepCopy) {
       if (buffers.save.capacity() == 0) buffers.save.reserve(kSaveReserve);
@@ -290,7 +291,7 @@ void HandOffDevicePcm(CMainWnd* mainWindow) {
   DeviceAudioBuffers& buffers = Buffers();
   std::vector<std::int16_t>& copy = PcmScratch();
   {
-    std::lock_guard<std::mutex> lock(buffers.mutex);
+    os::MutexLock lock(buffers.mutex);
     if (buffers.pcm.size() < kTeLinkPcmHandOff) return;
     MoveToScratch(buffers.pcm, copy);
   }
@@ -306,7 +307,7 @@ void HandOffDevicePcm(CMainWnd* mainWindow) {
 
 std::vector<std::int16_t> TakeDevicePcmBuffer() {
   DeviceAudioBuffers& buffers = Buffers();
-  std::lock_guard<std::mutex> lock(buffers.mutex);
+  os::MutexLock lock(buffers.mutex);
   std::vector<std::int16_t> taken(buffers.pcm.begin(), buffers.pcm.end());
   buffers.pcm.clear();
   return taken;
@@ -314,7 +315,7 @@ std::vector<std::int16_t> TakeDevicePcmBuffer() {
 
 std::vector<std::int16_t> TakeDeviceSaveBuffer() {
   DeviceAudioBuffers& buffers = Buffers();
-  std::lock_guard<std::mutex> lock(buffers.mutex);
+  os::MutexLock lock(buffers.mutex);
   std::vector<std::int16_t> taken(buffers.save.begin(), buffers.save.end());
   buffers.save.clear();
   return taken;

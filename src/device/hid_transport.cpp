@@ -10,19 +10,20 @@
 
 #include "device/hid_backend.h"
 #include "os/seam.h"
+#include "os/thread_annotations.h"
 
 struct hid_device_ {
   explicit hid_device_(std::unique_ptr<HidConnection> open) : connection(std::move(open)) {}
 
   void SetError(const wchar_t* text) {
-    std::lock_guard<std::mutex> lock(errorMutex);
+    os::MutexLock lock(errorMutex);
     lastError = text;
   }
 
   std::unique_ptr<HidConnection> connection;
   std::atomic<bool> nonblocking{false};
-  std::mutex errorMutex;  // guards lastError
-  std::wstring lastError;
+  os::Mutex errorMutex;
+  std::wstring lastError GUARDED_BY(errorMutex);
 };
 
 namespace {
@@ -190,7 +191,7 @@ int hid_send_output_report(hid_device* device, const unsigned char* data, std::s
 
 std::wstring hid_error(hid_device* device) {
   if (!device) return {};
-  std::lock_guard<std::mutex> lock(device->errorMutex);
+  os::MutexLock lock(device->errorMutex);
   return device->lastError;
 }
 

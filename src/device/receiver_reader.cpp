@@ -29,15 +29,6 @@ constexpr int kAudioActive = 100;
 
 constexpr std::uint8_t kM = 'M';
 
-constexpr std::array<ReceiverKindRow, 5> kReceiverKinds = {{
-    {ReceiverKind::Family2, L"3151", L"50AB", 0x3151, 0x50AB, 0xFF05, 0, 64, 0x0D, 6},
-    {ReceiverKind::Family2, L"12D1", L"3A06", 0x12D1, 0x3A06, 0xFF05, 0, 64, 0x0D, 6},
-    {ReceiverKind::Family2, L"3151", L"20AB", 0x3151, 0x20AB, 0xFF05, 0, 64, 0x0D, 6},
-    {ReceiverKind::TeLink, L"248A", L"60AB", 0x248A, 0x60AB, 0xFF91, 0, 128, 0x0C, 20},
-    {ReceiverKind::Receiver8373, L"248A", L"8373", 0x248A, 0x8373, 0x0001, 0x003A, 64, 0x0D, 6},
-}};
-static_assert(64 <= kReportBufferSize && 128 <= kReportBufferSize);
-
 // The link query written once after the 8373 receiver was opened; byte 0 is
 // the report id 0.
 constexpr std::array<std::uint8_t, 8> k8373LinkQuery = {0x00, 0x0D, 0xA5, 0x4D, 0x04, 0x69, 0x4C, 0x00};
@@ -58,7 +49,7 @@ const ReaderWake& Wake() {
 // What one reader thread holds; the read buffer lives on its stack.
 struct Reader {
   CMainWnd* window = nullptr;
-  const ReceiverKindRow* row = nullptr;
+  const SupportedDevice* row = nullptr;  // its receiverLoop is set
   HidDevicePtr device;
   ReplyContext context;
   ReportBuffer buffer{};
@@ -74,9 +65,9 @@ bool ReceiverStillHeld() { return !g_stopRequested.load() && Config().m_hidRecei
 // zero.
 int ReadReport(Reader& reader, int waitMs) {
   reader.buffer.fill(0);
-  reader.buffer[0] = reader.row->presetId;
-  reader.lastRead = hid_read_wakeable(reader.device.get(), reader.buffer.data(), reader.row->readLength, waitMs,
-                                      Wake().fd());
+  reader.buffer[0] = reader.row->receiverLoop->presetId;
+  reader.lastRead = hid_read_wakeable(reader.device.get(), reader.buffer.data(),
+                                      reader.row->receiverLoop->readLength, waitMs, Wake().fd());
   // Nothing came: the wait may have ended on a wake-up, which the loop's
   // test then answers.
   if (reader.lastRead == 0) Wake().Drain();
@@ -86,8 +77,8 @@ int ReadReport(Reader& reader, int waitMs) {
 // The pause after a report; a stop or take-over ends it early.
 void Pause(const Reader& reader, bool (*stillHeld)()) {
   os::IClock& clock = os::GetClock();
-  const std::int64_t end = clock.NowMs() + reader.row->pauseMs;
-  for (std::int64_t left = reader.row->pauseMs; left > 0; left = end - clock.NowMs()) {
+  const std::int64_t end = clock.NowMs() + reader.row->receiverLoop->pauseMs;
+  for (std::int64_t left = reader.row->receiverLoop->pauseMs; left > 0; left = end - clock.NowMs()) {
     if (!clock.SleepUnlessSignalled(os::Milliseconds(left), Wake().fd())) return;
     Wake().Drain();
     if (!stillHeld()) return;
@@ -227,7 +218,7 @@ void Open8373(Reader& reader) {
 // in its read only as long as the pause it replaces.
 void Run8373Loop(Reader& reader) {
   while (ReceiverStillHeld()) {
-    if (ReadReport(reader, reader.row->pauseMs) < 0) {
+    if (ReadReport(reader, reader.row->receiverLoop->pauseMs) < 0) {
       Config().m_hidReceiver.store(nullptr);
       return;
     }
@@ -243,13 +234,6 @@ void Run8373Loop(Reader& reader) {
 }  // namespace
 
 // ---- classification -----------------------------------------------------------------
-
-const ReceiverKindRow* ChooseReceiverKind(const std::wstring& vid, const std::wstring& pid) {
-  for (const ReceiverKindRow& row : kReceiverKinds) {
-    if (vid == row.vid && pid == row.pid) return &row;
-  }
-  return nullptr;
-}
 
 Family2Report ClassifyReceiverReport(const ReportBuffer& report) {
   if (report[0] != 0x0D) return Family2Report::Ignored;
@@ -346,17 +330,17 @@ bool OpenReceiver(Reader& reader) {
 
   reader.context.mainWindow = FindMainWindow();
   reader.context.engineNames = config.GetRecognitionEngineNames();
-  reader.row = ChooseReceiverKind(config.GetVid(), config.GetPid());
+  reader.row = FindReceiverBySettings(config.GetVid(), config.GetPid());
   if (!reader.row) return false;
 
-  const ReceiverKindRow& row = *reader.row;
+  const SupportedDevice& row = *reader.row;
   reader.device = ShareHidDevice(
       hid_open_ext(row.vendorId, row.productId, -1, -1, -1, row.usagePage, row.usage));
   config.m_hidReceiver.store(reader.device);
   if (!reader.device) return false;
   hid_set_nonblocking(reader.device.get(), 1);
 
-  switch (row.kind) {
+  switch (row.receiverLoop->kind) {
     case ReceiverKind::Family2:
       OpenFamily2();
       break;
@@ -376,7 +360,7 @@ unsigned ReceiverReaderThread(void* mainWindow) {
   Reader reader;
   reader.window = static_cast<CMainWnd*>(mainWindow);
   if (!OpenReceiver(reader)) return 0;
-  switch (reader.row->kind) {
+  switch (reader.row->receiverLoop->kind) {
     case ReceiverKind::Family2:
       RunFamily2Loop(reader);
       break;

@@ -26,23 +26,8 @@
 #include "device/device_report.h"
 #include "device/reader_threads.h"
 
-// ---- receiver kinds ---------------------------------------------------------------
-
-struct ReceiverKindRow {
-  ReceiverKind kind;
-  const wchar_t* vid;  // [device] vid and pid, compared exactly, case included
-  const wchar_t* pid;
-  std::uint16_t vendorId;  // opened with release, interface and collection "any"
-  std::uint16_t productId;
-  int usagePage;
-  int usage;                // 0 matches only usage 0
-  std::size_t readLength;   // bytes asked of each read
-  std::uint8_t presetId;    // byte 0 of the buffer before each read
-  int pauseMs;              // after each pass, except as the loop says
-};
-
-// The first row whose vid and pid equal the settings; null when none does.
-const ReceiverKindRow* ChooseReceiverKind(const std::wstring& vid, const std::wstring& pid);
+// The receivers it opens, their ids and how each is read are in the
+// supported-device table (device/supported_devices.h, FindReceiverBySettings).
 
 // ---- family-2 reports ---------------------------------------------------------------
 

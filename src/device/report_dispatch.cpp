@@ -8,6 +8,7 @@
 
 #include "messages/window_messages.h"
 #include "config/app_config.h"
+#include "device/voice_keys.h"
 #include "device/device_replies.h"
 #include "device/press_rules.h"
 #include "os/seam.h"
@@ -25,20 +26,9 @@ std::int32_t ToggleKind(int cycleMode, std::int32_t defaultKind) {
   }
 }
 
-void StopVoice(os::WindowHandle mainWindow) {
-  CAppConfig::Instance()->SetMicrophone(false);
-  PostZero(mainWindow, UM_VOICE_KEY_UP);
-}
-
 void ToggleVoice(os::WindowHandle mainWindow, std::int32_t defaultKind) {
   CAppConfig& config = *CAppConfig::Instance();
-  if (config.m_voiceIdle.load() == 0) {
-    StopVoice(mainWindow);
-    return;
-  }
-  if (!config.CheckPreviousSession()) return;
-  config.SetMicrophone(true);
-  PostParamBlock(mainWindow, UM_VOICE_KEY_DOWN, ToggleKind(config.m_cycleMode.load(), defaultKind));
+  ToggleVoiceSession(config, mainWindow, ToggleKind(config.m_cycleMode.load(), defaultKind));
 }
 
 void DispatchFamily2Event(os::WindowHandle mainWindow, std::uint8_t code) {
@@ -50,7 +40,7 @@ void DispatchFamily2Event(os::WindowHandle mainWindow, std::uint8_t code) {
     case 0x9B: PostDeviceState(mainWindow, ModeKey); break;
     case 0x9A: ToggleVoice(mainWindow, kVoiceKeyTyping); break;
     case 0x9C: ToggleVoice(mainWindow, kVoiceKeyTranslation); break;
-    case 0x9D: StopVoice(mainWindow); break;
+    case 0x9D: StopVoiceSession(*CAppConfig::Instance(), mainWindow); break;
     default: break;
   }
 }

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+
+#include "device/device_report.h"
 
 // Which device is linked, and so which frame style the senders use.
 // CAppConfig::m_deviceFamily holds it; only the reader threads change it.
@@ -16,10 +20,21 @@ enum DeviceFamily : std::int32_t {
   FamilyTeLinkBluetooth = 11,  // the TeLink mouse is open over Bluetooth
 };
 
+// The two families that speak the TeLink frames.
+constexpr bool IsTeLinkFamily(int family) { return family == FamilyTeLinkReceiver || family == FamilyTeLinkBluetooth; }
+
 enum class DeviceOpener {
   kNone,            // known to the scan only
   kReceiverReader,  // chosen by [device] vid and pid
   kBluetoothReader,
+};
+
+// How the receiver reader reads a receiver it opens.
+struct ReceiverLoop {
+  ReceiverKind kind;        // the read loop
+  std::size_t readLength;   // bytes asked of each read
+  std::uint8_t presetId;    // byte 0 of the buffer before each read
+  int pauseMs;              // after each pass, except as the loop says
 };
 
 struct SupportedDevice {
@@ -36,15 +51,22 @@ struct SupportedDevice {
   // The scan group that finds it; 0 when the scan never does (not a USB
   // device).
   int scanGroup;
+  // Set exactly for the devices the receiver reader opens.
+  std::optional<ReceiverLoop> receiverLoop = std::nullopt;
 };
 
 inline constexpr std::array<SupportedDevice, 13> kSupportedDevices = {{
-    {0x3151, 0x50AB, DeviceOpener::kReceiverReader, 0xFF05, 0, FamilyReceiver, 2},
-    {0x12D1, 0x3A06, DeviceOpener::kReceiverReader, 0xFF05, 0, FamilyReceiver, 1},
-    {0x3151, 0x20AB, DeviceOpener::kReceiverReader, 0xFF05, 0, FamilyReceiver, 2},
-    {0x248A, 0x60AB, DeviceOpener::kReceiverReader, 0xFF91, 0, FamilyTeLinkReceiver, 5},
+    {0x3151, 0x50AB, DeviceOpener::kReceiverReader, 0xFF05, 0, FamilyReceiver, 2,
+     ReceiverLoop{ReceiverKind::Family2, 64, 0x0D, 6}},
+    {0x12D1, 0x3A06, DeviceOpener::kReceiverReader, 0xFF05, 0, FamilyReceiver, 1,
+     ReceiverLoop{ReceiverKind::Family2, 64, 0x0D, 6}},
+    {0x3151, 0x20AB, DeviceOpener::kReceiverReader, 0xFF05, 0, FamilyReceiver, 2,
+     ReceiverLoop{ReceiverKind::Family2, 64, 0x0D, 6}},
+    {0x248A, 0x60AB, DeviceOpener::kReceiverReader, 0xFF91, 0, FamilyTeLinkReceiver, 5,
+     ReceiverLoop{ReceiverKind::TeLink, 128, 0x0C, 20}},
     {0x248A, 0x61AB, DeviceOpener::kBluetoothReader, 0xFF91, 0, FamilyTeLinkBluetooth, 0},
-    {0x248A, 0x8373, DeviceOpener::kReceiverReader, 0x0001, 0x003A, std::nullopt, 9},
+    {0x248A, 0x8373, DeviceOpener::kReceiverReader, 0x0001, 0x003A, std::nullopt, 9,
+     ReceiverLoop{ReceiverKind::Receiver8373, 64, 0x0D, 6}},
     {0x3151, 0x30AB, DeviceOpener::kNone, 0, 0, std::nullopt, 1},
     {0x3151, 0x10AB, DeviceOpener::kNone, 0, 0, std::nullopt, 3},
     {0x3151, 0x12AB, DeviceOpener::kNone, 0, 0, std::nullopt, 4},
@@ -77,7 +99,21 @@ inline constexpr std::array<ScanGroup, 9> kScanGroups = {{
     {9, true, false, false, false, false},
 }};
 
+static_assert(64 <= kReportBufferSize && 128 <= kReportBufferSize, "a receiver read fits the read buffer");
+
+// The one device the Bluetooth reader opens.
+constexpr const SupportedDevice& BluetoothMouseDevice() {
+  for (const SupportedDevice& device : kSupportedDevices) {
+    if (device.openedBy == DeviceOpener::kBluetoothReader) return device;
+  }
+  throw "no Bluetooth mouse in the table";  // a compile-time error where it is used
+}
+
 // The known device with these ids; null when there is none.
 const SupportedDevice* FindSupportedDevice(std::uint16_t vendorId, std::uint16_t productId);
+// The receiver the settings name: the device the receiver reader opens whose
+// ids, as four upper-case hexadecimal digits each, equal [device] vid and pid
+// exactly (case included); null when there is none.
+const SupportedDevice* FindReceiverBySettings(std::wstring_view vid, std::wstring_view pid);
 // The scan group of that number; null when there is none.
 const ScanGroup* FindScanGroup(int number);

@@ -10,10 +10,10 @@ os::WindowHandle FindSettingsWindow() { return os::FindWindowW(kSettingsWindowCl
 
 int VoiceModeForKeyKind(std::int32_t kind) {
   switch (kind) {
-    case kVoiceKeyTyping: return 0;
-    case kVoiceKeyCommand: return 1;
-    case kVoiceKeyTranslation: return 2;
-    case kVoiceKeyAiChat: return 3;
+    case kVoiceKeyTyping: return kVoiceModeTyping;
+    case kVoiceKeyCommand: return kVoiceModeCommand;
+    case kVoiceKeyTranslation: return kVoiceModeTranslation;
+    case kVoiceKeyAiChat: return kVoiceModeAiChat;
     default: return -1;
   }
 }

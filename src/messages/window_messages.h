@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "messages/voice_mode.h"
 #include "os/window_system.h"
 
 // ---- target windows ----------------------------------------------------------

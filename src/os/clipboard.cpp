@@ -4,7 +4,9 @@
 #include <mutex>
 #include <thread>
 
+#include "os/ascii_case.h"
 #include "os/codepage.h"
+#include "os/thread_annotations.h"
 
 namespace os {
 namespace {
@@ -14,15 +16,15 @@ constexpr unsigned kLastRegisteredFormat = 0xFFFF;
 constexpr std::uint32_t kFileDropHeaderBytes = 20;
 
 struct ClipboardState {
-  std::mutex mutex;  // guards every field below
-  bool open = false;
-  std::thread::id opener;
-  WindowHandle openerWindow = nullptr;
-  WindowHandle owner = nullptr;
-  bool heldByOtherProgram = false;
-  std::map<unsigned, std::string> blocks;
-  std::map<std::wstring, unsigned> registered;  // lower-cased name -> id
-  unsigned nextRegistered = kFirstRegisteredFormat;
+  Mutex mutex;
+  bool open GUARDED_BY(mutex) = false;
+  std::thread::id opener GUARDED_BY(mutex);
+  WindowHandle openerWindow GUARDED_BY(mutex) = nullptr;
+  WindowHandle owner GUARDED_BY(mutex) = nullptr;
+  bool heldByOtherProgram GUARDED_BY(mutex) = false;
+  std::map<unsigned, std::string> blocks GUARDED_BY(mutex);
+  std::map<std::wstring, unsigned> registered GUARDED_BY(mutex);  // lower-cased name -> id
+  unsigned nextRegistered GUARDED_BY(mutex) = kFirstRegisteredFormat;
 };
 
 ClipboardState& State() {
@@ -30,20 +32,12 @@ ClipboardState& State() {
   return state;
 }
 
-bool OpenedByCaller(const ClipboardState& state) {
+bool OpenedByCaller(const ClipboardState& state) REQUIRES(state.mutex) {
   return state.open && state.opener == std::this_thread::get_id();
 }
 
-std::wstring LowerAscii(std::wstring_view text) {
-  std::wstring lower(text);
-  for (wchar_t& c : lower) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  }
-  return lower;
-}
-
 // The text formats stand in for each other when only one was set.
-std::optional<std::string> SynthesiseText(const ClipboardState& state, unsigned format) {
+std::optional<std::string> SynthesiseText(const ClipboardState& state, unsigned format) REQUIRES(state.mutex) {
   if (format == CF_TEXT) {
     const auto wide = state.blocks.find(CF_UNICODETEXT);
     if (wide != state.blocks.end()) return MakeAnsiTextBlock(ReadUnicodeTextBlock(wide->second));
@@ -97,7 +91,7 @@ std::optional<std::vector<std::wstring>> ReadNarrowNames(std::string_view list) 
 
 bool InProcessClipboard::Open(WindowHandle owner) {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   if (state.heldByOtherProgram) return false;
   if (state.open && !OpenedByCaller(state)) return false;
   state.open = true;
@@ -108,7 +102,7 @@ bool InProcessClipboard::Open(WindowHandle owner) {
 
 bool InProcessClipboard::Close() {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   if (!OpenedByCaller(state)) return false;
   state.open = false;
   state.opener = {};
@@ -118,7 +112,7 @@ bool InProcessClipboard::Close() {
 
 bool InProcessClipboard::Empty() {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   if (!OpenedByCaller(state)) return false;
   state.blocks.clear();
   state.owner = state.openerWindow;
@@ -127,7 +121,7 @@ bool InProcessClipboard::Empty() {
 
 bool InProcessClipboard::SetData(unsigned format, std::string block) {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   if (format == 0 || !OpenedByCaller(state)) return false;
   state.blocks[format] = std::move(block);
   return true;
@@ -135,7 +129,7 @@ bool InProcessClipboard::SetData(unsigned format, std::string block) {
 
 std::optional<std::string> InProcessClipboard::GetData(unsigned format) {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   if (!OpenedByCaller(state)) return std::nullopt;
   const auto found = state.blocks.find(format);
   if (found != state.blocks.end()) return found->second;
@@ -144,7 +138,7 @@ std::optional<std::string> InProcessClipboard::GetData(unsigned format) {
 
 bool InProcessClipboard::IsFormatAvailable(unsigned format) {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   if (state.blocks.count(format) != 0) return true;
   if (format == CF_TEXT) return state.blocks.count(CF_UNICODETEXT) != 0;
   if (format == CF_UNICODETEXT) return state.blocks.count(CF_TEXT) != 0;
@@ -153,15 +147,15 @@ bool InProcessClipboard::IsFormatAvailable(unsigned format) {
 
 WindowHandle InProcessClipboard::GetOwner() {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   return state.owner;
 }
 
 unsigned InProcessClipboard::RegisterFormat(std::wstring_view name) {
   if (name.empty()) return 0;
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
-  const std::wstring key = LowerAscii(name);
+  MutexLock lock(state.mutex);
+  const std::wstring key = AsciiLower(name);
   const auto found = state.registered.find(key);
   if (found != state.registered.end()) return found->second;
   if (state.nextRegistered > kLastRegisteredFormat) return 0;
@@ -290,7 +284,7 @@ std::optional<std::vector<std::wstring>> ReadFileDropBlock(std::string_view bloc
 
 void InProcessClipboard::Reset() {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.open = false;
   state.opener = {};
   state.openerWindow = nullptr;
@@ -301,7 +295,7 @@ void InProcessClipboard::Reset() {
 
 void InProcessClipboard::SetHeldByOtherProgram(bool held) {
   ClipboardState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.heldByOtherProgram = held;
 }
 

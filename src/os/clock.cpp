@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "os/thread_annotations.h"
+
 namespace os {
 namespace {
 
@@ -51,9 +53,9 @@ IClock& TheSystemClock() {
 Seam<IClock> g_clock{TheSystemClock};
 
 struct ClockListeners {
-  std::mutex mutex;  // guards nextToken, byToken
-  int nextToken = 1;
-  std::map<int, std::shared_ptr<const std::function<void()>>> byToken;
+  Mutex mutex;
+  int nextToken GUARDED_BY(mutex) = 1;
+  std::map<int, std::shared_ptr<const std::function<void()>>> byToken GUARDED_BY(mutex);
 };
 
 // Never destroyed, like the system clock.
@@ -66,7 +68,7 @@ ClockListeners& TheListeners() {
 
 int AddClockListener(std::function<void()> listener) {
   ClockListeners& listeners = TheListeners();
-  std::lock_guard<std::mutex> lock(listeners.mutex);
+  MutexLock lock(listeners.mutex);
   const int token = listeners.nextToken++;
   listeners.byToken[token] = std::make_shared<const std::function<void()>>(std::move(listener));
   return token;
@@ -74,7 +76,7 @@ int AddClockListener(std::function<void()> listener) {
 
 void RemoveClockListener(int token) {
   ClockListeners& listeners = TheListeners();
-  std::lock_guard<std::mutex> lock(listeners.mutex);
+  MutexLock lock(listeners.mutex);
   listeners.byToken.erase(token);
 }
 
@@ -83,7 +85,7 @@ void NotifyClockListeners() {
   std::vector<std::shared_ptr<const std::function<void()>>> toCall;
   {
     ClockListeners& listeners = TheListeners();
-    std::lock_guard<std::mutex> lock(listeners.mutex);
+    MutexLock lock(listeners.mutex);
     for (const auto& entry : listeners.byToken) toCall.push_back(entry.second);
   }
   for (const auto& listener : toCall) (*listener)();

@@ -17,6 +17,7 @@
 
 #include "os/file_io.h"
 #include "os/paths.h"
+#include "os/thread_annotations.h"
 
 namespace os {
 namespace {
@@ -27,10 +28,9 @@ constexpr std::size_t kTagBytes = 16;
 
 using Key = std::array<unsigned char, kKeyBytes>;
 
-// guards keyCache
-std::mutex keyCacheMutex;
+Mutex keyCacheMutex;
 // Keys already read or created, by key file path (tests move the folder).
-std::map<std::string, Key> keyCache;
+std::map<std::string, Key> keyCache GUARDED_BY(keyCacheMutex);
 
 std::filesystem::path KeyFolder() { return UserConfigFolder() / "talvex"; }
 
@@ -91,7 +91,7 @@ std::optional<Key> CreateKeyFile(const std::filesystem::path& path) {
 // The user's key; created when missing and create is set.
 std::optional<Key> UserKey(bool create) {
   const std::filesystem::path path = KeyFolder() / "data.key";
-  std::lock_guard<std::mutex> lock(keyCacheMutex);
+  os::MutexLock lock(keyCacheMutex);
   if (const auto cached = keyCache.find(path.string()); cached != keyCache.end()) return cached->second;
   bool missing = false;
   std::optional<Key> key = ReadKeyFile(path, &missing);

@@ -6,6 +6,7 @@
 
 #include "os/codepage.h"
 #include "os/input.h"
+#include "os/thread_annotations.h"
 
 namespace os {
 namespace {
@@ -21,9 +22,9 @@ struct Choice {
 };
 
 struct DialogScript {
-  std::mutex mutex;  // guards answers and records
-  std::deque<testing::DialogAnswer> answers;
-  std::vector<testing::DialogRecord> records;
+  Mutex mutex;
+  std::deque<testing::DialogAnswer> answers GUARDED_BY(mutex);
+  std::vector<testing::DialogRecord> records GUARDED_BY(mutex);
 };
 
 DialogScript& Script() {
@@ -33,7 +34,7 @@ DialogScript& Script() {
 
 testing::DialogAnswer NextAnswer() {
   DialogScript& script = Script();
-  std::lock_guard lock(script.mutex);
+  os::MutexLock lock(script.mutex);
   if (script.answers.empty()) return testing::DialogAnswer{};
   testing::DialogAnswer answer = std::move(script.answers.front());
   script.answers.pop_front();
@@ -42,7 +43,7 @@ testing::DialogAnswer NextAnswer() {
 
 void Record(testing::DialogRecord record) {
   DialogScript& script = Script();
-  std::lock_guard lock(script.mutex);
+  os::MutexLock lock(script.mutex);
   script.records.push_back(std::move(record));
 }
 
@@ -265,19 +266,19 @@ namespace testing {
 
 void ScriptDialogAnswer(DialogAnswer answer) {
   DialogScript& script = Script();
-  std::lock_guard lock(script.mutex);
+  os::MutexLock lock(script.mutex);
   script.answers.push_back(std::move(answer));
 }
 
 std::vector<DialogRecord> RecordedDialogs() {
   DialogScript& script = Script();
-  std::lock_guard lock(script.mutex);
+  os::MutexLock lock(script.mutex);
   return script.records;
 }
 
 void ResetDialogs() {
   DialogScript& script = Script();
-  std::lock_guard lock(script.mutex);
+  os::MutexLock lock(script.mutex);
   script.answers.clear();
   script.records.clear();
 }

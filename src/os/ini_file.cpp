@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <mutex>
 
+#include "os/ascii_case.h"
 #include "os/codepage.h"
 #include "os/file_io.h"
 #include "os/paths.h"
+#include "os/thread_annotations.h"
 
 namespace os {
 namespace {
@@ -53,8 +55,7 @@ bool NamesEqual(std::string_view a, std::string_view b) {
     const std::size_t length = CharLength(a, i);
     if (length != CharLength(b, i)) return false;
     if (length == 1) {
-      auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-      if (lower(a[i]) != lower(b[i])) return false;
+      if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     } else if (a.substr(i, 2) != b.substr(i, 2)) {
       return false;
     }
@@ -356,13 +357,13 @@ mode_t NewFileMode() {
   return 0644 & ~mask;
 }
 
-std::mutex g_hookMutex;              // guards g_commitHook
-std::function<void()> g_commitHook;  // test seam, see SetIniCommitHook
+Mutex g_hookMutex;
+std::function<void()> g_commitHook GUARDED_BY(g_hookMutex);  // test seam, see SetIniCommitHook
 
 void RunCommitHook() {
   std::function<void()> hook;
   {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
+    os::MutexLock lock(g_hookMutex);
     hook = g_commitHook;
   }
   if (hook) hook();
@@ -551,7 +552,7 @@ std::vector<std::string> IniReadSection(const std::string& path, std::string_vie
 
 namespace testing {
 void SetIniCommitHook(std::function<void()> hook) {
-  std::lock_guard<std::mutex> lock(g_hookMutex);
+  os::MutexLock lock(g_hookMutex);
   g_commitHook = std::move(hook);
 }
 }  // namespace testing

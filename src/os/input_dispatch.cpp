@@ -6,6 +6,7 @@
 
 #include "os/input_internal.h"
 #include "os/input_synthesis.h"
+#include "os/thread_annotations.h"
 #include "os/window_server.h"
 
 namespace os {
@@ -213,7 +214,7 @@ void ProcessMouse(unsigned message, Point point, int wheelDelta, bool injected, 
     SetCursorPos(point);
     if (button) {
       InputState& state = State();
-      std::lock_guard lock(state.mutex);
+      MutexLock lock(state.mutex);
       SetDownLocked(state, button->vk, button->down);
     }
     receiver = DeliverMouse(message, point, wheelDelta);
@@ -322,14 +323,14 @@ bool CreateCaret(WindowHandle window, int width, int height) {
   const std::thread::id thread = GetWindowThread(window);
   if (thread == std::thread::id()) return false;
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.carets[thread] = Caret{window, Rect{0, 0, width, height}};
   return true;
 }
 
 bool SetCaretPos(int x, int y) {
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   const auto found = state.carets.find(std::this_thread::get_id());
   if (found == state.carets.end()) return false;
   Rect& rect = found->second.rect;
@@ -339,7 +340,7 @@ bool SetCaretPos(int x, int y) {
 
 bool DestroyCaret() {
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   return state.carets.erase(std::this_thread::get_id()) != 0;
 }
 
@@ -356,7 +357,7 @@ bool InProcessWindowServer::GetGUIThreadInfo(std::thread::id thread, GUIThreadIn
   Caret caret;
   {
     InputState& state = State();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     const auto found = state.carets.find(thread);
     if (found != state.carets.end()) caret = found->second;
   }
@@ -376,26 +377,26 @@ bool WaitForThreadToHandlePosts(std::thread::id thread, std::chrono::millisecond
 
 int InProcessWindowServer::ShowCursor(bool show) {
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.cursorCount += show ? 1 : -1;
   return state.cursorCount;
 }
 
 int InProcessWindowServer::GetCursorDisplayCount() {
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   return state.cursorCount;
 }
 
 CursorHandle InProcessWindowServer::SetCursor(CursorHandle cursor) {
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   return std::exchange(state.cursor, cursor);
 }
 
 CursorHandle InProcessWindowServer::GetCursor() {
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   return state.cursor;
 }
 

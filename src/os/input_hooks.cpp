@@ -2,8 +2,10 @@
 // registration and lookup, the low-level and CBT hook chains, the key state.
 #include <condition_variable>
 
+#include "os/ascii_case.h"
 #include "os/clock.h"
 #include "os/input_internal.h"
+#include "os/thread_annotations.h"
 
 namespace os {
 namespace input_detail {
@@ -19,7 +21,7 @@ std::recursive_mutex& StreamMutex() {
 }
 
 std::chrono::milliseconds Timeout() {
-  std::lock_guard lock(State().mutex);
+  MutexLock lock(State().mutex);
   return State().timeout;
 }
 
@@ -32,23 +34,23 @@ bool RunOnThreadAndWait(std::thread::id thread, std::function<void()> task,
     return true;
   }
   struct Completion {
-    std::mutex mutex;  // guards done
+    Mutex mutex;
     std::condition_variable finished;
-    bool done = false;
+    bool done GUARDED_BY(mutex) = false;
   };
   auto completion = std::make_shared<Completion>();
   const bool queued = PostThreadTask(thread, [completion, task = std::move(task)] {
     task();
-    std::lock_guard lock(completion->mutex);
+    MutexLock lock(completion->mutex);
     completion->done = true;
     completion->finished.notify_all();
   });
   if (!queued) return false;
-  std::unique_lock lock(completion->mutex);
-  return completion->finished.wait_for(lock, timeout, [&] { return completion->done; });
+  MutexLock lock(completion->mutex);
+  return lock.WaitFor(completion->finished, timeout, [&]() REQUIRES(completion->mutex) { return completion->done; });
 }
 
-void SetDownLocked(InputState& state, unsigned sidedVk, bool down) {
+void SetDownLocked(InputState& state, unsigned sidedVk, bool down) REQUIRES(state.mutex) {
   state.down[sidedVk & 0xFF] = down;
   state.down[VK_SHIFT] = state.down[VK_LSHIFT] || state.down[VK_RSHIFT];
   state.down[VK_CONTROL] = state.down[VK_LCONTROL] || state.down[VK_RCONTROL];
@@ -57,15 +59,7 @@ void SetDownLocked(InputState& state, unsigned sidedVk, bool down) {
 
 namespace {
 
-std::wstring LowerAscii(std::wstring_view text) {
-  std::wstring lower(text);
-  for (wchar_t& c : lower) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  }
-  return lower;
-}
-
-unsigned CurrentModifiersLocked(const InputState& state) {
+unsigned CurrentModifiersLocked(const InputState& state) REQUIRES(state.mutex) {
   unsigned modifiers = 0;
   if (IsDownLocked(state, VK_MENU)) modifiers |= MOD_ALT;
   if (IsDownLocked(state, VK_CONTROL)) modifiers |= MOD_CONTROL;
@@ -81,7 +75,7 @@ void DropHotKeysOfDeadWindows() {
   InputState& state = State();
   std::vector<WindowHandle> windows;
   {
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     for (const HotKey& hotKey : state.hotKeys) windows.push_back(hotKey.window);
   }
   std::set<WindowHandle> dead;
@@ -89,13 +83,13 @@ void DropHotKeysOfDeadWindows() {
     if (!IsWindow(window)) dead.insert(window);
   }
   if (dead.empty()) return;
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   std::erase_if(state.hotKeys, [&](const HotKey& hotKey) { return dead.count(hotKey.window) != 0; });
 }
 
 std::vector<std::shared_ptr<Hook>> ChainNewestFirst(HookKind kind) {
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   std::vector<std::shared_ptr<Hook>> chain;
   for (auto hook = state.hooks.rbegin(); hook != state.hooks.rend(); ++hook) {
     if ((*hook)->kind == kind) chain.push_back(*hook);
@@ -105,7 +99,7 @@ std::vector<std::shared_ptr<Hook>> ChainNewestFirst(HookKind kind) {
 
 bool IsInstalled(const std::shared_ptr<Hook>& hook) {
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   for (const auto& installed : state.hooks) {
     if (installed == hook) return true;
   }
@@ -143,7 +137,7 @@ HookHandle InstallHook(HookKind kind, HookProc proc) {
   if (!proc) return nullptr;
   if (kind != HookKind::Cbt) EnsureThreadQueue();
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   auto hook = std::make_shared<Hook>();
   hook->kind = kind;
   hook->proc = std::move(proc);
@@ -166,7 +160,7 @@ bool SwallowedByMouseHooks(Wparam message, const MouseHookRecord& record) {
 KeyOutcome ApplyKeyToState(const KeyEvent& event) {
   if (!event.up) DropHotKeysOfDeadWindows();
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   KeyOutcome outcome;
   outcome.wasDown = IsDownLocked(state, event.sidedVk);
   const unsigned modifiers = CurrentModifiersLocked(state);
@@ -197,8 +191,8 @@ using namespace input_detail;
 Atom GlobalAddAtomW(std::wstring_view name) {
   if (name.empty()) return 0;
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  const std::wstring key = LowerAscii(name);
+  MutexLock lock(state.mutex);
+  const std::wstring key = AsciiLower(name);
   const auto found = state.atoms.find(key);
   if (found != state.atoms.end()) return found->second;
   if (state.atoms.size() > static_cast<std::size_t>(kLastAtom - kFirstAtom)) return 0;
@@ -209,8 +203,8 @@ Atom GlobalAddAtomW(std::wstring_view name) {
 
 Atom GlobalFindAtomW(std::wstring_view name) {
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
-  const auto found = state.atoms.find(LowerAscii(name));
+  MutexLock lock(state.mutex);
+  const auto found = state.atoms.find(AsciiLower(name));
   return found != state.atoms.end() ? found->second : 0;
 }
 
@@ -219,7 +213,7 @@ bool RegisterHotKey(WindowHandle window, int id, unsigned modifiers, unsigned vk
   const unsigned chord = modifiers & kModifierMask;
   DropHotKeysOfDeadWindows();
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   if (state.reserved.count({chord, vk}) != 0) return false;
   for (const HotKey& hotKey : state.hotKeys) {
     if (hotKey.window == window && hotKey.id == id) return false;
@@ -231,7 +225,7 @@ bool RegisterHotKey(WindowHandle window, int id, unsigned modifiers, unsigned vk
 
 bool UnregisterHotKey(WindowHandle window, int id) {
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   return std::erase_if(state.hotKeys,
                        [&](const HotKey& hotKey) { return hotKey.window == window && hotKey.id == id; }) != 0;
 }
@@ -245,7 +239,7 @@ HookHandle SetCbtHook(HookProc proc) { return InstallHook(HookKind::Cbt, std::mo
 bool UnhookWindowsHookEx(HookHandle hook) {
   if (hook == nullptr) return false;
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   return std::erase_if(state.hooks, [&](const std::shared_ptr<Hook>& installed) {
            return installed->handle == hook;
          }) != 0;
@@ -266,7 +260,7 @@ Lresult CallCbtHooks(int code, WindowHandle window, Lparam lParam) {
 
 std::int16_t GetAsyncKeyState(unsigned vk) {
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   return IsDownLocked(state, vk) ? static_cast<std::int16_t>(0x8000) : 0;
 }
 
@@ -274,7 +268,7 @@ std::int16_t GetKeyState(unsigned vk) {
   std::int16_t value = GetAsyncKeyState(vk);
   if ((vk & 0xFF) == VK_CAPITAL) {
     InputState& state = State();
-    std::lock_guard lock(state.mutex);
+    MutexLock lock(state.mutex);
     if (state.capsLock) value = static_cast<std::int16_t>(value | 1);
   }
   return value;
@@ -284,7 +278,7 @@ namespace testing {
 
 void ResetInput() {
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.hooks.clear();
   state.hotKeys.clear();
   state.reserved.clear();
@@ -298,13 +292,13 @@ void ResetInput() {
 
 void ReserveHotKeyForOtherProgram(unsigned modifiers, unsigned vk) {
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.reserved.insert({modifiers & kModifierMask, vk});
 }
 
 void SetInputTimeoutForTesting(std::chrono::milliseconds timeout) {
   InputState& state = State();
-  std::lock_guard lock(state.mutex);
+  MutexLock lock(state.mutex);
   state.timeout = timeout;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "os/input.h"
+#include "os/thread_annotations.h"
 
 namespace os::input_detail {
 
@@ -50,19 +51,19 @@ struct Caret {
 };
 
 struct InputState {
-  std::mutex mutex;                    // guards every field below
-  std::map<std::wstring, Atom> atoms;  // lower-cased name -> atom
-  Atom nextAtom = kFirstAtom;
-  std::vector<std::shared_ptr<Hook>> hooks;  // in the order installed
-  std::uintptr_t nextHook = 1;
-  std::vector<HotKey> hotKeys;
-  std::set<std::pair<unsigned, unsigned>> reserved;  // (modifiers, vk) of other programs
-  std::array<bool, 256> down{};
-  bool capsLock = false;
-  std::map<std::thread::id, Caret> carets;
-  int cursorCount = 0;
-  CursorHandle cursor = IDC_ARROW;
-  std::chrono::milliseconds timeout = kDefaultTimeout;
+  Mutex mutex;
+  std::map<std::wstring, Atom> atoms GUARDED_BY(mutex);  // lower-cased name -> atom
+  Atom nextAtom GUARDED_BY(mutex) = kFirstAtom;
+  std::vector<std::shared_ptr<Hook>> hooks GUARDED_BY(mutex);  // in the order installed
+  std::uintptr_t nextHook GUARDED_BY(mutex) = 1;
+  std::vector<HotKey> hotKeys GUARDED_BY(mutex);
+  std::set<std::pair<unsigned, unsigned>> reserved GUARDED_BY(mutex);  // (modifiers, vk) of other programs
+  std::array<bool, 256> down GUARDED_BY(mutex){};
+  bool capsLock GUARDED_BY(mutex) = false;
+  std::map<std::thread::id, Caret> carets GUARDED_BY(mutex);
+  int cursorCount GUARDED_BY(mutex) = 0;
+  CursorHandle cursor GUARDED_BY(mutex) = IDC_ARROW;
+  std::chrono::milliseconds timeout GUARDED_BY(mutex) = kDefaultTimeout;
 };
 
 InputState& State();
@@ -77,8 +78,8 @@ std::uint32_t NowForRecords();
 // it needs, so it may still run safely after the wait gave up.
 bool RunOnThreadAndWait(std::thread::id thread, std::function<void()> task, std::chrono::milliseconds timeout);
 
-inline bool IsDownLocked(const InputState& state, unsigned vk) { return state.down[vk & 0xFF]; }
-void SetDownLocked(InputState& state, unsigned sidedVk, bool down);
+inline bool IsDownLocked(const InputState& state, unsigned vk) REQUIRES(state.mutex) REQUIRES(state.mutex) { return state.down[vk & 0xFF]; }
+void SetDownLocked(InputState& state, unsigned sidedVk, bool down) REQUIRES(state.mutex);
 
 // ---- hooks and hot keys (input_hooks.cpp)
 

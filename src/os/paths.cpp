@@ -11,20 +11,21 @@
 #include <vector>
 
 #include "os/codepage.h"
+#include "os/thread_annotations.h"
 
 namespace os {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::mutex g_foldersMutex;                     // guards the values below
-std::optional<fs::path> g_programFolderCache;  // set on the first ProgramFolder call
-std::optional<bool> g_writableCache;           // set on the first ProgramFolderIsWritable call
-std::optional<bool> g_writableOverride;
-fs::path g_programFolderOverride;
-fs::path g_userConfigOverride;
-fs::path g_userDataOverride;
-fs::path g_machineDataOverride;
+Mutex g_foldersMutex;
+std::optional<fs::path> g_programFolderCache GUARDED_BY(g_foldersMutex);  // set on the first ProgramFolder call
+std::optional<bool> g_writableCache GUARDED_BY(g_foldersMutex);  // set on the first ProgramFolderIsWritable call
+std::optional<bool> g_writableOverride GUARDED_BY(g_foldersMutex);
+fs::path g_programFolderOverride GUARDED_BY(g_foldersMutex);
+fs::path g_userConfigOverride GUARDED_BY(g_foldersMutex);
+fs::path g_userDataOverride GUARDED_BY(g_foldersMutex);
+fs::path g_machineDataOverride GUARDED_BY(g_foldersMutex);
 
 constexpr const char* kUserFolderName = "talvex";
 
@@ -63,8 +64,7 @@ fs::path ExecutableFolder() {
   }
 }
 
-// Callers hold g_foldersMutex.
-fs::path ProgramFolderLocked() {
+fs::path ProgramFolderLocked() REQUIRES(g_foldersMutex) {
   if (!g_programFolderOverride.empty()) return g_programFolderOverride;
   if (!g_programFolderCache) g_programFolderCache = ExecutableFolder();
   return *g_programFolderCache;
@@ -102,13 +102,13 @@ std::string PathToAnsi(const fs::path& path) {
 std::wstring PathToWide(const fs::path& path) { return DecodeUtf8(path.generic_string()); }
 
 fs::path ProgramFolder() {
-  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  os::MutexLock lock(g_foldersMutex);
   return ProgramFolderLocked();
 }
 
 fs::path UserConfigFolder() {
   {
-    std::lock_guard<std::mutex> lock(g_foldersMutex);
+    os::MutexLock lock(g_foldersMutex);
     if (!g_userConfigOverride.empty()) return g_userConfigOverride;
   }
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
@@ -119,7 +119,7 @@ fs::path UserConfigFolder() {
 
 fs::path UserDataFolder() {
   {
-    std::lock_guard<std::mutex> lock(g_foldersMutex);
+    os::MutexLock lock(g_foldersMutex);
     if (!g_userDataOverride.empty()) return g_userDataOverride;
   }
   const char* dataHome = std::getenv("XDG_DATA_HOME");
@@ -130,7 +130,7 @@ fs::path UserDataFolder() {
 
 fs::path MachineDataFolder() {
   {
-    std::lock_guard<std::mutex> lock(g_foldersMutex);
+    os::MutexLock lock(g_foldersMutex);
     if (!g_machineDataOverride.empty()) return g_machineDataOverride;
   }
   const char* dataDirs = std::getenv("XDG_DATA_DIRS");
@@ -146,7 +146,7 @@ fs::path MachineDataFolder() {
 }
 
 bool ProgramFolderIsWritable() {
-  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  os::MutexLock lock(g_foldersMutex);
   if (g_writableOverride) return *g_writableOverride;
   if (!g_writableCache) {
     const fs::path folder = ProgramFolderLocked();
@@ -182,28 +182,28 @@ fs::path ShippedFileFor(const fs::path& file) {
 }
 
 void SetProgramFolderForTesting(const fs::path& folder) {
-  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  os::MutexLock lock(g_foldersMutex);
   g_programFolderOverride = folder;
   g_writableCache.reset();  // a new folder is asked afresh
 }
 
 void SetUserDataFolderForTesting(const fs::path& folder) {
-  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  os::MutexLock lock(g_foldersMutex);
   g_userDataOverride = folder;
 }
 
 void SetProgramFolderWritableForTesting(std::optional<bool> writable) {
-  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  os::MutexLock lock(g_foldersMutex);
   g_writableOverride = writable;
 }
 
 void SetUserConfigFolderForTesting(const fs::path& folder) {
-  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  os::MutexLock lock(g_foldersMutex);
   g_userConfigOverride = folder;
 }
 
 void SetMachineDataFolderForTesting(const fs::path& folder) {
-  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  os::MutexLock lock(g_foldersMutex);
   g_machineDataOverride = folder;
 }
 

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "os/autostart.h"
+#include "os/thread_annotations.h"
 
 namespace os {
 namespace {
@@ -28,14 +29,15 @@ constexpr std::string_view kTrayClickNotice = "talvex-tray-click\n";
 // A client gets this long to send the notice before the listener hangs up.
 constexpr int kClientReadTimeoutMs = 1000;
 
-std::mutex& OverrideMutex() {
-  static std::mutex mutex;  // guards RuntimeFolderOverride()
-  return mutex;
-}
+// The folder tests put the socket in instead of the user's runtime folder.
+struct RuntimeFolderOverride {
+  Mutex mutex;
+  std::filesystem::path folder GUARDED_BY(mutex);
+};
 
-std::filesystem::path& RuntimeFolderOverride() {
-  static std::filesystem::path folder;
-  return folder;
+RuntimeFolderOverride& Override() {
+  static RuntimeFolderOverride state;
+  return state;
 }
 
 // The fallback folder must be ours and private: another user could have made
@@ -103,8 +105,9 @@ bool ReceiveNotice(int client, int stopFd) {
 
 std::filesystem::path UserRuntimeFolder() {
   {
-    std::lock_guard lock(OverrideMutex());
-    if (!RuntimeFolderOverride().empty()) return RuntimeFolderOverride();
+    RuntimeFolderOverride& state = Override();
+    MutexLock lock(state.mutex);
+    if (!state.folder.empty()) return state.folder;
   }
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg != nullptr && xdg[0] == '/') return xdg;
@@ -227,8 +230,9 @@ bool SendTrayClickNotice(std::string_view channelUtf8) {
 namespace testing {
 
 void SetRuntimeFolderForTesting(const std::filesystem::path& folder) {
-  std::lock_guard lock(OverrideMutex());
-  RuntimeFolderOverride() = folder;
+  RuntimeFolderOverride& state = Override();
+  MutexLock lock(state.mutex);
+  state.folder = folder;
 }
 
 }  // namespace testing

@@ -6,10 +6,12 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "os/ascii_case.h"
+#include "os/thread_annotations.h"
 
 namespace os {
 namespace {
@@ -66,18 +68,6 @@ bool IsKnownLanguage(std::string_view language) {
   return false;
 }
 
-std::string ToLower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
-std::string ToUpper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
 std::optional<std::uint16_t> FindLanguageId(std::string_view language, std::string_view territory) {
   for (const LocaleLanguage& row : kLocaleLanguages) {
     if (row.language == language && row.territory == territory) return row.languageId;
@@ -85,10 +75,9 @@ std::optional<std::uint16_t> FindLanguageId(std::string_view language, std::stri
   return std::nullopt;
 }
 
-// guards adapterAddressOverride
-std::mutex adapterAddressOverrideMutex;
+Mutex adapterAddressOverrideMutex;
 // Set: the test seam's answer; unset: ask the system.
-std::optional<std::optional<MacAddress>> adapterAddressOverride;
+std::optional<std::optional<MacAddress>> adapterAddressOverride GUARDED_BY(adapterAddressOverrideMutex);
 
 bool IsZero(const MacAddress& address) {
   return std::all_of(address.begin(), address.end(), [](std::uint8_t byte) { return byte == 0; });
@@ -124,9 +113,9 @@ std::uint16_t LanguageIdFromLocaleName(std::string_view localeName) {
   const std::size_t end = localeName.find_first_of(".@");
   if (end != std::string_view::npos) localeName = localeName.substr(0, end);
   const std::size_t separator = localeName.find('_');
-  const std::string language = ToLower(localeName.substr(0, separator));
+  const std::string language = AsciiLower(localeName.substr(0, separator));
   const std::string territory =
-      separator == std::string_view::npos ? std::string() : ToUpper(localeName.substr(separator + 1));
+      separator == std::string_view::npos ? std::string() : AsciiUpper(localeName.substr(separator + 1));
   if (const auto exact = FindLanguageId(language, territory)) return *exact;
   // A territory Windows has no id for gives its "custom" id, not the
   // language's main one.
@@ -148,19 +137,19 @@ int MainMonitorDpi() { return kMainMonitorDpi; }
 
 std::optional<MacAddress> FirstAdapterMacAddress() {
   {
-    std::lock_guard<std::mutex> lock(adapterAddressOverrideMutex);
+    os::MutexLock lock(adapterAddressOverrideMutex);
     if (adapterAddressOverride) return *adapterAddressOverride;
   }
   return QueryFirstAdapterMacAddress();
 }
 
 void SetAdapterMacAddressForTesting(std::optional<MacAddress> address) {
-  std::lock_guard<std::mutex> lock(adapterAddressOverrideMutex);
+  os::MutexLock lock(adapterAddressOverrideMutex);
   adapterAddressOverride.emplace(address);
 }
 
 void ResetAdapterMacAddressForTesting() {
-  std::lock_guard<std::mutex> lock(adapterAddressOverrideMutex);
+  os::MutexLock lock(adapterAddressOverrideMutex);
   adapterAddressOverride.reset();
 }
 

@@ -18,6 +18,15 @@ void EndThreadQueue(const std::shared_ptr<ThreadQueue>& queue);
 
 }  // namespace
 
+}  // namespace window_system_detail
+
+Mutex& WindowLock() {
+  static Mutex* const lock = new Mutex();
+  return *lock;
+}
+
+namespace window_system_detail {
+
 State& S() {
   static State* state = [] {
     auto* created = new State;
@@ -31,7 +40,7 @@ namespace {
 
 void WakeAllThreads() {
   State& s = S();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  MutexLock lock(WindowLock());
   for (auto& entry : s.queues) entry.second->wake.notify_all();
 }
 
@@ -50,21 +59,21 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
     auto queue = std::make_shared<ThreadQueue>();
     queue->thread = std::this_thread::get_id();
     State& s = S();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    MutexLock lock(WindowLock());
     s.queues[queue->thread] = queue;
     t_queue.queue = queue;
   }
   return t_queue.queue;
 }
 
-std::shared_ptr<ThreadQueue> FindQueueLocked(std::thread::id thread) {
+std::shared_ptr<ThreadQueue> FindQueueLocked(std::thread::id thread) REQUIRES(WindowLock()) {
   State& s = S();
   auto it = s.queues.find(thread);
   if (it == s.queues.end() || it->second->ended) return nullptr;
   return it->second;
 }
 
-void FailSendLocked(SentMessage& sent, Graveyard& graveyard) {
+void FailSendLocked(SentMessage& sent, Graveyard& graveyard) REQUIRES(WindowLock()) {
   if (sent.task) graveyard.tasks.push_back(std::move(sent.task));
   sent.done = true;
   sent.handled = false;
@@ -85,7 +94,7 @@ namespace {
 void EndThreadQueue(const std::shared_ptr<ThreadQueue>& queue) {
   Graveyard graveyard;
   State& s = S();
-  Lock lock(s.mutex);
+  Lock lock(WindowLock());
   queue->ended = true;
   for (auto& window : s.created) {
     if (window->alive && window->queue == queue) KillLocked(window.get(), graveyard);
@@ -103,14 +112,14 @@ void EndThreadQueue(const std::shared_ptr<ThreadQueue>& queue) {
 
 // ---- handling one message ----------------------------------------------------------
 
-std::shared_ptr<const WindowProc> AcceptingProcLocked(WindowObject* window) {
+std::shared_ptr<const WindowProc> AcceptingProcLocked(WindowObject* window) REQUIRES(WindowLock()) {
   WindowObject* target = AcceptingLocked(window);
   return target != nullptr ? target->proc : nullptr;
 }
 
 
 // Each Handle...Locked runs the user code with the lock dropped.
-bool HandleSentLocked(Lock& lock, ThreadQueue& queue) {
+bool HandleSentLocked(Lock& lock, ThreadQueue& queue) REQUIRES(WindowLock()) {
   if (queue.sent.empty()) return false;
   std::shared_ptr<SentMessage> sent = std::move(queue.sent.front());
   queue.sent.pop_front();
@@ -118,7 +127,7 @@ bool HandleSentLocked(Lock& lock, ThreadQueue& queue) {
   std::shared_ptr<const WindowProc> proc =
       sent->window != nullptr ? AcceptingProcLocked(sent->window) : nullptr;
   const bool deliverable = task || proc;
-  lock.unlock();
+  lock.Unlock(WindowLock());
   Lresult result = 0;
   if (task) {
     task();
@@ -127,7 +136,7 @@ bool HandleSentLocked(Lock& lock, ThreadQueue& queue) {
     result = CallProc(proc, sent->window, sent->message, sent->wParam, sent->lParam);
   }
   proc.reset();
-  lock.lock();
+  lock.Lock(WindowLock());
   sent->result = result;
   sent->handled = deliverable;
   sent->done = true;
@@ -135,12 +144,12 @@ bool HandleSentLocked(Lock& lock, ThreadQueue& queue) {
   return true;
 }
 
-bool HandlePostedLocked(Lock& lock, ThreadQueue& queue) {
+bool HandlePostedLocked(Lock& lock, ThreadQueue& queue) REQUIRES(WindowLock()) {
   if (queue.posted.empty()) return false;
   PostedMessage posted = std::move(queue.posted.front());
   queue.posted.pop_front();
   std::shared_ptr<const WindowProc> proc = posted.task ? nullptr : AcceptingProcLocked(posted.window);
-  lock.unlock();
+  lock.Unlock(WindowLock());
   if (posted.task) {
     posted.task();
     posted.task = nullptr;
@@ -151,13 +160,13 @@ bool HandlePostedLocked(Lock& lock, ThreadQueue& queue) {
   }
   posted.onDropped = nullptr;
   proc.reset();
-  lock.lock();
+  lock.Lock(WindowLock());
   return true;
 }
 
 // Fires the earliest due timer not in skip. A timer that fell behind fires
 // once and keeps its cadence from the next period that is still ahead.
-bool HandleTimerLocked(Lock& lock, ThreadQueue& queue, std::set<TimerKey>* skip) {
+bool HandleTimerLocked(Lock& lock, ThreadQueue& queue, std::set<TimerKey>* skip) REQUIRES(WindowLock()) {
   const std::int64_t now = GetClock().NowMs();
   auto due = queue.timers.end();
   for (auto it = queue.timers.begin(); it != queue.timers.end(); ++it) {
@@ -172,7 +181,7 @@ bool HandleTimerLocked(Lock& lock, ThreadQueue& queue, std::set<TimerKey>* skip)
   if (skip != nullptr) skip->insert(key);
   std::shared_ptr<const TimerProc> timerProc = timer.proc;
   std::shared_ptr<const WindowProc> proc = timerProc ? nullptr : AcceptingProcLocked(key.first);
-  lock.unlock();
+  lock.Unlock(WindowLock());
   if (timerProc) {
     (*timerProc)(key.first, WM_TIMER, key.second, static_cast<std::uint32_t>(now));
   } else {
@@ -180,14 +189,14 @@ bool HandleTimerLocked(Lock& lock, ThreadQueue& queue, std::set<TimerKey>* skip)
   }
   timerProc.reset();
   proc.reset();
-  lock.lock();
+  lock.Lock(WindowLock());
   return true;
 }
 
 enum class Pumped { Message, Quit, Nothing };
 
 // Sends first, then posts, then the quit, then timers, as the system orders them.
-Pumped PumpOneLocked(Lock& lock, ThreadQueue& queue) {
+Pumped PumpOneLocked(Lock& lock, ThreadQueue& queue) REQUIRES(WindowLock()) {
   if (HandleSentLocked(lock, queue) || HandlePostedLocked(lock, queue)) return Pumped::Message;
   if (queue.quitPending) return Pumped::Quit;
   if (HandleTimerLocked(lock, queue, nullptr)) return Pumped::Message;
@@ -199,29 +208,29 @@ Pumped PumpOneLocked(Lock& lock, ThreadQueue& queue) {
 // and the clock listener wakes every loop when the time in force jumps (a
 // manual clock moved, another clock installed), so no periodic wake-up is
 // needed to notice them.
-void WaitLocked(Lock& lock, ThreadQueue& queue) {
+void WaitLocked(Lock& lock, ThreadQueue& queue) REQUIRES(WindowLock()) {
   std::optional<std::int64_t> nextDue;
   for (const auto& entry : queue.timers) {
     if (!nextDue || entry.second.dueMs < *nextDue) nextDue = entry.second.dueMs;
   }
   if (!nextDue) {
-    queue.wake.wait(lock);
+    lock.Wait(queue.wake);
     return;
   }
   const std::int64_t waitMs = std::max<std::int64_t>(*nextDue - GetClock().NowMs(), 1);
-  queue.wake.wait_for(lock, std::chrono::milliseconds(waitMs));
+  lock.WaitFor(queue.wake, std::chrono::milliseconds(waitMs));
 }
 
 // Blocks the sender until its send is done, handling the sends that reach it.
-void WaitForReplyLocked(Lock& lock, ThreadQueue& self, const SentMessage& sent) {
+void WaitForReplyLocked(Lock& lock, ThreadQueue& self, const SentMessage& sent) REQUIRES(WindowLock()) {
   while (!sent.done) {
-    if (!HandleSentLocked(lock, self)) self.wake.wait(lock);
+    if (!HandleSentLocked(lock, self)) lock.Wait(self.wake);
   }
 }
 
 // Queues a send to another thread and waits for it.
 std::shared_ptr<SentMessage> SendAcrossLocked(Lock& lock, ThreadQueue& self, ThreadQueue& target,
-                                              std::shared_ptr<SentMessage> sent) {
+                                              std::shared_ptr<SentMessage> sent) REQUIRES(WindowLock()) {
   target.sent.push_back(sent);
   target.wake.notify_all();
   WaitForReplyLocked(lock, self, *sent);
@@ -241,7 +250,7 @@ bool PostMessageW(WindowHandle handle, unsigned message, Wparam wParam, Lparam l
 
 bool PostMessageW(WindowHandle handle, unsigned message, Wparam wParam, Lparam lParam,
                   std::function<void()> onDropped) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = AcceptingLocked(handle);
   if (window == nullptr || window->queue->ended) return false;
   ThreadQueue& queue = *window->queue;
@@ -257,12 +266,12 @@ bool PostMessageW(WindowHandle handle, unsigned message, Wparam wParam, Lparam l
 
 Lresult SendMessageW(WindowHandle handle, unsigned message, Wparam wParam, Lparam lParam) {
   std::shared_ptr<ThreadQueue> self = CurrentQueue();
-  Lock lock(S().mutex);
+  Lock lock(WindowLock());
   WindowObject* window = AcceptingLocked(handle);
   if (window == nullptr || window->queue->ended) return 0;
   if (window->queue == self) {
     std::shared_ptr<const WindowProc> proc = window->proc;
-    lock.unlock();
+    lock.Unlock();
     return CallProc(proc, window, message, wParam, lParam);
   }
   auto sent = std::make_shared<SentMessage>();
@@ -276,7 +285,7 @@ Lresult SendMessageW(WindowHandle handle, unsigned message, Wparam wParam, Lpara
 
 void PostQuitMessage(int exitCode) {
   std::shared_ptr<ThreadQueue> queue = CurrentQueue();
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   queue->quitPending = true;
   queue->quitCode = exitCode;
   queue->wake.notify_all();
@@ -284,7 +293,7 @@ void PostQuitMessage(int exitCode) {
 
 int RunMessageLoop() {
   std::shared_ptr<ThreadQueue> queue = CurrentQueue();
-  Lock lock(S().mutex);
+  Lock lock(WindowLock());
   for (;;) {
     switch (PumpOneLocked(lock, *queue)) {
       case Pumped::Message:
@@ -302,13 +311,13 @@ int RunMessageLoop() {
 bool RunModalLoop(const std::function<bool()>& done) {
   if (done()) return true;
   std::shared_ptr<ThreadQueue> queue = CurrentQueue();
-  Lock lock(S().mutex);
+  Lock lock(WindowLock());
   for (;;) {
     switch (PumpOneLocked(lock, *queue)) {
       case Pumped::Message: {
-        lock.unlock();
+        lock.Unlock();
         const bool finished = done();
-        lock.lock();
+        lock.Lock();
         if (finished) return true;
         break;
       }
@@ -326,7 +335,7 @@ int RunUntilIdle() {
   std::shared_ptr<ThreadQueue> queue = CurrentQueue();
   std::set<TimerKey> fired;
   int handled = 0;
-  Lock lock(S().mutex);
+  Lock lock(WindowLock());
   while (HandleSentLocked(lock, *queue) || HandlePostedLocked(lock, *queue) ||
          HandleTimerLocked(lock, *queue, &fired)) {
     ++handled;
@@ -337,7 +346,7 @@ int RunUntilIdle() {
 // ---- threads -------------------------------------------------------------------
 
 std::thread::id GetWindowThread(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr ? window->thread : std::thread::id();
 }
@@ -346,7 +355,7 @@ bool PostThreadTask(std::thread::id thread, std::function<void()> task) {
   if (!task) return false;
   std::shared_ptr<ThreadQueue> queue;
   if (thread == std::this_thread::get_id()) queue = CurrentQueue();
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   if (!queue) queue = FindQueueLocked(thread);
   if (!queue || queue->ended) return false;
   queue->posted.push_back(PostedMessage{nullptr, WM_NULL, 0, 0, std::move(task), {}});
@@ -361,7 +370,7 @@ bool SendThreadTask(std::thread::id thread, std::function<void()> task) {
     return true;
   }
   std::shared_ptr<ThreadQueue> self = CurrentQueue();
-  Lock lock(S().mutex);
+  Lock lock(WindowLock());
   std::shared_ptr<ThreadQueue> target = FindQueueLocked(thread);
   if (!target) return false;
   auto sent = std::make_shared<SentMessage>();
@@ -376,7 +385,7 @@ void EnsureThreadQueue() { CurrentQueue(); }
 
 std::uintptr_t SetTimer(WindowHandle handle, std::uintptr_t id, unsigned periodMs, TimerProc proc) {
   Graveyard graveyard;
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = AcceptingLocked(handle);
   if (window == nullptr || window->queue->ended) return 0;
   const std::int64_t period = std::max<std::int64_t>(periodMs, kMinimumTimerPeriodMs);
@@ -391,7 +400,7 @@ std::uintptr_t SetTimer(WindowHandle handle, std::uintptr_t id, unsigned periodM
 
 bool KillTimer(WindowHandle handle, std::uintptr_t id) {
   Graveyard graveyard;
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   if (window == nullptr) return false;
   auto& timers = window->queue->timers;

@@ -15,9 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "os/thread_annotations.h"
 #include "os/window_system.h"
 
 namespace os {
+// The window system's one lock: every window, every thread queue and the
+// window system's state. Never destroyed: threads that exit late still take it.
+Mutex& WindowLock();
+
 namespace window_system_detail {
 
 struct ThreadQueue;
@@ -40,9 +45,9 @@ struct SentMessage {
   Lparam lParam = 0;
   std::function<void()> task;
   std::shared_ptr<ThreadQueue> sender;
-  bool done = false;
-  bool handled = false;  // false when the receiver went away first
-  Lresult result = 0;
+  bool done GUARDED_BY(WindowLock()) = false;
+  bool handled GUARDED_BY(WindowLock()) = false;  // false when the receiver went away first
+  Lresult result GUARDED_BY(WindowLock()) = 0;
 };
 
 struct Timer {
@@ -53,17 +58,17 @@ struct Timer {
 
 using TimerKey = std::pair<WindowObject*, std::uintptr_t>;
 
-// One per thread that uses the window system. Every field is guarded by
-// State::mutex; wake is signalled whenever something arrives for the thread.
+// One per thread that uses the window system; wake is signalled whenever
+// something arrives for the thread.
 struct ThreadQueue {
   std::thread::id thread;
   std::condition_variable wake;
-  std::deque<PostedMessage> posted;
-  std::deque<std::shared_ptr<SentMessage>> sent;
-  std::map<TimerKey, Timer> timers;
-  bool quitPending = false;
-  int quitCode = 0;
-  bool ended = false;  // the thread has exited: nothing reaches it any more
+  std::deque<PostedMessage> posted GUARDED_BY(WindowLock());
+  std::deque<std::shared_ptr<SentMessage>> sent GUARDED_BY(WindowLock());
+  std::map<TimerKey, Timer> timers GUARDED_BY(WindowLock());
+  bool quitPending GUARDED_BY(WindowLock()) = false;
+  int quitCode GUARDED_BY(WindowLock()) = 0;
+  bool ended GUARDED_BY(WindowLock()) = false;  // the thread has exited: nothing reaches it any more
 };
 
 }  // namespace window_system_detail
@@ -82,23 +87,23 @@ struct WindowObject {
   std::wstring className;
   std::thread::id thread;
   std::shared_ptr<ThreadQueue> queue;
-  // The rest is guarded by State::mutex.
-  bool alive = true;        // IsWindow
-  bool destroying = false;  // DestroyWindow has begun
-  bool closed = false;      // WM_DESTROY done: no posts, sends or timers reach it any more
-  std::shared_ptr<const WindowProc> proc;
-  std::wstring title;
-  std::uint32_t style = 0;    // WS_VISIBLE is the shown state
-  std::uint32_t exStyle = 0;  // WS_EX_TOPMOST is the topmost state
-  WindowObject* parent = nullptr;
-  Rect rect;        // in the parent's client area for a child, else on the screen
-  Rect normalRect;  // restored after a maximise
-  bool minimized = false;
-  bool maximized = false;
-  bool enabled = true;
-  int opacity = 255;
-  WindowRegion region;
-  void* userData = nullptr;
+  // The rest changes under WindowLock().
+  bool alive GUARDED_BY(WindowLock()) = true;        // IsWindow
+  bool destroying GUARDED_BY(WindowLock()) = false;  // DestroyWindow has begun
+  bool closed GUARDED_BY(WindowLock()) = false;      // WM_DESTROY done: no posts, sends or timers reach it any more
+  std::shared_ptr<const WindowProc> proc GUARDED_BY(WindowLock());
+  std::wstring title GUARDED_BY(WindowLock());
+  std::uint32_t style GUARDED_BY(WindowLock()) = 0;    // WS_VISIBLE is the shown state
+  std::uint32_t exStyle GUARDED_BY(WindowLock()) = 0;  // WS_EX_TOPMOST is the topmost state
+  WindowObject* parent GUARDED_BY(WindowLock()) = nullptr;
+  Rect rect GUARDED_BY(WindowLock());        // in the parent's client area for a child, else on the screen
+  Rect normalRect GUARDED_BY(WindowLock());  // restored after a maximise
+  bool minimized GUARDED_BY(WindowLock()) = false;
+  bool maximized GUARDED_BY(WindowLock()) = false;
+  bool enabled GUARDED_BY(WindowLock()) = true;
+  int opacity GUARDED_BY(WindowLock()) = 255;
+  WindowRegion region GUARDED_BY(WindowLock());
+  void* userData GUARDED_BY(WindowLock()) = nullptr;
 };
 
 namespace window_system_detail {
@@ -107,17 +112,18 @@ inline constexpr int kDefaultScreenWidth = 1920;
 inline constexpr int kDefaultScreenHeight = 1080;
 
 struct State {
-  std::mutex mutex;  // guards every window, every thread queue, and all fields below
-  std::vector<std::unique_ptr<WindowObject>> created;  // every window, dead ones too, oldest first
-  std::unordered_set<WindowObject*> known;             // the same, for handle checks
-  std::vector<WindowObject*> zOrder;                   // live windows, front first; topmost lead
-  std::map<std::thread::id, std::shared_ptr<ThreadQueue>> queues;
+  // Every window, dead ones too, oldest first.
+  std::vector<std::unique_ptr<WindowObject>> created GUARDED_BY(WindowLock());
+  std::unordered_set<WindowObject*> known GUARDED_BY(WindowLock());             // the same, for handle checks
+  // Live windows, front first; topmost lead.
+  std::vector<WindowObject*> zOrder GUARDED_BY(WindowLock());
+  std::map<std::thread::id, std::shared_ptr<ThreadQueue>> queues GUARDED_BY(WindowLock());
   // The in-process window server's part (os/window_server.h).
-  WindowObject* focus = nullptr;
-  WindowObject* foreground = nullptr;
-  Point cursor;
-  int screenWidth = kDefaultScreenWidth;
-  int screenHeight = kDefaultScreenHeight;
+  WindowObject* focus GUARDED_BY(WindowLock()) = nullptr;
+  WindowObject* foreground GUARDED_BY(WindowLock()) = nullptr;
+  Point cursor GUARDED_BY(WindowLock());
+  int screenWidth GUARDED_BY(WindowLock()) = kDefaultScreenWidth;
+  int screenHeight GUARDED_BY(WindowLock()) = kDefaultScreenHeight;
 };
 
 // Never destroyed: threads that exit late still find it.
@@ -140,27 +146,27 @@ struct Graveyard {
   }
 };
 
-using Lock = std::unique_lock<std::mutex>;
+using Lock = MutexLock;
 
 // ---- queues (window_queues.cpp)
 
 // The calling thread's queue, made on first use.
 std::shared_ptr<ThreadQueue> CurrentQueue();
-std::shared_ptr<ThreadQueue> FindQueueLocked(std::thread::id thread);
+std::shared_ptr<ThreadQueue> FindQueueLocked(std::thread::id thread) REQUIRES(WindowLock());
 // A send that will never be handled: its sender gets 0.
-void FailSendLocked(SentMessage& sent, Graveyard& graveyard);
+void FailSendLocked(SentMessage& sent, Graveyard& graveyard) REQUIRES(WindowLock());
 Lresult CallProc(const std::shared_ptr<const WindowProc>& proc, WindowObject* window, unsigned message,
                  Wparam wParam, Lparam lParam);
 
 // ---- windows (window_tree.cpp)
 
-WindowObject* FindLocked(WindowHandle handle);
+WindowObject* FindLocked(WindowHandle handle) REQUIRES(WindowLock());
 // A window that still takes messages and timers.
-WindowObject* AcceptingLocked(WindowHandle handle);
-bool IsChildLocked(const WindowObject* window);
+WindowObject* AcceptingLocked(WindowHandle handle) REQUIRES(WindowLock());
+bool IsChildLocked(const WindowObject* window) REQUIRES(WindowLock());
 // Past WM_DESTROY: the window leaves the screen and its queue.
-void CloseLocked(WindowObject* window, Graveyard& graveyard);
-void KillLocked(WindowObject* window, Graveyard& graveyard);
+void CloseLocked(WindowObject* window, Graveyard& graveyard) REQUIRES(WindowLock());
+void KillLocked(WindowObject* window, Graveyard& graveyard) REQUIRES(WindowLock());
 
 }  // namespace window_system_detail
 }  // namespace os

@@ -9,18 +9,18 @@
 namespace os {
 namespace window_system_detail {
 
-WindowObject* FindLocked(WindowHandle handle) {
+WindowObject* FindLocked(WindowHandle handle) REQUIRES(WindowLock()) {
   if (handle == nullptr || S().known.count(handle) == 0) return nullptr;
   return handle->alive ? handle : nullptr;
 }
 
 // A window that still takes messages and timers.
-WindowObject* AcceptingLocked(WindowHandle handle) {
+WindowObject* AcceptingLocked(WindowHandle handle) REQUIRES(WindowLock()) {
   WindowObject* window = FindLocked(handle);
   return window != nullptr && !window->closed ? window : nullptr;
 }
 
-bool IsChildLocked(const WindowObject* window) {
+bool IsChildLocked(const WindowObject* window) REQUIRES(WindowLock()) {
   return (window->style & WS_CHILD) != 0 && window->parent != nullptr;
 }
 
@@ -40,23 +40,23 @@ constexpr Wparam kSizeMaximized = 2;
 
 
 
-bool IsTopmostLocked(const WindowObject* window) {
+bool IsTopmostLocked(const WindowObject* window) REQUIRES(WindowLock()) {
   return !IsChildLocked(window) && (window->exStyle & WS_EX_TOPMOST) != 0;
 }
 
-WindowObject* RootLocked(WindowObject* window) {
+WindowObject* RootLocked(WindowObject* window) REQUIRES(WindowLock()) {
   while (IsChildLocked(window)) window = window->parent;
   return window;
 }
 
-bool IsAncestorLocked(const WindowObject* ancestor, const WindowObject* window) {
+bool IsAncestorLocked(const WindowObject* ancestor, const WindowObject* window) REQUIRES(WindowLock()) {
   for (const WindowObject* at = window; at != nullptr; at = at->parent) {
     if (at == ancestor) return true;
   }
   return false;
 }
 
-Rect ScreenRectLocked(const WindowObject* window) {
+Rect ScreenRectLocked(const WindowObject* window) REQUIRES(WindowLock()) {
   Rect rect = window->rect;
   if (IsChildLocked(window)) {
     const Rect parent = ScreenRectLocked(window->parent);
@@ -69,31 +69,31 @@ Rect ScreenRectLocked(const WindowObject* window) {
 }
 
 // Shown, and so is every parent of a child.
-bool VisibleLocked(const WindowObject* window) {
+bool VisibleLocked(const WindowObject* window) REQUIRES(WindowLock()) {
   if ((window->style & WS_VISIBLE) == 0) return false;
   return !IsChildLocked(window) || VisibleLocked(window->parent);
 }
 
 // ---- z-order ---------------------------------------------------------------------
 
-void RemoveFromZOrderLocked(WindowObject* window) {
+void RemoveFromZOrderLocked(WindowObject* window) REQUIRES(WindowLock()) {
   auto& order = S().zOrder;
   order.erase(std::remove(order.begin(), order.end(), window), order.end());
 }
 
 // To the front of its band: the topmost windows, or the others behind them.
-void BringToFrontLocked(WindowObject* window) {
+void BringToFrontLocked(WindowObject* window) REQUIRES(WindowLock()) {
   RemoveFromZOrderLocked(window);
   auto& order = S().zOrder;
   auto at = order.begin();
   if (!IsTopmostLocked(window)) {
-    at = std::find_if(order.begin(), order.end(), [](WindowObject* w) { return !IsTopmostLocked(w); });
+    at = std::find_if(order.begin(), order.end(), [](WindowObject* w) REQUIRES(WindowLock()) { return !IsTopmostLocked(w); });
   }
   order.insert(at, window);
 }
 
 // Directly behind another window, taking over its band.
-void PlaceBehindLocked(WindowObject* window, WindowObject* before) {
+void PlaceBehindLocked(WindowObject* window, WindowObject* before) REQUIRES(WindowLock()) {
   if (IsTopmostLocked(before)) {
     window->exStyle |= WS_EX_TOPMOST;
   } else {
@@ -104,7 +104,7 @@ void PlaceBehindLocked(WindowObject* window, WindowObject* before) {
   order.insert(std::find(order.begin(), order.end(), before) + 1, window);
 }
 
-void ReorderLocked(WindowObject* window, WindowHandle insertAfter) {
+void ReorderLocked(WindowObject* window, WindowHandle insertAfter) REQUIRES(WindowLock()) {
   if (insertAfter == HWND_TOPMOST) {
     window->exStyle |= WS_EX_TOPMOST;
     BringToFrontLocked(window);
@@ -145,7 +145,7 @@ struct GeometryChange {
   Wparam sizeKind = kSizeRestored;
 };
 
-Wparam SizeKindLocked(const WindowObject* window) {
+Wparam SizeKindLocked(const WindowObject* window) REQUIRES(WindowLock()) {
   if (window->minimized) return kSizeMinimized;
   return window->maximized ? kSizeMaximized : kSizeRestored;
 }
@@ -161,7 +161,7 @@ void Deliver(const GeometryChange& change) {
   }
 }
 
-void SetRectLocked(WindowObject* window, const Rect& rect, GeometryChange& change) {
+void SetRectLocked(WindowObject* window, const Rect& rect, GeometryChange& change) REQUIRES(WindowLock()) {
   const Rect old = window->rect;
   window->rect = rect;
   change.moved = change.moved || old.left != rect.left || old.top != rect.top;
@@ -169,7 +169,7 @@ void SetRectLocked(WindowObject* window, const Rect& rect, GeometryChange& chang
   change.rect = rect;
 }
 
-void SetShownLocked(WindowObject* window, bool shown, GeometryChange& change) {
+void SetShownLocked(WindowObject* window, bool shown, GeometryChange& change) REQUIRES(WindowLock()) {
   const bool was = (window->style & WS_VISIBLE) != 0;
   if (shown) {
     window->style |= WS_VISIBLE;
@@ -180,14 +180,14 @@ void SetShownLocked(WindowObject* window, bool shown, GeometryChange& change) {
   change.shown = shown;
 }
 
-bool Matches(const WindowObject* window, const wchar_t* className, const wchar_t* title) {
+bool Matches(const WindowObject* window, const wchar_t* className, const wchar_t* title) REQUIRES(WindowLock()) {
   return (className == nullptr || window->className == className) &&
          (title == nullptr || window->title == title);
 }
 
-WindowObject* DeepestChildLocked(WindowObject* window, Point point);
+WindowObject* DeepestChildLocked(WindowObject* window, Point point) REQUIRES(WindowLock());
 
-bool HitLocked(const WindowObject* window, Point point) {
+bool HitLocked(const WindowObject* window, Point point) REQUIRES(WindowLock()) {
   if (!VisibleLocked(window) || window->minimized) return false;
   // A layered window that is transparent to the mouse lets the point through.
   const std::uint32_t clickThrough = WS_EX_LAYERED | WS_EX_TRANSPARENT;
@@ -196,7 +196,7 @@ bool HitLocked(const WindowObject* window, Point point) {
   return ScreenRectLocked(window).Contains(point);
 }
 
-WindowObject* DeepestChildLocked(WindowObject* window, Point point) {
+WindowObject* DeepestChildLocked(WindowObject* window, Point point) REQUIRES(WindowLock()) {
   for (WindowObject* candidate : S().zOrder) {
     if (IsChildLocked(candidate) && candidate->parent == window && HitLocked(candidate, point)) {
       return DeepestChildLocked(candidate, point);
@@ -211,7 +211,7 @@ namespace window_system_detail {
 
 // Past WM_DESTROY: the window leaves the screen and its queue; what was
 // posted to it is lost, its timers stop and its waiting senders get 0.
-void CloseLocked(WindowObject* window, Graveyard& graveyard) {
+void CloseLocked(WindowObject* window, Graveyard& graveyard) REQUIRES(WindowLock()) {
   State& s = S();
   window->closed = true;
   RemoveFromZOrderLocked(window);
@@ -244,7 +244,7 @@ void CloseLocked(WindowObject* window, Graveyard& graveyard) {
   }
 }
 
-void KillLocked(WindowObject* window, Graveyard& graveyard) {
+void KillLocked(WindowObject* window, Graveyard& graveyard) REQUIRES(WindowLock()) {
   if (!window->closed) CloseLocked(window, graveyard);
   window->alive = false;
   graveyard.procs.push_back(std::move(window->proc));
@@ -265,10 +265,6 @@ WindowHandle CreateWindowW(const WindowCreateParams& params) {
   window->className = params.className;
   window->thread = std::this_thread::get_id();
   window->queue = queue;
-  window->proc = std::make_shared<const WindowProc>(params.proc);
-  window->title = params.title;
-  window->style = params.style & ~WS_VISIBLE;
-  window->exStyle = params.exStyle;
   Rect rect = kDefaultWindowRect;
   if (params.x != CW_USEDEFAULT) {
     rect = {params.x, params.y, params.x + rect.Width(), params.y + rect.Height()};
@@ -277,12 +273,16 @@ WindowHandle CreateWindowW(const WindowCreateParams& params) {
     rect.right = rect.left + std::max(params.width, 0);
     rect.bottom = rect.top + std::max(params.height == CW_USEDEFAULT ? 0 : params.height, 0);
   }
-  window->rect = rect;
-  window->normalRect = rect;
-  std::shared_ptr<const WindowProc> proc = window->proc;
+  const std::shared_ptr<const WindowProc> proc = std::make_shared<const WindowProc>(params.proc);
   {
     State& s = S();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    MutexLock lock(WindowLock());
+    window->proc = proc;
+    window->title = params.title;
+    window->style = params.style & ~WS_VISIBLE;
+    window->exStyle = params.exStyle;
+    window->rect = rect;
+    window->normalRect = rect;
     if (params.parent != nullptr) {
       window->parent = FindLocked(params.parent);
       if (window->parent == nullptr) return nullptr;
@@ -304,12 +304,12 @@ WindowHandle CreateWindowW(const WindowCreateParams& params) {
 
 bool DestroyWindow(WindowHandle handle) {
   State& s = S();
-  Lock lock(s.mutex);
+  Lock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   if (window == nullptr) return false;
   if (window->thread != std::this_thread::get_id()) {
     const std::thread::id owner = window->thread;
-    lock.unlock();
+    lock.Unlock();
     bool destroyed = false;
     SendThreadTask(owner, [&destroyed, handle] { destroyed = DestroyWindow(handle); });
     return destroyed;
@@ -321,32 +321,32 @@ bool DestroyWindow(WindowHandle handle) {
     if (other->alive && other->parent == window) dependents.push_back(other.get());
   }
   std::shared_ptr<const WindowProc> proc = window->proc;
-  lock.unlock();
+  lock.Unlock();
 
   for (WindowObject* dependent : dependents) DestroyWindow(dependent);
   CallProc(proc, window, WM_DESTROY, 0, 0);
   {
     Graveyard graveyard;
-    Lock closing(s.mutex);
+    Lock closing(WindowLock());
     CloseLocked(window, graveyard);
-    closing.unlock();
+    closing.Unlock();
   }
   CallProc(proc, window, WM_NCDESTROY, 0, 0);
   Graveyard graveyard;
-  Lock killing(s.mutex);
+  Lock killing(WindowLock());
   KillLocked(window, graveyard);
-  killing.unlock();
+  killing.Unlock();
   return true;
 }
 
 bool IsWindow(WindowHandle window) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   return FindLocked(window) != nullptr;
 }
 
 WindowHandle FindWindowW(const wchar_t* className, const wchar_t* title) {
   State& s = S();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  MutexLock lock(WindowLock());
   for (auto it = s.created.rbegin(); it != s.created.rend(); ++it) {
     WindowObject* window = it->get();
     if (window->alive && !IsChildLocked(window) && Matches(window, className, title)) return window;
@@ -357,7 +357,7 @@ WindowHandle FindWindowW(const wchar_t* className, const wchar_t* title) {
 WindowHandle FindWindowExW(WindowHandle parent, WindowHandle childAfter, const wchar_t* className,
                            const wchar_t* title) {
   State& s = S();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  MutexLock lock(WindowLock());
   WindowObject* within = nullptr;
   if (parent != nullptr) {
     within = FindLocked(parent);
@@ -381,7 +381,7 @@ WindowHandle FindWindowExW(WindowHandle parent, WindowHandle childAfter, const w
 
 std::vector<WindowHandle> EnumerateWindows() {
   State& s = S();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  MutexLock lock(WindowLock());
   std::vector<WindowHandle> windows;
   for (auto& window : s.created) {
     if (window->alive) windows.push_back(window.get());
@@ -390,13 +390,13 @@ std::vector<WindowHandle> EnumerateWindows() {
 }
 
 WindowHandle GetParent(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr ? FindLocked(window->parent) : nullptr;
 }
 
 bool SetParent(WindowHandle handle, WindowHandle parent) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   if (window == nullptr) return false;
   WindowObject* newParent = nullptr;
@@ -412,7 +412,7 @@ bool SetParent(WindowHandle handle, WindowHandle parent) {
 // (the window server reported it): the server knows its class and title.
 std::wstring GetClassNameW(WindowHandle handle) {
   {
-    std::lock_guard<std::mutex> lock(S().mutex);
+    MutexLock lock(WindowLock());
     if (handle == nullptr) return {};
     if (S().known.count(handle) != 0) {
       WindowObject* window = FindLocked(handle);
@@ -424,7 +424,7 @@ std::wstring GetClassNameW(WindowHandle handle) {
 
 std::wstring GetWindowTextW(WindowHandle handle) {
   {
-    std::lock_guard<std::mutex> lock(S().mutex);
+    MutexLock lock(WindowLock());
     if (handle == nullptr) return {};
     if (S().known.count(handle) != 0) {
       WindowObject* window = FindLocked(handle);
@@ -435,7 +435,7 @@ std::wstring GetWindowTextW(WindowHandle handle) {
 }
 
 bool SetWindowTextW(WindowHandle handle, const std::wstring& text) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   if (window == nullptr) return false;
   window->title = text;
@@ -450,7 +450,7 @@ bool ShowWindow(WindowHandle handle, int command) {
   GeometryChange change;
   bool wasVisible = false;
   {
-    std::lock_guard<std::mutex> lock(S().mutex);
+    MutexLock lock(WindowLock());
     WindowObject* window = FindLocked(handle);
     if (window == nullptr) return false;
     change.window = window;
@@ -496,19 +496,19 @@ bool ShowWindow(WindowHandle handle, int command) {
 }
 
 bool IsWindowVisible(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr && VisibleLocked(window);
 }
 
 bool IsIconic(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr && window->minimized;
 }
 
 bool IsZoomed(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr && window->maximized && !window->minimized;
 }
@@ -517,7 +517,7 @@ bool SetWindowPos(WindowHandle handle, WindowHandle insertAfter, int x, int y, i
                   unsigned flags) {
   GeometryChange change;
   {
-    std::lock_guard<std::mutex> lock(S().mutex);
+    MutexLock lock(WindowLock());
     WindowObject* window = FindLocked(handle);
     if (window == nullptr) return false;
     change.window = window;
@@ -543,78 +543,78 @@ bool MoveWindow(WindowHandle window, int x, int y, int width, int height) {
 }
 
 Rect GetWindowRect(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr ? ScreenRectLocked(window) : Rect{};
 }
 
 Rect GetClientRect(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr ? Rect{0, 0, window->rect.Width(), window->rect.Height()} : Rect{};
 }
 
 bool IsTopmost(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr && IsTopmostLocked(window);
 }
 
 std::uint32_t GetWindowStyle(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr ? window->style : 0;
 }
 
 std::uint32_t GetWindowExStyle(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr ? window->exStyle : 0;
 }
 
 // Like the system's style setters: recorded at once, no messages.
 void SetWindowStyle(WindowHandle handle, std::uint32_t style) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   if (WindowObject* window = FindLocked(handle)) window->style = style;
 }
 
 // The topmost bit changes only through SetWindowPos, as on the system.
 void SetWindowExStyle(WindowHandle handle, std::uint32_t exStyle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   if (WindowObject* window = FindLocked(handle)) {
     window->exStyle = (exStyle & ~WS_EX_TOPMOST) | (window->exStyle & WS_EX_TOPMOST);
   }
 }
 
 void SetWindowOpacity(WindowHandle handle, int alpha) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   if (WindowObject* window = FindLocked(handle)) window->opacity = std::clamp(alpha, 0, 255);
 }
 
 int GetWindowOpacity(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr ? window->opacity : 255;
 }
 
 void SetWindowRegion(WindowHandle handle, const WindowRegion& region) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   if (WindowObject* window = FindLocked(handle)) window->region = region;
 }
 
 WindowRegion GetWindowRegion(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr ? window->region : WindowRegion{};
 }
 
 void SetWindowUserData(WindowHandle handle, void* data) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   if (WindowObject* window = FindLocked(handle)) window->userData = data;
 }
 
 void* GetWindowUserData(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr ? window->userData : nullptr;
 }
@@ -626,7 +626,7 @@ WindowHandle InProcessWindowServer::SetFocus(WindowHandle handle) {
   WindowObject* previous = nullptr;
   WindowObject* next = nullptr;
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    MutexLock lock(WindowLock());
     if (handle != nullptr) {
       next = AcceptingLocked(handle);
       if (next == nullptr) return nullptr;
@@ -641,7 +641,7 @@ WindowHandle InProcessWindowServer::SetFocus(WindowHandle handle) {
 }
 
 WindowHandle InProcessWindowServer::GetFocus() {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   return S().focus;
 }
 
@@ -652,7 +652,7 @@ bool InProcessWindowServer::SetForegroundWindow(WindowHandle handle) {
   WindowObject* previousFocus = nullptr;
   WindowObject* focus = nullptr;
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    MutexLock lock(WindowLock());
     WindowObject* window = AcceptingLocked(handle);
     if (window == nullptr) return false;
     foreground = RootLocked(window);
@@ -675,13 +675,13 @@ bool InProcessWindowServer::SetForegroundWindow(WindowHandle handle) {
 }
 
 WindowHandle InProcessWindowServer::GetForegroundWindow() {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   return S().foreground;
 }
 
 WindowHandle InProcessWindowServer::WindowFromPoint(Point screenPoint) {
   State& s = S();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  MutexLock lock(WindowLock());
   for (WindowObject* window : s.zOrder) {
     if (!IsChildLocked(window) && HitLocked(window, screenPoint)) {
       return DeepestChildLocked(window, screenPoint);
@@ -691,7 +691,7 @@ WindowHandle InProcessWindowServer::WindowFromPoint(Point screenPoint) {
 }
 
 Point ClientToScreen(WindowHandle handle, Point clientPoint) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   if (window == nullptr) return clientPoint;
   const Rect rect = ScreenRectLocked(window);
@@ -699,7 +699,7 @@ Point ClientToScreen(WindowHandle handle, Point clientPoint) {
 }
 
 Point ScreenToClient(WindowHandle handle, Point screenPoint) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   if (window == nullptr) return screenPoint;
   const Rect rect = ScreenRectLocked(window);
@@ -707,7 +707,7 @@ Point ScreenToClient(WindowHandle handle, Point screenPoint) {
 }
 
 bool EnableWindow(WindowHandle handle, bool enable) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   if (window == nullptr) return false;
   const bool wasDisabled = !window->enabled;
@@ -716,33 +716,33 @@ bool EnableWindow(WindowHandle handle, bool enable) {
 }
 
 bool IsWindowEnabled(WindowHandle handle) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr && window->enabled;
 }
 
 Point InProcessWindowServer::GetCursorPos() {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   return S().cursor;
 }
 
 void InProcessWindowServer::SetCursorPos(Point screenPoint) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   S().cursor = screenPoint;
 }
 
 int InProcessWindowServer::GetScreenWidth() {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   return S().screenWidth;
 }
 
 int InProcessWindowServer::GetScreenHeight() {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   return S().screenHeight;
 }
 
 void InProcessWindowServer::SetScreenSize(int width, int height) {
-  std::lock_guard<std::mutex> lock(S().mutex);
+  MutexLock lock(WindowLock());
   S().screenWidth = std::max(width, 1);
   S().screenHeight = std::max(height, 1);
 }
@@ -800,7 +800,7 @@ void ResetWindowSystem() {
   State& s = S();
   std::vector<WindowHandle> mine;
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    MutexLock lock(WindowLock());
     for (auto& window : s.created) {
       if (window->alive && window->thread == std::this_thread::get_id() && !IsChildLocked(window.get())) {
         mine.push_back(window.get());
@@ -809,7 +809,7 @@ void ResetWindowSystem() {
   }
   for (WindowHandle window : mine) DestroyWindow(window);
   Graveyard graveyard;
-  std::lock_guard<std::mutex> lock(s.mutex);
+  MutexLock lock(WindowLock());
   for (auto& window : s.created) {
     if (window->alive) KillLocked(window.get(), graveyard);
   }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include "os/thread_annotations.h"
+
 namespace {
 
 struct OpenMenus {
-  std::mutex mutex;  // guards windows
-  std::vector<HWND> windows;
+  os::Mutex mutex;
+  std::vector<HWND> windows GUARDED_BY(mutex);
 };
 
 OpenMenus& Menus() {
@@ -19,7 +21,7 @@ OpenMenus& Menus() {
 
 CMenuWnd::~CMenuWnd() {
   if (m_hWnd == nullptr) return;
-  std::lock_guard lock(Menus().mutex);
+  os::MutexLock lock(Menus().mutex);
   auto& windows = Menus().windows;
   windows.erase(std::remove(windows.begin(), windows.end(), m_hWnd), windows.end());
 }
@@ -32,7 +34,7 @@ ContextMenuObserver& CMenuWnd::GetGlobalContextMenuObserver() {
 void CMenuWnd::DestroyMenu() {
   std::vector<HWND> windows;
   {
-    std::lock_guard lock(Menus().mutex);
+    os::MutexLock lock(Menus().mutex);
     windows.swap(Menus().windows);
   }
   for (HWND window : windows) os::DestroyWindow(window);
@@ -52,7 +54,7 @@ bool CMenuWnd::Init(CControlUI* pOwner, STRINGorID xml, CDuiPoint point, CPaintM
     return false;
   }
   {
-    std::lock_guard lock(Menus().mutex);
+    os::MutexLock lock(Menus().mutex);
     Menus().windows.push_back(m_hWnd);
   }
   Place();
@@ -89,7 +91,7 @@ LRESULT CMenuWnd::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, bool& bHandled)
 
 void CMenuWnd::OnFinalMessage(HWND hWnd) {
   {
-    std::lock_guard lock(Menus().mutex);
+    os::MutexLock lock(Menus().mutex);
     auto& windows = Menus().windows;
     windows.erase(std::remove(windows.begin(), windows.end(), hWnd), windows.end());
   }

@@ -9,6 +9,7 @@
 #include "os/codepage.h"
 #include "os/file_io.h"
 #include "os/paths.h"
+#include "os/thread_annotations.h"
 #include "os/window_system.h"
 #include "uilib/label_ui.h"
 #include "uilib/present_surface.h"
@@ -21,18 +22,18 @@ namespace {
 constexpr std::uintptr_t kControlTimerBase = 0x7FFF0000;
 
 struct SharedState {
-  std::mutex mutex;  // guards every field below
-  void* instance = nullptr;
-  void* resourceDll = nullptr;
-  CDuiString resourcePath;
-  int resourceType = UILIB_FILE;
-  std::unique_ptr<SkinArchive> zip;
-  int allDpi = 0;  // 0: not set
-  std::vector<CPaintManagerUI*> managers;
-  std::map<CDuiString, TImageInfo> images;
-  std::map<CDuiString, CDuiString> styles;
-  std::map<CDuiString, CDuiString> defaults;
-  std::map<int, TFontInfo> fonts;
+  os::Mutex mutex;
+  void* instance GUARDED_BY(mutex) = nullptr;
+  void* resourceDll GUARDED_BY(mutex) = nullptr;
+  CDuiString resourcePath GUARDED_BY(mutex);
+  int resourceType GUARDED_BY(mutex) = UILIB_FILE;
+  std::unique_ptr<SkinArchive> zip GUARDED_BY(mutex);
+  int allDpi GUARDED_BY(mutex) = 0;  // 0: not set
+  std::vector<CPaintManagerUI*> managers GUARDED_BY(mutex);
+  std::map<CDuiString, TImageInfo> images GUARDED_BY(mutex);
+  std::map<CDuiString, CDuiString> styles GUARDED_BY(mutex);
+  std::map<CDuiString, CDuiString> defaults GUARDED_BY(mutex);
+  std::map<int, TFontInfo> fonts GUARDED_BY(mutex);
 };
 
 SharedState& Shared() {
@@ -77,44 +78,44 @@ bool RemoveItem(std::vector<T*>& list, T* item) {
 // ---- process-wide settings ---------------------------------------------------
 
 void CPaintManagerUI::SetInstance(void* hInst) {
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   Shared().instance = hInst;
 }
 
 void* CPaintManagerUI::GetInstance() {
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   return Shared().instance;
 }
 
 CDuiString CPaintManagerUI::GetInstancePath() { return WithTrailingSlash(os::PathToWide(os::ProgramFolder())); }
 
 void CPaintManagerUI::SetResourceDll(void* hInst) {
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   Shared().resourceDll = hInst;
 }
 
 void* CPaintManagerUI::GetResourceDll() {
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   return Shared().resourceDll != nullptr ? Shared().resourceDll : Shared().instance;
 }
 
 void CPaintManagerUI::SetResourcePath(const wchar_t* pStrPath) {
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   Shared().resourcePath = WithTrailingSlash(CDuiString(pStrPath));
 }
 
 CDuiString CPaintManagerUI::GetResourcePath() {
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   return Shared().resourcePath;
 }
 
 void CPaintManagerUI::SetResourceType(int nType) {
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   Shared().resourceType = nType;
 }
 
 int CPaintManagerUI::GetResourceType() {
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   return Shared().resourceType;
 }
 
@@ -123,7 +124,7 @@ bool CPaintManagerUI::SetResourceZip(const wchar_t* pstrZip, bool, const char* p
   std::filesystem::path file = os::PathFromWide(pstrZip);
   if (file.is_relative()) file = os::PathFromWide(GetResourcePath().str()) / file;
   std::unique_ptr<SkinArchive> zip = SkinArchive::OpenFile(file, password);
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   Shared().zip = std::move(zip);
   return Shared().zip != nullptr;
 }
@@ -133,13 +134,13 @@ bool CPaintManagerUI::SetResourceZip(const void* pVoid, unsigned len, const char
   if (pVoid != nullptr && len > 0) {
     zip = SkinArchive::OpenMemory(std::string(static_cast<const char*>(pVoid), len), password);
   }
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   Shared().zip = std::move(zip);
   return Shared().zip != nullptr;
 }
 
 bool CPaintManagerUI::IsResourceZipOpen() {
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   return Shared().zip != nullptr;
 }
 
@@ -147,7 +148,7 @@ std::optional<std::string> CPaintManagerUI::LoadSkinFile(const CDuiString& name)
   if (name.IsEmpty()) return std::nullopt;
   const std::filesystem::path direct = os::PathFromWide(name.str());
   if (direct.is_absolute()) return ReadWholeFile(direct);
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   if (Shared().zip != nullptr) return Shared().zip->Read(os::EncodeUtf8(name.str()));
   if (Shared().resourcePath.IsEmpty()) return std::nullopt;
   return ReadWholeFile(os::PathFromWide(Shared().resourcePath.str()) / direct);
@@ -156,7 +157,7 @@ std::optional<std::string> CPaintManagerUI::LoadSkinFile(const CDuiString& name)
 int CPaintManagerUI::MessageLoop() { return os::RunMessageLoop(); }
 
 void CPaintManagerUI::Term() {
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   Shared().zip.reset();
   Shared().images.clear();
   Shared().styles.clear();
@@ -167,7 +168,7 @@ void CPaintManagerUI::Term() {
 void CPaintManagerUI::SetAllDPI(int iDPI) {
   std::vector<CPaintManagerUI*> managers;
   {
-    std::lock_guard lock(Shared().mutex);
+    os::MutexLock lock(Shared().mutex);
     Shared().allDpi = iDPI;
     managers = Shared().managers;
   }
@@ -177,7 +178,7 @@ void CPaintManagerUI::SetAllDPI(int iDPI) {
 void CPaintManagerUI::ForEachPaintManager(const std::function<void(CPaintManagerUI&)>& fn) {
   std::vector<CPaintManagerUI*> managers;
   {
-    std::lock_guard lock(Shared().mutex);
+    os::MutexLock lock(Shared().mutex);
     managers = Shared().managers;
   }
   for (CPaintManagerUI* manager : managers) fn(*manager);
@@ -186,14 +187,14 @@ void CPaintManagerUI::ForEachPaintManager(const std::function<void(CPaintManager
 // ---- the window ----------------------------------------------------------------
 
 CPaintManagerUI::CPaintManagerUI() : m_nextTimerId(kControlTimerBase) {
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   if (Shared().allDpi > 0) m_dpi.SetDPI(Shared().allDpi);
   Shared().managers.push_back(this);
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
   {
-    std::lock_guard lock(Shared().mutex);
+    os::MutexLock lock(Shared().mutex);
     RemoveItem(Shared().managers, this);
   }
   RemoveAllTimers();
@@ -606,7 +607,7 @@ int CPaintManagerUI::AddFont(int id, const wchar_t* pStrFontName, int nSize, boo
                              bool bItalic, bool bShared) {
   TFontInfo font{CDuiString(pStrFontName), nSize, bBold, bUnderline, bItalic};
   if (bShared) {
-    std::lock_guard lock(Shared().mutex);
+    os::MutexLock lock(Shared().mutex);
     Shared().fonts[id] = font;
   } else {
     m_fonts[id] = font;
@@ -617,7 +618,7 @@ int CPaintManagerUI::AddFont(int id, const wchar_t* pStrFontName, int nSize, boo
 const TFontInfo* CPaintManagerUI::GetFontInfo(int id) const {
   const auto it = m_fonts.find(id);
   if (it != m_fonts.end()) return &it->second;
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   const auto shared = Shared().fonts.find(id);
   return shared == Shared().fonts.end() ? nullptr : &shared->second;
 }
@@ -631,7 +632,7 @@ const TImageInfo* CPaintManagerUI::GetImage(const wchar_t* bitmap) const {
   const CDuiString name(bitmap);
   const auto it = m_images.find(name);
   if (it != m_images.end()) return &it->second;
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   const auto shared = Shared().images.find(name);
   return shared == Shared().images.end() ? nullptr : &shared->second;
 }
@@ -641,7 +642,7 @@ const TImageInfo* CPaintManagerUI::AddImage(const wchar_t* bitmap, std::shared_p
   if (bitmap == nullptr || *bitmap == L'\0' || !hBitmap) return nullptr;
   TImageInfo info{std::move(hBitmap), iWidth, iHeight, bAlpha, bShared};
   if (bShared) {
-    std::lock_guard lock(Shared().mutex);
+    os::MutexLock lock(Shared().mutex);
     TImageInfo& stored = Shared().images[CDuiString(bitmap)];
     stored = std::move(info);
     return &stored;
@@ -654,7 +655,7 @@ const TImageInfo* CPaintManagerUI::AddImage(const wchar_t* bitmap, std::shared_p
 
 bool CPaintManagerUI::RemoveImage(const wchar_t* bitmap, bool bShared) {
   if (bShared) {
-    std::lock_guard lock(Shared().mutex);
+    os::MutexLock lock(Shared().mutex);
     return Shared().images.erase(CDuiString(bitmap)) > 0;
   }
   return m_images.erase(CDuiString(bitmap)) > 0;
@@ -670,7 +671,7 @@ void SetNamedText(NamedTexts& own, NamedTexts SharedState::*shared, bool bShared
                   const wchar_t* text) {
   if (name == nullptr) return;
   if (bShared) {
-    std::lock_guard lock(Shared().mutex);
+    os::MutexLock lock(Shared().mutex);
     (Shared().*shared)[CDuiString(name)] = CDuiString(text);
   } else {
     own[CDuiString(name)] = CDuiString(text);
@@ -681,7 +682,7 @@ void SetNamedText(NamedTexts& own, NamedTexts SharedState::*shared, bool bShared
 const wchar_t* FindNamedText(const NamedTexts& own, NamedTexts SharedState::*shared, const wchar_t* name) {
   const auto it = own.find(CDuiString(name));
   if (it != own.end()) return it->second.GetData();
-  std::lock_guard lock(Shared().mutex);
+  os::MutexLock lock(Shared().mutex);
   const NamedTexts& texts = Shared().*shared;
   const auto found = texts.find(CDuiString(name));
   return found == texts.end() ? nullptr : found->second.GetData();

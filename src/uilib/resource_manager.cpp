@@ -48,37 +48,37 @@ bool CResourceManager::LoadResource(STRINGorID xml, const wchar_t*) {
     if (std::strcmp(item->Name(), "Xml") == 0) xmlFiles[id] = file;
     if (std::strcmp(item->Name(), "Image") == 0) imageFiles[id] = file;
   }
-  std::lock_guard lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_xmlFiles = std::move(xmlFiles);
   m_imageFiles = std::move(imageFiles);
   return true;
 }
 
 void CResourceManager::ResetResourceMap() {
-  std::lock_guard lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_xmlFiles.clear();
   m_imageFiles.clear();
 }
 
 CDuiString CResourceManager::GetXmlPath(const wchar_t* pstrId) const {
-  std::lock_guard lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   const auto it = m_xmlFiles.find(CDuiString(pstrId));
   return it == m_xmlFiles.end() ? CDuiString() : it->second;
 }
 
 CDuiString CResourceManager::GetImagePath(const wchar_t* pstrId) const {
-  std::lock_guard lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   const auto it = m_imageFiles.find(CDuiString(pstrId));
   return it == m_imageFiles.end() ? CDuiString() : it->second;
 }
 
 void CResourceManager::SetLanguage(const wchar_t* pstrLanguage) {
-  std::lock_guard lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_sLanguage = pstrLanguage;
 }
 
 CDuiString CResourceManager::GetLanguage() const {
-  std::lock_guard lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   return m_sLanguage;
 }
 
@@ -91,18 +91,18 @@ bool CResourceManager::LoadLanguage(const wchar_t* pstrXml) {
     const CDuiString id = Attr(item, "id");
     if (!id.IsEmpty()) texts[id] = Attr(item, "value");
   }
-  std::lock_guard lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_texts = std::move(texts);
   return true;
 }
 
 void CResourceManager::ResetTextMap() {
-  std::lock_guard lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_texts.clear();
 }
 
 void CResourceManager::SetTextQueryInterface(IQueryControlText* pInterface) {
-  std::lock_guard lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_pQuery = pInterface;
 }
 
@@ -110,7 +110,7 @@ std::optional<CDuiString> CResourceManager::FindText(const wchar_t* lpstrId, con
   if (lpstrId == nullptr || *lpstrId == L'\0') return std::nullopt;
   IQueryControlText* query = nullptr;
   {
-    std::lock_guard lock(m_mutex);
+    os::MutexLock lock(m_mutex);
     const auto it = m_texts.find(CDuiString(lpstrId));
     if (it != m_texts.end()) return it->second;
     query = m_pQuery;

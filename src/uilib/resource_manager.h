@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "os/thread_annotations.h"
 #include "uilib/dui_string.h"
 #include "uilib/ui_defs.h"
 
@@ -49,10 +50,10 @@ class CResourceManager {
  private:
   CResourceManager() = default;
 
-  mutable std::mutex m_mutex;  // guards the maps, the language and the query interface
-  std::map<CDuiString, CDuiString> m_xmlFiles;
-  std::map<CDuiString, CDuiString> m_imageFiles;
-  std::map<CDuiString, CDuiString> m_texts;
-  CDuiString m_sLanguage;
-  IQueryControlText* m_pQuery = nullptr;
+  mutable os::Mutex m_mutex;
+  std::map<CDuiString, CDuiString> m_xmlFiles GUARDED_BY(m_mutex);
+  std::map<CDuiString, CDuiString> m_imageFiles GUARDED_BY(m_mutex);
+  std::map<CDuiString, CDuiString> m_texts GUARDED_BY(m_mutex);
+  CDuiString m_sLanguage GUARDED_BY(m_mutex);
+  IQueryControlText* m_pQuery GUARDED_BY(m_mutex) = nullptr;
 };

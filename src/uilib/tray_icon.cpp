@@ -9,17 +9,17 @@ os::Seam<ITrayArea> g_trayArea{TheInProcessTrayArea};
 }  // namespace
 
 void InProcessTrayArea::ShowIcon(const void* key, const TrayIconData& data) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_shown[key] = data;
 }
 
 void InProcessTrayArea::HideIcon(const void* key) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   m_shown.erase(key);
 }
 
 std::vector<TrayIconData> InProcessTrayArea::ShownIcons() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  os::MutexLock lock(m_mutex);
   std::vector<TrayIconData> shown;
   for (const auto& entry : m_shown) shown.push_back(entry.second);
   return shown;

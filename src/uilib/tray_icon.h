@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "os/seam.h"
+#include "os/thread_annotations.h"
 #include "uilib/dui_string.h"
 #include "uilib/ui_defs.h"
 
@@ -46,8 +47,8 @@ class InProcessTrayArea final : public ITrayArea {
   std::vector<TrayIconData> ShownIcons() const;
 
  private:
-  mutable std::mutex m_mutex;  // guards m_shown
-  std::map<const void*, TrayIconData> m_shown;
+  mutable os::Mutex m_mutex;
+  std::map<const void*, TrayIconData> m_shown GUARDED_BY(m_mutex);
 };
 
 InProcessTrayArea& GetInProcessTrayArea();

@@ -27,6 +27,7 @@
 #include "config/text_helpers.h"
 #include "os/clock.h"
 #include "os/seam.h"
+#include "os/thread_annotations.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_protocol.h"
 #include "voice/speech_transport.h"
@@ -58,21 +59,19 @@ struct SpeechServiceState {
   std::atomic<int> frameStatus{0};
   std::atomic<ISpeechRecognizerEngineCallBack*> callback{nullptr};
 
-  // guards generation, phase, current, uuids, clientId, language, threads,
-  // answerDeadlineMs, watchdogGeneration
-  std::mutex mutex;
+  os::Mutex mutex;
   std::condition_variable threadsChanged;  // waits on mutex for threads
   std::condition_variable answerWait;      // waits on mutex for answerDeadlineMs, the phase and the clock
-  std::uint64_t generation = 0;            // of the newest connection
-  LinkPhase phase = LinkPhase::kIdle;
+  std::uint64_t generation GUARDED_BY(mutex) = 0;  // of the newest connection
+  LinkPhase phase GUARDED_BY(mutex) = LinkPhase::kIdle;
   // Clock milliseconds by which the service must answer; 0 while it need not.
-  std::int64_t answerDeadlineMs = 0;
-  std::uint64_t watchdogGeneration = 0;  // the connection whose answer is being waited for
-  std::shared_ptr<SpeechSocket> current;  // the open connection that frames go on
-  boost::uuids::random_generator uuids;
-  std::string clientId = boost::uuids::to_string(uuids());
-  std::string language;
-  int threads = 0;
+  std::int64_t answerDeadlineMs GUARDED_BY(mutex) = 0;
+  std::uint64_t watchdogGeneration GUARDED_BY(mutex) = 0;  // the connection whose answer is being waited for
+  std::shared_ptr<SpeechSocket> current GUARDED_BY(mutex);  // the open connection that frames go on
+  boost::uuids::random_generator uuids GUARDED_BY(mutex);
+  std::string clientId GUARDED_BY(mutex) = boost::uuids::to_string(uuids());
+  std::string language GUARDED_BY(mutex);
+  int threads GUARDED_BY(mutex) = 0;
 };
 
 SpeechServiceState& State() {
@@ -82,8 +81,8 @@ SpeechServiceState& State() {
   return *state;
 }
 
-// The newest connection has ended; the caller holds the module lock.
-void ForgetConnectionLocked(SpeechServiceState& state) {
+// The newest connection has ended.
+void ForgetConnectionLocked(SpeechServiceState& state) REQUIRES(state.mutex) {
   state.connected = false;
   state.current.reset();
   state.phase = LinkPhase::kIdle;
@@ -113,7 +112,7 @@ void DisconnectGeneration(std::uint64_t generation) {
   SpeechServiceState& state = State();
   std::shared_ptr<SpeechSocket> socket;
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (generation != state.generation || !state.current) return;
     socket = state.current;
     state.closedByUs = true;
@@ -126,7 +125,7 @@ void WsAsrOnOpen(std::uint64_t generation, const std::shared_ptr<SpeechSocket>& 
   SpeechServiceState& state = State();
   const std::string language = CAppConfig::Instance()->GetLanguage();
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (generation == state.generation && state.phase == LinkPhase::kOpening) {
       state.closedByUs = false;
       state.current = socket;
@@ -144,7 +143,7 @@ void WsAsrOnMessage(std::uint64_t generation, const std::string& payload) {
   if (!reply) return;
   SpeechServiceState& state = State();
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (generation != state.generation) return;
     if (reply->status == 200 && reply->type == "FIN") state.frameStatus = 3;
     // The service is still answering.
@@ -165,7 +164,7 @@ void WsAsrOnClose(std::uint64_t generation) {
   CAppConfig* config = CAppConfig::Instance();
   bool closedByService = false;
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (generation != state.generation) return;
     closedByService = !state.closedByUs;
     ForgetConnectionLocked(state);
@@ -182,7 +181,7 @@ void WsAsrOnClose(std::uint64_t generation) {
 void WsAsrOnFail(std::uint64_t generation, const std::string& reason) {
   SpeechServiceState& state = State();
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (generation != state.generation) return;
     ForgetConnectionLocked(state);
     CAppConfig::Instance()->m_sessionEnded = true;
@@ -198,7 +197,7 @@ void WaitForTheAnswer(std::uint64_t generation) {
   CAppConfig* config = CAppConfig::Instance();
   std::shared_ptr<SpeechSocket> silent;
   {
-    std::unique_lock<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     while (generation == state.generation && state.phase != LinkPhase::kIdle && state.answerDeadlineMs != 0) {
       const std::int64_t left = state.answerDeadlineMs - os::GetClock().NowMs();
       if (left <= 0) {
@@ -210,7 +209,7 @@ void WaitForTheAnswer(std::uint64_t generation) {
         break;
       }
       // A manual clock moves without time passing: its listener wakes this wait.
-      state.answerWait.wait_for(lock, std::chrono::milliseconds(left));
+      lock.WaitFor(state.answerWait, std::chrono::milliseconds(left));
     }
     if (state.watchdogGeneration == generation) state.watchdogGeneration = 0;
   }
@@ -225,7 +224,7 @@ void WatchdogThread(std::uint64_t generation) {
   WaitForTheAnswer(generation);
   SpeechServiceState& state = State();
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     --state.threads;
   }
   state.threadsChanged.notify_all();
@@ -236,7 +235,7 @@ void WatchdogThread(std::uint64_t generation) {
 void StartWatchdog(std::uint64_t generation) {
   static const int clockListener = os::AddClockListener([] {
     SpeechServiceState& state = State();
-    { std::lock_guard<std::mutex> lock(state.mutex); }  // a waiter between its reading and its wait sees the jump
+    { os::MutexLock lock(state.mutex); }  // a waiter between its reading and its wait sees the jump
     state.answerWait.notify_all();
   });
   (void)clockListener;
@@ -245,7 +244,7 @@ void StartWatchdog(std::uint64_t generation) {
   } catch (const std::system_error&) {
     SpeechServiceState& state = State();
     {
-      std::lock_guard<std::mutex> lock(state.mutex);
+      os::MutexLock lock(state.mutex);
       --state.threads;
       if (state.watchdogGeneration == generation) state.watchdogGeneration = 0;
     }
@@ -281,7 +280,7 @@ void RunConnection(std::uint64_t generation) {
 void EndConnectionThread(std::uint64_t generation) {
   SpeechServiceState& state = State();
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (generation == state.generation && state.phase != LinkPhase::kIdle) {
       ForgetConnectionLocked(state);
       CAppConfig::Instance()->m_sessionEnded = true;
@@ -321,7 +320,7 @@ void SpeechServiceClient::Disconnect() {
   SpeechServiceState& state = State();
   std::uint64_t generation = 0;
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     generation = state.generation;
   }
   DisconnectGeneration(generation);
@@ -331,7 +330,7 @@ void SpeechServiceClient::ConnectAsync() {
   SpeechServiceState& state = State();
   std::uint64_t generation = 0;
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (state.phase == LinkPhase::kOpening || state.phase == LinkPhase::kOpen) return;
     // A connection that is still closing finishes on its own thread.
     generation = ++state.generation;
@@ -355,7 +354,7 @@ void SpeechServiceClient::SendFrame(const char* data, int length, bool rate8k) {
   SpeechFrameSettings settings = ReadFrameSettings();
   std::uint64_t watch = 0;
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     if (!state.connected || !state.current) return;
     int status = state.frameStatus;
     const SpeechFramePosition position = SpeechFramePositionFor(status);
@@ -385,7 +384,7 @@ void SpeechServiceClient::SendText(const std::string& text) {
   SpeechServiceState& state = State();
   std::shared_ptr<SpeechSocket> socket;
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
+    os::MutexLock lock(state.mutex);
     socket = state.current;
   }
   if (socket) socket->SendText(text);
@@ -412,12 +411,12 @@ void WsAsrSendText(const std::string& text) { GetSpeechServiceClient().SendText(
 
 int WsAsrConnectionThreadCount() {
   SpeechServiceState& state = State();
-  std::lock_guard<std::mutex> lock(state.mutex);
+  os::MutexLock lock(state.mutex);
   return state.threads;
 }
 
 bool WsAsrWaitForConnectionThreads(int count, std::chrono::milliseconds timeout) {
   SpeechServiceState& state = State();
-  std::unique_lock<std::mutex> lock(state.mutex);
-  return state.threadsChanged.wait_for(lock, timeout, [&] { return state.threads <= count; });
+  os::MutexLock lock(state.mutex);
+  return lock.WaitFor(state.threadsChanged, timeout, [&]() REQUIRES(state.mutex) { return state.threads <= count; });
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "config/app_config.h"
+#include "device/supported_devices.h"
 #include "os/clipboard.h"
 #include "os/codepage.h"
 #include "os/input.h"
@@ -25,10 +26,6 @@ constexpr Milliseconds kCtrlToVPause{5};
 constexpr Milliseconds kAfterPastePause{20};
 constexpr Milliseconds kPerCharacterPause{20};
 constexpr Milliseconds kClipboardSettlePause{50};
-
-// The mouse's paste chord: left Ctrl and the HID usage of V.
-constexpr int kChordModifierLeftCtrl = 0x01;
-constexpr int kChordUsageV = 0x19;
 
 constexpr wchar_t kIdeographicFullStop = L'\u3002';
 constexpr wchar_t kFullwidthQuestionMark = L'\uFF1F';
@@ -80,8 +77,6 @@ class PlanBuilder {
   }
   TextPlan plan_;
 };
-
-bool IsTeLinkFamily(int family) { return family == 10 || family == 11; }
 
 bool IsLoneStopMark(const std::wstring& text) {
   return text.size() == 1 && (text[0] == kIdeographicFullStop || text[0] == kFullwidthQuestionMark);
@@ -270,7 +265,7 @@ TextOutcome ExecuteTextPlan(const TextPlan& plan, std::wstring record, const std
         outcome.record += clipboard;
         break;
       case Kind::kDevicePaste:
-        CAppConfig::Instance()->SendKeyChord(kChordModifierLeftCtrl, kChordUsageV);
+        CAppConfig::Instance()->SendKeyChord(kPasteChord.modifier, kPasteChord.usage);
         outcome.record += clipboard;
         break;
       case Kind::kPause:

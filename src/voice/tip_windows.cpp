@@ -1,8 +1,7 @@
 // The owners of the process-wide tips and the slots of the tips and the caret pen.
-#include <mutex>
-
 #include "config/system_helpers.h"
 #include "os/seam.h"
+#include "os/thread_annotations.h"
 #include "voice/tip_windows.h"
 #include "voice/voice_tips.h"
 
@@ -15,13 +14,12 @@ constexpr std::uint32_t kTipExStyle = 0x98;  // topmost, tool window, accept fil
 // The process-wide tips. The UI thread creates them first (a voice session
 // asks for them before any other thread does); reader and engine threads then
 // find them alive, and the lock keeps a rebuild from racing with them.
-std::mutex g_tipMutex;  // guards g_smartTip and g_voiceTip
-CSmartTipsWnd* g_smartTip = nullptr;
-CVoiceTipsWnd* g_voiceTip = nullptr;
+os::Mutex g_tipMutex;
+CSmartTipsWnd* g_smartTip GUARDED_BY(g_tipMutex) = nullptr;
+CVoiceTipsWnd* g_voiceTip GUARDED_BY(g_tipMutex) = nullptr;
 
 template <typename Tip>
-Tip* GetTipWindow(Tip*& tip, os::WindowHandle parent, const wchar_t* name) {
-  std::lock_guard<std::mutex> lock(g_tipMutex);
+Tip* GetTipWindow(Tip*& tip, os::WindowHandle parent, const wchar_t* name) REQUIRES(g_tipMutex) {
   if (tip != nullptr && tip->IsWindowAlive()) return tip;
   delete tip;  // its window is gone
   tip = new Tip();
@@ -35,9 +33,11 @@ Tip* GetTipWindow(Tip*& tip, os::WindowHandle parent, const wchar_t* name) {
 class WindowTips final : public ITipWindows {
  public:
   ISmartTip* SmartTip(os::WindowHandle parent) override {
+    os::MutexLock lock(g_tipMutex);
     return GetTipWindow(g_smartTip, parent, L"Talvex_SmartTip");
   }
   IVoiceTip* VoiceTip(os::WindowHandle parent) override {
+    os::MutexLock lock(g_tipMutex);
     return GetTipWindow(g_voiceTip, parent, L"Talvex_Voice_Tip");
   }
 };

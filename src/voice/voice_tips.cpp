@@ -34,8 +34,6 @@ constexpr int kTipHeight = 260;
 constexpr int kTranslationTipHeight = 500;
 
 constexpr int kRecognisedTextKind = 100;  // the kind of a recognised text (not a tip code)
-constexpr int kPasteModifier = 0x01;      // left Ctrl
-constexpr int kPasteUsage = 0x19;         // V
 
 // Bottom-right corner of the primary screen, topmost, without activation;
 // the size is scaled by the window's DPI.
@@ -254,8 +252,8 @@ void CSmartTipsWnd::State::ShowCore(const std::wstring& text, int newKind, bool 
   kind = newKind;
   const HWND hwnd = owner.GetHWND();
   const int mode = CAppConfig::Instance()->m_voiceMode.load();
-  if (mode == 0 && info.hwndCaret != nullptr) GetCaretPen().ShowPenAtCaret();
-  if (mode == 2) ShowTranslationArea(false);
+  if (mode == kVoiceModeTyping && info.hwndCaret != nullptr) GetCaretPen().ShowPenAtCaret();
+  if (mode == kVoiceModeTranslation) ShowTranslationArea(false);
   PlaceAtCorner(hwnd, owner.GetPaintManager(), kTipHeight);
   if (text.empty()) return;
   ShowWithoutActivation(hwnd);
@@ -339,7 +337,7 @@ void CSmartTipsWnd::State::PasteTranslation(const std::wstring& translation) {
   CAppConfig* config = CAppConfig::Instance();
   if (os::SetClipboardText(translation)) {
     os::Sleep(std::chrono::milliseconds(50));
-    config->SendKeyChord(kPasteModifier, kPasteUsage);
+    config->SendKeyChord(kPasteChord.modifier, kPasteChord.usage);
     os::Sleep(std::chrono::milliseconds(50));
   }
   config->m_sessionEnded = true;

@@ -31,15 +31,18 @@
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "support/foreign_app.h"
+#include "os/audio_capture.h"
 #include "os/input.h"
 #include "os/single_instance.h"
 #include "os/window_system.h"
 #include "support/fake_speech_service.h"
+#include "support/installed.h"
 #include "support/ima_adpcm_encoder.h"
 #include "support/program_run.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "voice/speech_service.h"
+#include "voice/ws_engine.h"
 
 namespace {
 
@@ -409,6 +412,73 @@ TEST_P(VoiceRoadTest, AFloodOfPartialsTypesTheNewestAndAShutDownEndsItsTyping) {
     typing = std::chrono::steady_clock::now();
   });
   EXPECT_LT(std::chrono::steady_clock::now() - typing, 5s) << "the shut-down waited for the typing";
+}
+
+// The Bluetooth mouse of type 113 records with the PC's microphone: the
+// voice key starts the PC-microphone engine, which streams 16 kHz PCM in
+// 1,280-byte frames and ends with one empty last frame.
+const RoadCase kPcMicrophoneRoad = {"PcMicrophone", AddBluetoothMouse, false, 11, "113", 0x23, 100, false, true, 8,
+                                    false, true};
+
+// Something said into the PC's microphone: a ramp of samples, so that every
+// stretch of the stream is recognisable.
+std::vector<char> SpokenIntoThePc(int samples) {
+  std::vector<char> pcm;
+  for (int i = 0; i < samples; ++i) {
+    pcm.push_back(static_cast<char>(i & 0xFF));
+    pcm.push_back(static_cast<char>((i >> 8) & 0x7F));
+  }
+  return pcm;
+}
+
+TEST_F(VoiceRoadTest, ThePcMicrophoneIsRecordedStreamedAndTyped) {
+  os::InProcessAudioCapture capture;
+  const std::vector<char> spoken = SpokenIntoThePc(16000 * 30);
+  capture.AddMicrophone({L"pc-mic", L"Microphone (Built-in)", spoken, false, false, false});
+  testsupport::Installed<os::IAudioCapture> captureGuard(os::InstallAudioCapture, &capture);
+  RunProgram([&] {
+    SimulatedDevice& device = PlugIn(kPcMicrophoneRoad);
+    CAppConfig* config = CAppConfig::Instance();
+    ASSERT_TRUE(WaitUntil([&] { return config->GetAsrBackendKind() == kAsrBackendLocalMic; }))
+        << "type 113 did not choose the PC microphone";
+    ASSERT_TRUE(WaitUntil([&] { return WsAsrIsMicrophoneReady() && config->GetMicState() == "1"; }))
+        << "the PC microphone did not open";
+
+    testsupport::ForeignTextField field;
+    field.Activate();
+    device.PressKey(testsupport::kVoiceKeyHeldCode);
+    ASSERT_TRUE(WaitUntil(WsAsrIsConnected)) << "no connection to the speech service";
+    ASSERT_TRUE(fake_.WaitForFrames(0, 3, kWait));
+    Reply(field, "MID", "你好", L"你好");
+    device.PressKey(testsupport::kVoiceKeyLetGoCode);
+    ASSERT_TRUE(fake_.WaitForEndFrame(0, kWait)) << "no last frame";
+    ASSERT_TRUE(WaitUntil(VoiceIdle)) << "the key release was not handled";
+    Reply(field, "FIN", "你好。", L"你好。 ");
+    Reply(field, "LAST", "再见。", L"你好。 再见。");
+    ASSERT_TRUE(fake_.WaitForClosed(0, kWait));
+    ASSERT_TRUE(field.WaitIdle());
+    EXPECT_EQ(WideStringToUtf8(field.Text()), "你好。 再见。");
+
+    const FakeSpeechConnection connection = fake_.Connection(0);
+    const std::vector<FakeSpeechFrame>& frames = connection.frames;
+    ASSERT_GE(frames.size(), 4u);
+    std::string received;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      SCOPED_TRACE(i);
+      const bool last = i + 1 == frames.size();
+      EXPECT_EQ(frames[i].start, i == 0);
+      EXPECT_EQ(frames[i].end, last);
+      EXPECT_EQ(frames[i].content.size(), last ? 0u : 1280u);
+      EXPECT_EQ(frames[i].format, std::nullopt) << "PCM: no format member";
+      EXPECT_EQ(frames[i].rate, std::nullopt);
+      received += frames[i].content;
+    }
+    // The microphone's audio, whole and in order from where the opening found it.
+    const std::string all(spoken.begin(), spoken.end());
+    const std::size_t at = all.find(received.substr(0, 1280));
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(all.compare(at, received.size(), received) == 0) << "the recording arrived changed";
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, VoiceRoadTest, ::testing::ValuesIn(kRoadCases),

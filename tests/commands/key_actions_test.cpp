@@ -20,6 +20,7 @@
 #include "messages/window_messages.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
+#include "config/base64_md5.h"
 #include "device/device_timers.h"
 #include "device/hid_transport.h"
 #include "device/supported_devices.h"

@@ -1,5 +1,5 @@
-// The open-web-page action's address signing: the digest, the host as a
-// browser connects to it, and the signed address per host.
+// The open-web-page action's address signing: the host as a browser
+// connects to it, and the signed address per host.
 #include "commands/web_signing.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +13,6 @@
 namespace {
 
 constexpr std::int64_t kNow = 1700000000;
-
-TEST(MD5HexUpperTest, KnownDigests) {
-  EXPECT_EQ(MD5HexUpper(""), "D41D8CD98F00B204E9800998ECF8427E");
-  EXPECT_EQ(MD5HexUpper("abc"), "900150983CD24FB0D6963F7D28E17F72");
-  EXPECT_EQ(MD5HexUpper(std::string("a\0b", 3)), "70350F6027BCE3713F6B76473084309B");  // zeros count
-}
 
 TEST(UrlHostTest, HostAsABrowserConnectsToIt) {
   const std::pair<const wchar_t*, const wchar_t*> cases[] = {

@@ -75,4 +75,10 @@ TEST(MD5HexString, DigestsOnlyTheBytesBeforeAZero) {
   EXPECT_EQ(MD5HexString(nullptr), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
+TEST(MD5HexUpper, KnownDigests) {
+  EXPECT_EQ(MD5HexUpper(""), "D41D8CD98F00B204E9800998ECF8427E");
+  EXPECT_EQ(MD5HexUpper("abc"), "900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(MD5HexUpper(std::string("a\0b", 3)), "70350F6027BCE3713F6B76473084309B");  // zeros count
+}
+
 }  // namespace
