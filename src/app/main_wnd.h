@@ -103,6 +103,8 @@ class CMainWnd : public WindowImplBase,
   // Removes earlier hooks and installs the low-level input hooks; true when
   // both are installed.
   bool InstallInputHooks();
+  // Unhooks both hooks that exist and clears their handles.
+  void RemoveInputHooks();
 
   // Whether new main windows watch udev for device changes (on by default);
   // tests turn it off and post WM_DEVICECHANGE themselves.

@@ -15,8 +15,3 @@ std::vector<InstalledApp> CWindowManager::GetInstalledAppList() const {
   os::MutexLock lock(m_installedAppsMutex);
   return m_installedApps;
 }
-
-std::vector<CDuiString> CWindowManager::GetRequestedHotKeys() const {
-  os::MutexLock lock(m_hotKeyNamesMutex);
-  return m_requestedHotKeys;
-}

@@ -68,21 +68,27 @@ class CWindowManager {
   std::vector<InstalledApp> GetInstalledAppList() const;
 
   // ---- global hot keys and the dialog hook ----
-  // (Re)registers the named hot key ("scrtrans", "input", "trans", "search")
-  // on the main window.
+  // (Re)registers the named hot key ("scrtrans", "input", "trans", "search",
+  // without regard to case) on the main window from [ctrlkey_NAME] and
+  // [key_NAME]; key 0 leaves it off. A refusal shows a message box.
   void RegisterHotKey(const CDuiString& name);
-  // The names asked for so far, in order, while hot keys are not yet bound to
-  // the input system.
-  std::vector<CDuiString> GetRequestedHotKeys() const;
+  void UnregisterHotKey(const CDuiString& name);
   // Installs the dialog hook and starts the installed-application scan.
   void InstallDialogHook();
+  // The scan's end: the table swapped in, the hook removed, the main window
+  // told (UM_INSTALLED_APPS_READY).
+  void FinishInstalledAppScan(std::vector<InstalledApp> apps);
 
   // ---- feature windows ----
   // The search icon beside the selection, giving the focus back to focusWindow.
   void ShowSearchIcon(os::WindowHandle focusWindow, int x, int y, const CDuiString& text);
   void ShowTransSource(os::WindowHandle zOrder, int x, int y, const CDuiString& text);
   void ShowScrTransResult(os::WindowHandle window, int x, int y, const CDuiString& text);
+  void HideSearchIcon();
   void ShowSearchWnd(os::WindowHandle zOrder, int x, int y, const CDuiString& text);
+  void HideSearchWnd();
+  void SetSearchPlayState(const std::string& language);
+  void HideScrTransWnd();
   // Copies the selection under the mouse cursor (Ctrl+C) and shows it in the
   // search window; hides that window when nothing was copied.
   void SearchSelection();
@@ -98,6 +104,7 @@ class CWindowManager {
   void ReloadChatPage();
   // Puts a text into the chat page's input box without sending it.
   void InputChatText(const std::wstring& text, bool flag);
+  void NavigateChatTab(bool force);
 
   // ---- presentation tools (their follow and countdown timers live on the main window) ----
   void ShowDrawingOverlay();
@@ -112,6 +119,12 @@ class CWindowManager {
   void HideLaserPointer();  // also kills the main window's timer 1234
   void MoveSpotlight(int x, int y);
   void HideSpotlight();  // also kills the main window's timer 1236
+  // Hides every presentation tool and rebuilds the tool list from the
+  // [smartpen] switches.
+  void ResetPresentationModes();
+  // Timer 400 of the main window, set to fire five minutes before the end
+  // of the [smartpen] time (10 s for times of 1 to 5 minutes).
+  void RestartPenCountdown();
   void StopPenCountdown();  // kills the main window's timer 400
   // The pen animation at the caret of the foreground thread (nothing when
   // it has no caret); stopped and hidden again.
@@ -144,6 +157,16 @@ class CWindowManager {
   // Source of the last trigger: 0 middle, 1 left, 2 right button, 100 keyboard.
   std::atomic<std::int32_t> m_triggerSource{0};
 
+  // ---- the windows (null while not created or of a subsystem still to come) ----
+  CIconWnd* GetIconWnd() const { return m_iconWnd; }
+  CPenWnd* GetPenWnd() const { return m_penWnd; }
+  CLPWnd* GetLaserWnd() const { return m_lpWnd; }
+  CHuabiWnd* GetDrawingOverlay() const { return m_huabiWnd; }
+  CImageWnd* GetMagnifier() const { return m_imageWnd; }
+  CTuchuWnd* GetSpotlight() const { return m_tuchuWnd; }
+  CTransWnd* GetTransWnd() const { return m_transWnd; }
+  CDesktop* GetDesktopWnd() const { return m_desktopWnd; }
+
  private:
   CWindowManager() = default;
   ~CWindowManager() = delete;  // lives until the process ends
@@ -169,6 +192,5 @@ class CWindowManager {
   mutable os::Mutex m_installedAppsMutex;
   std::vector<InstalledApp> m_installedApps GUARDED_BY(m_installedAppsMutex);
 
-  mutable os::Mutex m_hotKeyNamesMutex;
-  std::vector<CDuiString> m_requestedHotKeys GUARDED_BY(m_hotKeyNamesMutex);
+  void CreateDrawingOverlay();
 };

@@ -150,10 +150,11 @@ struct MouseHookRecord {
 // thread, which must run a message loop (or RunUntilIdle) for it to be called.
 HookHandle SetLowLevelKeyboardHook(HookProc proc);
 HookHandle SetLowLevelMouseHook(HookProc proc);
-// Window creation and focus on any thread; the procedure runs on the thread
-// that creates the window. It is called for the dialogs of os/dialogs.h
-// (their windows and their focus), not for every window CreateWindowW makes.
-HookHandle SetCbtHook(HookProc proc);
+// Window creation and focus on thread (a default id: on every thread); the
+// procedure runs on the thread that creates the window. It is called for the
+// dialogs of os/dialogs.h (their windows and their focus), not for every
+// window CreateWindowW makes.
+HookHandle SetCbtHook(HookProc proc, std::thread::id thread = {});
 // Any kind; false when the handle is not installed.
 bool UnhookWindowsHookEx(HookHandle hook);
 // The chain goes on by itself after a procedure that returns 0, so passing an

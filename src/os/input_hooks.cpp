@@ -133,7 +133,7 @@ bool SwallowedByHooks(HookKind kind, Wparam message, const Record& record) {
   return false;
 }
 
-HookHandle InstallHook(HookKind kind, HookProc proc) {
+HookHandle InstallHook(HookKind kind, HookProc proc, std::thread::id scope = {}) {
   if (!proc) return nullptr;
   if (kind != HookKind::Cbt) EnsureThreadQueue();
   InputState& state = State();
@@ -142,6 +142,7 @@ HookHandle InstallHook(HookKind kind, HookProc proc) {
   hook->kind = kind;
   hook->proc = std::move(proc);
   hook->thread = std::this_thread::get_id();
+  hook->scope = scope;
   hook->handle = reinterpret_cast<HookHandle>(state.nextHook++);
   state.hooks.push_back(hook);
   return hook->handle;
@@ -234,7 +235,9 @@ bool UnregisterHotKey(WindowHandle window, int id) {
 
 HookHandle SetLowLevelKeyboardHook(HookProc proc) { return InstallHook(HookKind::Keyboard, std::move(proc)); }
 HookHandle SetLowLevelMouseHook(HookProc proc) { return InstallHook(HookKind::Mouse, std::move(proc)); }
-HookHandle SetCbtHook(HookProc proc) { return InstallHook(HookKind::Cbt, std::move(proc)); }
+HookHandle SetCbtHook(HookProc proc, std::thread::id thread) {
+  return InstallHook(HookKind::Cbt, std::move(proc), thread);
+}
 
 bool UnhookWindowsHookEx(HookHandle hook) {
   if (hook == nullptr) return false;
@@ -250,6 +253,7 @@ Lresult CallNextHookEx(HookHandle, int, Wparam, Lparam) { return 0; }
 Lresult CallCbtHooks(int code, WindowHandle window, Lparam lParam) {
   for (const auto& hook : ChainNewestFirst(HookKind::Cbt)) {
     if (!IsInstalled(hook)) continue;
+    if (hook->scope != std::thread::id() && hook->scope != std::this_thread::get_id()) continue;
     const Lresult result = hook->proc(code, reinterpret_cast<Wparam>(window), lParam);
     if (result != 0) return result;
   }

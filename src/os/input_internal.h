@@ -36,6 +36,7 @@ struct Hook {
   HookProc proc;
   std::thread::id thread;
   HookHandle handle;
+  std::thread::id scope;  // a CBT hook's one thread; default: every thread
 };
 
 struct HotKey {

@@ -154,3 +154,31 @@ bool CRenderEngine::DrawBitmap(HDC hDC, const CArgbBitmap& image, const CDuiRect
   }
   return true;
 }
+
+void CRenderEngine::StretchBitmap(HDC hDC, const CArgbBitmap& image, const CDuiRect& dest, const CDuiRect& source) {
+  if (hDC == nullptr || source.GetWidth() <= 0 || source.GetHeight() <= 0) return;
+  if (dest.GetWidth() <= 0 || dest.GetHeight() <= 0) return;
+  const CDuiRect clip = ClipTo(*hDC, dest);
+  if (clip.GetWidth() <= 0 || clip.GetHeight() <= 0) return;
+  const long srcWidth = source.GetWidth();
+  const long srcHeight = source.GetHeight();
+  const long destWidth = dest.GetWidth();
+  const long destHeight = dest.GetHeight();
+  // The source column of each destination column, once per call; -1 beyond
+  // the image.
+  std::vector<long> columns(static_cast<std::size_t>(clip.GetWidth()));
+  for (long x = clip.left; x < clip.right; ++x) {
+    const long sx = source.left + (x - dest.left) * srcWidth / destWidth;
+    columns[static_cast<std::size_t>(x - clip.left)] = sx >= 0 && sx < image.GetWidth() ? sx : -1;
+  }
+  const std::uint32_t* pixels = image.GetPixels().data();
+  for (long y = clip.top; y < clip.bottom; ++y) {
+    const long sy = source.top + (y - dest.top) * srcHeight / destHeight;
+    if (sy < 0 || sy >= image.GetHeight()) continue;
+    const std::uint32_t* row = pixels + sy * image.GetWidth();
+    std::uint32_t* out = hDC->GetBits() + y * hDC->GetWidth() + clip.left;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i] >= 0) out[i] = row[columns[i]];
+    }
+  }
+}

@@ -63,4 +63,9 @@ class CRenderEngine {
   // blended with fade (0-255). False when there is nothing to draw.
   static bool DrawBitmap(HDC hDC, const CArgbBitmap& image, const CDuiRect& dest, const CDuiRect& source,
                          std::uint8_t fade = 255);
+  // Stretches the source rectangle of image over dest, copying each sampled
+  // pixel (no blending). Source pixels beyond the image count as transparent
+  // and leave the destination alone, so a source rectangle reaching past an
+  // edge keeps its scale and is never read outside the image.
+  static void StretchBitmap(HDC hDC, const CArgbBitmap& image, const CDuiRect& dest, const CDuiRect& source);
 };

@@ -12,6 +12,7 @@
 #include "config/app_config.h"
 #include "os/window_server.h"
 #include "os/paths.h"
+#include "os/input.h"
 #include "os/window_system.h"
 #include "ui/set_wnd.h"
 #include "uilib/resource_manager.h"
@@ -21,10 +22,13 @@ namespace {
 using apptest::MainWindowTest;
 using apptest::SettingsRecorder;
 
-std::vector<std::wstring> HotKeysSince(std::size_t first) {
+// The hot keys asked for so far in the process: those whose atom exists
+// (atoms live as long as the session).
+std::vector<std::wstring> HotKeysAsked() {
   std::vector<std::wstring> names;
-  const std::vector<CDuiString> all = CWindowManager::GetInstance()->GetRequestedHotKeys();
-  for (std::size_t i = first; i < all.size(); ++i) names.push_back(all[i].str());
+  for (const wchar_t* name : {L"scrtrans", L"input", L"trans", L"search"}) {
+    if (os::GlobalFindAtomW(std::wstring(L"TalvexHotKey_") + name) != 0) names.push_back(name);
+  }
   return names;
 }
 
@@ -98,16 +102,16 @@ TEST_F(MainWindowTest, ScreenTranslationHotKeyOnlyWhenItsSwitchIsOn) {
     std::vector<std::wstring> hotKeys;
   };
   const Case cases[] = {
-      {"on", {L"scrtrans", L"input", L"trans", L"search"}},
+      // Atoms stay once added, so "on" comes last.
       {"off", {L"input", L"trans", L"search"}},
       {"ON", {L"input", L"trans", L"search"}},
+      {"on", {L"scrtrans", L"input", L"trans", L"search"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screenSwitch);
     CAppConfig::Instance()->SetScreenSwitch(c.screenSwitch);
-    const std::size_t before = CWindowManager::GetInstance()->GetRequestedHotKeys().size();
     CreateMainWindow();
-    EXPECT_EQ(HotKeysSince(before), c.hotKeys);
+    EXPECT_EQ(HotKeysAsked(), c.hotKeys);
     CloseMainWindow();
   }
 }
@@ -198,12 +202,14 @@ TEST_F(MainWindowTest, RightClickOpensATrayMenuAboveTheCursorInsideTheScreen) {
     os::Point cursor;
     os::Point menu;
   };
+  std::vector<HWND> menus;
   for (const Case& c : {Case{{1900, 1050}, {1920 - 210 - 20, 1050 - 294}}, Case{{500, 1000}, {480, 706}}}) {
     os::SetCursorPos(c.cursor);
     ASSERT_TRUE(main_->GetTrayIcon().SimulateClick(os::WM_RBUTTONUP));
     os::RunUntilIdle();
     const HWND menu = os::GetForegroundWindow();
     ASSERT_NE(menu, nullptr);
+    menus.push_back(menu);
     EXPECT_EQ(os::GetClassNameW(menu), L"TrayMenu");
     EXPECT_EQ(os::GetWindowTextW(menu), L"traymenu");
     EXPECT_EQ(os::GetParent(menu), main_->GetHWND());
@@ -212,8 +218,10 @@ TEST_F(MainWindowTest, RightClickOpensATrayMenuAboveTheCursorInsideTheScreen) {
     EXPECT_EQ(os::GetWindowRect(menu).left, c.menu.x);
     EXPECT_EQ(os::GetWindowRect(menu).top, c.menu.y);
   }
-  // Every click opens a menu of its own.
-  EXPECT_EQ(CountWindowsOfClass(L"TrayMenu"), 2);
+  // Every click opens a menu of its own; the first closed when the second
+  // took the focus.
+  EXPECT_NE(menus[0], menus[1]);
+  EXPECT_EQ(CountWindowsOfClass(L"TrayMenu"), 1);
 }
 
 TEST(MouseModel209, OnlyThatExactType) {

@@ -395,6 +395,15 @@ void VoiceRoadTest::HoldTheVoiceKeyAndSpeak(const RoadCase& road) {
 // A service that floods the program with partial results, the last one
 // long: only the newest is typed, and a shut-down while it is being typed
 // (20 ms a character, 82 s in all) ends the program at once.
+// Under ThreadSanitizer every reply costs about ten times as much on its way
+// through the fake and the client, so the flood is smaller there; typed one
+// by one, even that many partials would take minutes.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kFloodReplies = 2000;
+#else
+constexpr int kFloodReplies = 20000;
+#endif
+
 TEST_P(VoiceRoadTest, AFloodOfPartialsTypesTheNewestAndAShutDownEndsItsTyping) {
   std::wstring longText(4095, L'字');
   std::chrono::steady_clock::time_point typing;
@@ -405,7 +414,7 @@ TEST_P(VoiceRoadTest, AFloodOfPartialsTypesTheNewestAndAShutDownEndsItsTyping) {
     device.PressKey(testsupport::kVoiceKeyHeldCode);
     ASSERT_TRUE(WaitUntil(WsAsrIsConnected)) << "no connection to the speech service";
     ASSERT_TRUE(WaitUntil([] { return !VoiceIdle(); })) << "no session";
-    for (int i = 1; i <= 20000; ++i) fake_.Play(0, FakeSpeechStep().Reply(200, "MID", std::to_string(i)));
+    for (int i = 1; i <= kFloodReplies; ++i) fake_.Play(0, FakeSpeechStep().Reply(200, "MID", std::to_string(i)));
     Reply(field, "MID", "你好", L"你好");
     fake_.Play(0, FakeSpeechStep().Reply(200, "MID", WideStringToUtf8(longText)));
     EXPECT_TRUE(WaitUntil([&] { return field.Text().starts_with(L"字字字字字"); }));

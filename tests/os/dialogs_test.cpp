@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -116,6 +117,31 @@ TEST_F(DialogsTest, HookFindsAndClicksCancelOfADialogOnAnyThread) {
   EXPECT_EQ(result, os::IDCANCEL);
   EXPECT_EQ(codes, (std::vector<int>{os::HCBT_CREATEWND, os::HCBT_SETFOCUS}));
   EXPECT_EQ(os::MessageBoxW(nullptr, L"other", L"提示", os::MB_OKCANCEL), os::IDOK);  // script untouched
+}
+
+// A hook scoped to one thread sees that thread's dialogs only.
+TEST_F(DialogsTest, ThreadScopedHookSeesOnlyItsThreadsDialogs) {
+  std::vector<std::wstring> seen;
+  std::mutex seenMutex;
+  auto record = [&](int code, os::Wparam wParam, os::Lparam) {
+    std::lock_guard<std::mutex> lock(seenMutex);
+    if (code == os::HCBT_CREATEWND) seen.push_back(os::GetWindowTextW(reinterpret_cast<os::WindowHandle>(wParam)));
+    return os::Lresult{0};
+  };
+  std::promise<void> hooked;
+  std::promise<void> mainShown;
+  std::thread worker([&] {
+    hooked.get_future().wait();
+    mainShown.get_future().wait();
+    os::MessageBoxW(nullptr, L"x", L"worker", os::MB_OK);
+  });
+  const os::HookHandle hook = os::SetCbtHook(record, worker.get_id());
+  hooked.set_value();
+  os::MessageBoxW(nullptr, L"x", L"main", os::MB_OK);
+  mainShown.set_value();
+  worker.join();
+  os::UnhookWindowsHookEx(hook);
+  EXPECT_EQ(seen, std::vector<std::wstring>{L"worker"});
 }
 
 TEST_F(DialogsTest, DialogWaitingForAClickEndsByItsButton) {

@@ -1,0 +1,256 @@
+// The window manager's feature windows: creating and closing them, the
+// presentation tools, the search icon and the pen animation, the selection
+// search, and the forwarders to the windows of later subsystems (the chat,
+// search, screen-translation, text-translation, desktop-subtitle, tip and
+// message-bar windows), which do nothing while their window does not exist.
+#include <chrono>
+#include <thread>
+
+#include "app/overlays.h"
+#include "app/window_manager.h"
+#include "config/app_config.h"
+#include "config/text_helpers.h"
+#include "os/clipboard.h"
+#include "os/clock.h"
+#include "os/input.h"
+#include "os/window_system.h"
+
+namespace {
+
+constexpr std::uintptr_t kLaserFollowTimer = 1234;
+constexpr std::uintptr_t kMagnifierFollowTimer = 1235;
+constexpr std::uintptr_t kSpotlightFollowTimer = 1236;
+constexpr std::uintptr_t kPenCountdownTimer = 400;
+
+constexpr DWORD kPointerStyle = 0x80880000;  // WS_POPUP | WS_BORDER | WS_SYSMENU
+constexpr DWORD kPopupStyle = 0x808C0000;    // and WS_THICKFRAME
+constexpr DWORD kToolExStyle = os::WS_EX_TOOLWINDOW;
+constexpr DWORD kClickThroughExStyle = os::WS_EX_TOOLWINDOW | os::WS_EX_TRANSPARENT;
+
+template <typename Window>
+Window* CreateHidden(const wchar_t* name, DWORD style, DWORD exStyle) {
+  auto* window = new Window();
+  // A failed creation goes unnoticed: the window object is gone with its
+  // window (it deletes itself) and the slot stays null, so the operations
+  // act on nothing.
+  const HWND hwnd = window->Create(nullptr, name, style, exStyle, os::CW_USEDEFAULT, os::CW_USEDEFAULT,
+                                   os::CW_USEDEFAULT, os::CW_USEDEFAULT);
+  return hwnd != nullptr ? window : nullptr;
+}
+
+void CloseWindow(CWindowWnd* window) {
+  if (window != nullptr && window->GetHWND() != nullptr) window->Close(1);
+}
+
+}  // namespace
+
+// ---- life cycle ----------------------------------------------------------------
+
+void CWindowManager::CreateAllWindows(os::WindowHandle mainWindow) {
+  m_hwndMain = mainWindow;
+  // In the table's order; the chat (1), search (3), screen-translation (5),
+  // tip (11) and message-bar (12) windows come with their subsystems and
+  // stay null until then.
+  m_iconWnd = CreateHidden<CIconWnd>(L"iconwnd", kPointerStyle, kToolExStyle);
+  m_transWnd = CreateHidden<CTransWnd>(L"transwnd", kPopupStyle, kToolExStyle);
+  m_penWnd = CreateHidden<CPenWnd>(L"penwnd", kPointerStyle, kToolExStyle);
+  m_lpWnd = CreateHidden<CLPWnd>(L"lpwnd", kPointerStyle, kToolExStyle);
+  CreateDrawingOverlay();
+  m_imageWnd = CreateHidden<CImageWnd>(L"ImageWnd", kPointerStyle, kToolExStyle);
+  m_tuchuWnd = CreateHidden<CTuchuWnd>(L"TuchuWnd", kPointerStyle, kToolExStyle);
+  m_desktopWnd = CreateHidden<CDesktop>(L"desktop", kPopupStyle, kToolExStyle);
+  m_hotKeyScrTrans = 0;
+  m_hotKeyInput = 0;
+  m_hotKeySearch = 0;
+  m_hotKeyTrans = 0;
+}
+
+void CWindowManager::CreateDrawingOverlay() {
+  m_huabiWnd = CreateHidden<CHuabiWnd>(L"huabi", kPointerStyle, kClickThroughExStyle);
+}
+
+void CWindowManager::CloseAllWindows() {
+  // The order of the table; the windows delete themselves once gone, and the
+  // laser dot and the pen animation only hide (they end with the process).
+  CloseWindow(m_iconWnd);
+  CloseWindow(m_transWnd);
+  CloseWindow(m_penWnd);
+  CloseWindow(m_lpWnd);
+  CloseWindow(m_huabiWnd);
+  CloseWindow(m_imageWnd);
+  CloseWindow(m_tuchuWnd);
+  CloseWindow(m_desktopWnd);
+  m_iconWnd = nullptr;
+  m_transWnd = nullptr;
+  m_desktopWnd = nullptr;
+  m_penWnd = nullptr;
+  m_lpWnd = nullptr;
+  m_huabiWnd = nullptr;
+  m_imageWnd = nullptr;
+  m_tuchuWnd = nullptr;
+}
+
+// ---- presentation tools --------------------------------------------------------
+
+void CWindowManager::ShowDrawingOverlay() {
+  if (m_huabiWnd == nullptr) return;
+  m_huabiWnd->ShowPanel();
+  m_huabiWnd->m_penDown = false;
+}
+
+void CWindowManager::HideDrawingOverlay() {
+  if (m_huabiWnd != nullptr) m_huabiWnd->HidePanel();
+}
+
+void CWindowManager::SetPenDown() {
+  if (m_huabiWnd != nullptr) m_huabiWnd->m_penDown = true;
+}
+
+void CWindowManager::SetPenUp() {
+  if (m_huabiWnd != nullptr) m_huabiWnd->m_penDown = false;
+}
+
+void CWindowManager::RecreateDrawingOverlay() {
+  if (m_huabiWnd != nullptr) {
+    m_huabiWnd->m_penDown = false;
+    CloseWindow(m_huabiWnd);  // it deletes itself once its window is gone
+  }
+  CreateDrawingOverlay();
+}
+
+void CWindowManager::MoveMagnifier(int x, int y) {
+  if (m_imageWnd != nullptr) m_imageWnd->ShowAt(x, y);
+}
+
+void CWindowManager::HideMagnifier() {
+  os::KillTimer(m_hwndMain, kMagnifierFollowTimer);
+  if (m_imageWnd != nullptr) m_imageWnd->HideMagnifier();
+}
+
+void CWindowManager::MoveLaserPointer(int x, int y) {
+  if (m_lpWnd != nullptr) m_lpWnd->ShowAt(x, y);
+}
+
+void CWindowManager::HideLaserPointer() {
+  os::KillTimer(m_hwndMain, kLaserFollowTimer);
+  if (m_lpWnd != nullptr) m_lpWnd->HidePointer();
+}
+
+void CWindowManager::MoveSpotlight(int x, int y) {
+  if (m_tuchuWnd != nullptr) m_tuchuWnd->SetSpotlight(x, y);
+}
+
+void CWindowManager::HideSpotlight() {
+  os::KillTimer(m_hwndMain, kSpotlightFollowTimer);
+  if (m_tuchuWnd != nullptr) m_tuchuWnd->Hide();
+}
+
+void CWindowManager::ResetPresentationModes() {
+  HideMagnifier();
+  HideLaserPointer();
+  HideSpotlight();
+  HideDrawingOverlay();
+  CAppConfig* config = CAppConfig::Instance();
+  // The codes of the presentation-mode switch: 3 spotlight, 4 laser dot,
+  // 5 magnifier, 6 drawing; shuma is the laser switch, tuchu the spotlight's.
+  std::vector<int> tools = {1, 2};
+  if (config->GetTuchu()) tools.push_back(3);
+  if (config->GetShuma()) tools.push_back(4);
+  if (config->GetFangdajing()) tools.push_back(5);
+  if (config->GetHuabi()) tools.push_back(6);
+  config->m_penToolList.Set(std::move(tools));
+}
+
+void CWindowManager::RestartPenCountdown() {
+  os::KillTimer(m_hwndMain, kPenCountdownTimer);
+  CAppConfig* config = CAppConfig::Instance();
+  if (!config->GetDaojishi()) return;
+  const int minutes = config->GetPenTime();
+  if (minutes <= 0) return;
+  // Fires five minutes before the end; a talk of five minutes or less gets
+  // its signal after 10 s.
+  const unsigned ms = minutes <= 5 ? 10'000u : static_cast<unsigned>(minutes - 5) * 60'000u;
+  os::SetTimer(m_hwndMain, kPenCountdownTimer, ms);
+}
+
+void CWindowManager::StopPenCountdown() { os::KillTimer(m_hwndMain, kPenCountdownTimer); }
+
+void CWindowManager::ShowPenAtCaret() {
+  os::GUIThreadInfo info;
+  if (!os::GetGUIThreadInfo(std::thread::id(), info) || info.hwndCaret == nullptr) return;
+  const os::Point corner = os::ClientToScreen(info.hwndCaret, {info.rcCaret.right, info.rcCaret.bottom});
+  if (m_penWnd != nullptr) m_penWnd->ShowAt(info.hwndCaret, static_cast<int>(corner.x), static_cast<int>(corner.y));
+}
+
+void CWindowManager::StopPenAnimation() {
+  if (m_penWnd != nullptr) m_penWnd->StopAnimation();
+}
+
+void CWindowManager::ShowSearchIcon(os::WindowHandle focusWindow, int x, int y, const CDuiString& text) {
+  if (m_iconWnd != nullptr) m_iconWnd->ShowAt(focusWindow, x, y, text);
+}
+
+void CWindowManager::HideSearchIcon() {
+  if (m_iconWnd != nullptr) m_iconWnd->HideIcon();
+}
+
+// ---- the selection search ------------------------------------------------------
+
+void CWindowManager::SearchSelection() {
+  const os::Point cursor = os::GetCursorPos();
+  if (os::WindowFromPoint(cursor) == nullptr) return;
+  if (os::OpenClipboard(nullptr)) {
+    os::EmptyClipboard();
+    os::CloseClipboard();
+  }
+  os::KeybdEvent(os::VK_CONTROL, 0, 0);
+  os::KeybdEvent('C', 0, 0);
+  os::Sleep(std::chrono::milliseconds(15));
+  os::KeybdEvent('C', 0, os::KEYEVENTF_KEYUP);
+  os::KeybdEvent(os::VK_CONTROL, 0, os::KEYEVENTF_KEYUP);
+  // The earlier clipboard contents are not restored.
+  std::wstring text;
+  if (os::OpenClipboard(nullptr)) {
+    if (os::IsClipboardFormatAvailable(os::CF_TEXT)) {
+      if (const auto block = os::GetClipboardData(os::CF_TEXT)) text = os::ReadAnsiTextBlock(*block);
+    } else if (os::IsClipboardFormatAvailable(os::CF_UNICODETEXT)) {
+      if (const auto block = os::GetClipboardData(os::CF_UNICODETEXT)) text = os::ReadUnicodeTextBlock(*block);
+    }
+    os::CloseClipboard();
+  }
+  if (text.empty()) {
+    HideSearchWnd();
+  } else {
+    ShowSearchWnd(os::HWND_TOPMOST, static_cast<int>(cursor.x), static_cast<int>(cursor.y), CDuiString(text));
+  }
+}
+
+// ---- the text-translation pop-up and the desktop subtitle ----------------------
+
+void CWindowManager::ShowTransSource(os::WindowHandle zOrder, int x, int y, const CDuiString& text) {
+  if (m_transWnd != nullptr) m_transWnd->SetSourceText(zOrder, x, y, text);
+}
+
+void CWindowManager::HideTransWnd() {
+  if (m_transWnd != nullptr) m_transWnd->ResetAndHide();
+}
+
+void CWindowManager::StartDesktopTimer() {
+  if (m_desktopWnd != nullptr) m_desktopWnd->StartClearTimer();
+}
+
+// ---- forwarders to windows still to come ---------------------------------------
+
+void CWindowManager::ShowScrTransResult(os::WindowHandle, int, int, const CDuiString&) {}
+void CWindowManager::HideScrTransWnd() {}
+void CWindowManager::SetScrTransMode(int) {}
+void CWindowManager::ShowSearchWnd(os::WindowHandle, int, int, const CDuiString&) {}
+void CWindowManager::HideSearchWnd() {}
+void CWindowManager::SetSearchPlayState(const std::string&) {}
+void CWindowManager::SendChatText(const std::wstring&, bool) {}
+int CWindowManager::GetChatTab() { return -1; }
+void CWindowManager::InputChatText(const std::wstring&, bool) {}
+void CWindowManager::ReloadChatPage() {}
+void CWindowManager::NavigateChatTab(bool) {}
+void CWindowManager::ShowGeneralMessage(const std::wstring&, int) {}
+void CWindowManager::ShowTipMessage(const std::wstring&) {}
