@@ -26,6 +26,7 @@
 #include "os/single_instance.h"
 #include "os/thread_annotations.h"
 #include "os/window_system.h"
+#include "translate/translate_engine.h"
 #include "translate/word_capture.h"
 #include "uilib/paint_manager.h"
 #include "uilib/resource_manager.h"
@@ -247,6 +248,8 @@ int wWinMain(int argc, char** argv) {
   CefShutdown();
   Step("word capture");
   UnloadWordCapture();
+  Step("translation workers");
+  StopTranslationWorkers();
   Step("network cleanup");
   os::CleanupNetworkLibrary();
   if (CWindowManager::GetInstance()->IsRelaunchSet()) {

@@ -40,7 +40,19 @@ std::string MakerApiUrl(std::string_view path) {
 }
 
 std::string MakerModelApiUrl(std::string_view path) {
-  CAppConfig* config = CAppConfig::Instance();
-  const std::string host = config->m_lives.Get() == "1" ? config->GetApiLiveHost() : config->GetApiTestHost();
-  return JoinUrl(ApiBaseAddress(host), path);
+  return JoinUrl(ApiBaseAddress(ChosenApiHost()), path);
 }
+
+std::string ChosenApiHost() {
+  CAppConfig* config = CAppConfig::Instance();
+  return config->m_lives.Get() == "1" ? config->GetApiLiveHost() : config->GetApiTestHost();
+}
+
+std::string SecureBaseAddress(const std::string& host) {
+  if (host.empty()) return {};
+  if (StartsWithNoCase(host, "https://")) return ApiBaseAddress(host);
+  if (host.find("://") != std::string::npos) return {};
+  return ApiBaseAddress("https://" + host);
+}
+
+std::string MakerSecureApiUrl(std::string_view path) { return JoinUrl(SecureBaseAddress(ChosenApiHost()), path); }

@@ -23,3 +23,16 @@ std::string MakerApiUrl(std::string_view path);
 // information selected it ([CAppConfig::m_lives] exactly "1"), else the test
 // host; empty when that host is not configured.
 std::string MakerModelApiUrl(std::string_view path);
+
+// The host of the maker's API in force: the live host when the model
+// information selected it ([CAppConfig::m_lives] exactly "1"), else the test
+// host.
+std::string ChosenApiHost();
+
+// The base address of a host that may only be reached over TLS: a bare
+// "host[:port]" gets "https://"; an "https://" address stays as it is
+// (without a trailing "/"); empty for no host and for any other scheme, so an
+// "http://" host sends nothing.
+std::string SecureBaseAddress(const std::string& host);
+// The path on ChosenApiHost over TLS; empty when nothing may be sent.
+std::string MakerSecureApiUrl(std::string_view path);

@@ -186,6 +186,22 @@ class CAppConfig {
   std::vector<DictationCredentials> GetDictationCredentials();
   // slot 1 to kDictationCredentialSlots; empty values clear the slot.
   void SetDictationCredentials(int slot, const DictationCredentials& credentials);
+  // [web_services]: the maker's other web services and its partners' (Baidu's
+  // translation endpoint, the speech-output site, the chat hosts and their
+  // domain, the personal centre, the help page and articles); [baidu] the
+  // translation account (the secret stored protected). Empty until
+  // configured, and nothing is sent then; read from the file on every call.
+  enum class WebService {
+    kBaiduHost, kSpeechOutputHost, kChatHost, kChatHost2, kChatHost3, kChatDomain,
+    kPersonalCenter, kHelpPage, kHelpArticle1, kHelpArticle2,
+  };
+  std::string GetWebService(WebService which);
+  void SetWebService(WebService which, const std::string& value);
+  struct BaiduAccount {
+    std::string appId, salt, secretKey;
+  };
+  BaiduAccount GetBaiduAccount();
+  void SetBaiduAccount(const BaiduAccount& account);
   // [server]: the hosts of the maker's HTTP API, live and test ("host[:port]",
   // "http://..." or "https://..."), beside app_key; empty until configured,
   // and nothing is sent then. Read from the file on every call.

@@ -2,6 +2,7 @@
 // which an owner receives the translations.
 #pragma once
 
+#include <memory>
 #include <string>
 
 // The owner of an engine; results arrive on the engine's worker thread.
@@ -10,9 +11,17 @@ class ITranslateEngineCallBack {
   virtual ~ITranslateEngineCallBack() = default;
   // The translation as UTF-8 text.
   virtual bool OnTranslateResult(std::string utf8Text) = 0;
-  // Which kind of owner this is; the main window answers 0.
+  // Which kind of owner this is (one of the kCallbackKind values); it
+  // chooses the languages of a request.
   virtual int GetCallbackKind() = 0;
 };
+
+// The owners' kinds: the main window (and any other owner), the voice-result
+// tip, the screen-translation window and the search window.
+inline constexpr int kCallbackKindMain = 0;
+inline constexpr int kCallbackKindTips = 1;
+inline constexpr int kCallbackKindScreenTranslation = 2;
+inline constexpr int kCallbackKindSearch = 3;
 
 // One asynchronous request per call; a new request abandons the current one.
 class ITranslateEngine {
@@ -29,9 +38,16 @@ class ITranslateEngine {
   virtual bool TranslateOwnServerAsync(const std::wstring& text) = 0;
 };
 
+// A request returns at once; its worker delivers only while it is the
+// engine's current request. Neither Stop nor the destructor waits for a
+// transfer; the destructor waits only for a delivery already inside the
+// owner's OnTranslateResult, so the owner is never called once it is gone.
 class TranslateEngine : public ITranslateEngine {
  public:
-  TranslateEngine() = default;
+  TranslateEngine();
+  ~TranslateEngine() override;
+  TranslateEngine(const TranslateEngine&) = delete;
+  TranslateEngine& operator=(const TranslateEngine&) = delete;
   bool SetCallback(ITranslateEngineCallBack* callback) override;
   bool Stop() override;
   bool BaiduTranslateAsyncW(const std::wstring& text) override;
@@ -39,21 +55,36 @@ class TranslateEngine : public ITranslateEngine {
   bool TranslateOwnServerGetAsync(const std::string& utf8Text) override;
   bool TranslateOwnServerAsync(const std::wstring& text) override;
 
+  // The owner set by SetCallback (null before).
+  ITranslateEngineCallBack* Callback() const;
+
+  // What the engine shares with its workers (translate/translation_workers.h).
+  struct Shared;
+  const std::shared_ptr<Shared>& SharedState() const { return m_shared; }
+  // The request text (URL or form body) of the request being started.
+  std::string m_requestText;
+
  private:
-  ITranslateEngineCallBack* m_callback = nullptr;  // set on the owner's UI thread before any request
+  std::shared_ptr<Shared> m_shared;
 };
 
-// The requests behind every TranslateEngine: the translation server's by
+// The requests behind every TranslateEngine: the translation services' by
 // default; tests install a recording twin. Each returns true once the
-// request's worker is started; its result goes to owner on that worker.
+// request's worker is started; its result goes to the engine's callback on
+// that worker.
 class ITranslationRequests {
  public:
   virtual ~ITranslationRequests() = default;
-  virtual bool BaiduTranslateAsyncW(ITranslateEngineCallBack* owner, const std::wstring& text) = 0;
-  virtual bool SpeakAsync(ITranslateEngineCallBack* owner, const std::string& utf8Text) = 0;
-  virtual bool TranslateOwnServerGetAsync(ITranslateEngineCallBack* owner, const std::string& utf8Text) = 0;
-  virtual bool TranslateOwnServerAsync(ITranslateEngineCallBack* owner, const std::wstring& text) = 0;
+  virtual bool BaiduTranslateAsyncW(TranslateEngine& engine, const std::wstring& text) = 0;
+  virtual bool SpeakAsync(TranslateEngine& engine, const std::string& utf8Text) = 0;
+  virtual bool TranslateOwnServerGetAsync(TranslateEngine& engine, const std::string& utf8Text) = 0;
+  virtual bool TranslateOwnServerAsync(TranslateEngine& engine, const std::wstring& text) = 0;
 };
 
 ITranslationRequests& GetTranslationRequests();
 ITranslationRequests* InstallTranslationRequests(ITranslationRequests* requests);
+
+// Shut-down: cancels the transfers of every translation, recognition and
+// speech worker still running and waits for them, before the network
+// library is cleaned up. Later workers start no transfer.
+void StopTranslationWorkers();

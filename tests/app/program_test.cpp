@@ -242,7 +242,7 @@ const std::vector<std::string> kStartUp = {
     "init application", "skin", "dpi awareness", "usb scan", "browser dpi",
     "browser engine", "main window", "message loop"};
 const std::vector<std::string> kShutDown = {"delete main window", "ui library", "browser shutdown",
-                                            "word capture", "network cleanup"};
+                                            "word capture", "translation workers", "network cleanup"};
 
 TEST(Program, StartsAndShutsDownInOrder) {
   ProgramCopy copy;

@@ -33,6 +33,42 @@ TEST(ApiHostsTest, AHostSettingBecomesABaseAndPathsJoinWithOneSlash) {
   }
 }
 
+TEST(ApiHostsTest, SecureAddressesKeepOnlyTls) {
+  const struct Case {
+    const char* host;
+    const char* base;
+  } cases[] = {
+      {"", ""},
+      {"api.example:8443", "https://api.example:8443"},
+      {"https://api.example/", "https://api.example"},
+      {"HTTPS://api.example", "HTTPS://api.example"},
+      {"http://api.example", ""},
+      {"ftp://api.example", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(SecureBaseAddress(c.host), c.base);
+  }
+}
+
+TEST(ApiHostsTest, TheLiveHostIsChosenOnlyForLivesOne) {
+  testsupport::ScopedProgramFolders folders;
+  CAppConfig* config = CAppConfig::Instance();
+  config->SetApiLiveHost("live.example");
+  config->SetApiTestHost("test.example");
+  for (const auto& [lives, url] : {std::pair{"1", "https://live.example/api/translate"},
+                                   std::pair{"0", "https://test.example/api/translate"},
+                                   std::pair{"1 ", "https://test.example/api/translate"},
+                                   std::pair{"", "https://test.example/api/translate"}}) {
+    SCOPED_TRACE(lives);
+    config->m_lives.Set(lives);
+    EXPECT_EQ(MakerSecureApiUrl("/api/translate"), url);
+  }
+  config->m_lives.Set("");
+  config->SetApiLiveHost("");
+  config->SetApiTestHost("");
+}
+
 TEST(ApiHostsTest, TheReachabilityProbeAsksTheConfiguredHostOnly) {
   testsupport::ClearProxyEnvironment();
   testsupport::ScopedProgramFolders folders;

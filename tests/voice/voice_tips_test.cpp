@@ -58,15 +58,15 @@ std::vector<std::string> TranslationRequests() {
 // The translation requests every tip's engine makes, recorded.
 class RecordingTranslations final : public ITranslationRequests {
  public:
-  bool BaiduTranslateAsyncW(ITranslateEngineCallBack*, const std::wstring&) override { return false; }
-  bool SpeakAsync(ITranslateEngineCallBack*, const std::string&) override { return false; }
-  bool TranslateOwnServerGetAsync(ITranslateEngineCallBack* owner, const std::string& utf8Text) override {
+  bool BaiduTranslateAsyncW(TranslateEngine&, const std::wstring&) override { return false; }
+  bool SpeakAsync(TranslateEngine&, const std::string&) override { return false; }
+  bool TranslateOwnServerGetAsync(TranslateEngine& engine, const std::string& utf8Text) override {
     std::lock_guard<std::mutex> lock(Translations().mutex);
     Translations().requests.push_back(utf8Text);
-    Translations().callback = owner;
+    Translations().callback = engine.Callback();
     return true;
   }
-  bool TranslateOwnServerAsync(ITranslateEngineCallBack*, const std::wstring&) override { return false; }
+  bool TranslateOwnServerAsync(TranslateEngine&, const std::wstring&) override { return false; }
 };
 
 }  // namespace

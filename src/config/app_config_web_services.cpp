@@ -1,0 +1,55 @@
+// The maker's web services and the partner services' settings, read from
+// the file on every call so that a host configured while the program runs is
+// used by the next request.
+#include <string>
+
+#include "config/app_config.h"
+
+namespace {
+
+constexpr std::size_t kValueChars = 512;
+
+const char* KeyOf(CAppConfig::WebService which) {
+  using W = CAppConfig::WebService;
+  switch (which) {
+    case W::kBaiduHost: return "baidu_host";
+    case W::kSpeechOutputHost: return "speech_output_host";
+    case W::kChatHost: return "chat_host";
+    case W::kChatHost2: return "chat_host2";
+    case W::kChatHost3: return "chat_host3";
+    case W::kChatDomain: return "chat_domain";
+    case W::kPersonalCenter: return "personal_center";
+    case W::kHelpPage: return "help_page";
+    case W::kHelpArticle1: return "help_article1";
+    case W::kHelpArticle2: return "help_article2";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string CAppConfig::GetWebService(WebService which) {
+  os::MutexLock lock(m_mutex);
+  return ReadNarrow("web_services", KeyOf(which), kValueChars);
+}
+
+void CAppConfig::SetWebService(WebService which, const std::string& value) {
+  os::MutexLock lock(m_mutex);
+  WriteNarrow("web_services", KeyOf(which), value);
+}
+
+CAppConfig::BaiduAccount CAppConfig::GetBaiduAccount() {
+  os::MutexLock lock(m_mutex);
+  BaiduAccount account;
+  account.appId = ReadNarrow("baidu", "app_id", 64);
+  account.salt = ReadNarrow("baidu", "salt", 64);
+  account.secretKey = ReadProtected("secret_key", 64, "baidu");
+  return account;
+}
+
+void CAppConfig::SetBaiduAccount(const BaiduAccount& account) {
+  os::MutexLock lock(m_mutex);
+  WriteNarrow("baidu", "app_id", account.appId);
+  WriteNarrow("baidu", "salt", account.salt);
+  WriteProtected("secret_key", account.secretKey, "baidu");
+}
