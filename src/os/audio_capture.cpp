@@ -188,7 +188,10 @@ class CaptureDevice final : public ICaptureDevice, public CaptureSink {
         if (notify_.thread == std::thread::id{}) {
           notify_.handler(notice, buffer);
         } else {
-          PostThreadTask(notify_.thread, [handler = notify_.handler, notice, buffer] { handler(notice, buffer); });
+          // Captured by copy under their own names: C++17 lambdas cannot capture structured bindings.
+          PostThreadTask(notify_.thread, [handler = notify_.handler, notice = notice, buffer = buffer] {
+            handler(notice, buffer);
+          });
         }
       }
       lock.lock();
