@@ -131,6 +131,19 @@ void RequestShutdown() {
   });
 }
 
+void RequestShutdownReleasingInstanceLock() {
+  std::thread::id ui;
+  {
+    os::MutexLock lock(g_uiThreadMutex);
+    ui = g_uiThread;
+  }
+  // Queued before the shut-down's own task, so it runs first.
+  os::PostThreadTask(ui, [] {
+    if (g_instanceLock) g_instanceLock->Release();
+  });
+  RequestShutdown();
+}
+
 void ShutDownOnEndingSignals() {
   sigset_t endSignals;
   sigemptyset(&endSignals);

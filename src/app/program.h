@@ -24,6 +24,10 @@ bool IsWindows81OrGreater();
 // (SIGINT and SIGTERM come here): the main window is destroyed on the UI
 // thread, which ends the message loop.
 void RequestShutdown();
+// As RequestShutdown, releasing the single-instance lock on the UI thread
+// first, so a program started to replace this one (the installer of an
+// update) can take it at once.
+void RequestShutdownReleasingInstanceLock();
 
 // Blocks SIGINT and SIGTERM for every thread started afterwards and turns
 // them into RequestShutdown on a waiter thread: no work is ever done inside a

@@ -193,6 +193,14 @@ class CAppConfig {
   void SetApiLiveHost(const std::string& value);
   std::string GetApiTestHost();
   void SetApiTestHost(const std::string& value);
+  // [update] site: the HTTPS address of the download site of the
+  // self-update (empty: no check); [update] public_key: the publisher's
+  // Ed25519 public key in Base64 that the installer's signature must verify
+  // with (empty: no installer is ever started).
+  std::string GetUpdateSite();
+  void SetUpdateSite(const std::string& value);
+  std::string GetUpdatePublicKey();
+  void SetUpdatePublicKey(const std::string& value);
 
   // ---- [device] and [mouse_dpi] --------------------------------------------
   std::string GetMouseDpi();

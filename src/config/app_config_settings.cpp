@@ -178,6 +178,8 @@ TALVEX_HOST_SETTING(SpeechLiveHost, "speech_service", "live_host")
 TALVEX_HOST_SETTING(SpeechTestHost, "speech_service", "test_host")
 TALVEX_HOST_SETTING(ApiLiveHost, "server", "live_host")
 TALVEX_HOST_SETTING(ApiTestHost, "server", "test_host")
+TALVEX_HOST_SETTING(UpdateSite, "update", "site")
+TALVEX_HOST_SETTING(UpdatePublicKey, "update", "public_key")
 #undef TALVEX_HOST_SETTING
 
 std::string CAppConfig::GetTestMic() {

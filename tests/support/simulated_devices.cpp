@@ -415,6 +415,116 @@ struct SimulatedDevice::Core {
     }
   }
 
+  // ---- firmware upgrade (family 2) ----
+  struct OtaRun {
+    SimulatedOtaScript script;
+    SimulatedOtaResult result;
+    int blocksSeen = 0;
+    bool silent = false;
+  };
+
+  static void PlaceBlock(SimulatedOtaResult& result, std::size_t first, const std::uint8_t* data, std::size_t n) {
+    if (result.image.size() < first + n) result.image.resize(first + n, 0);
+    std::copy_n(data, n, result.image.begin() + static_cast<std::ptrdiff_t>(first));
+  }
+
+  Bytes MouseOtaReply(std::uint8_t code, std::uint8_t status) {
+    Bytes report(64, 0);
+    report[0] = 0x0D;
+    report[1] = 0x6A;
+    report[2] = kM;
+    report[3] = code;
+    report[4] = status;
+    return report;
+  }
+
+  Bytes ReceiverOtaReply(std::uint8_t code, std::uint8_t status) {
+    Bytes report(64, 0);
+    report[0] = 0x0D;
+    report[1] = 0xAB;
+    report[2] = code;
+    report[4] = status;
+    return report;
+  }
+
+  void HandleMouseOtaLocked(const Bytes& f) {
+    OtaRun& run = mouseOta;
+    switch (f[4]) {
+      case 0x70:
+        run.result = SimulatedOtaResult{};
+        run.result.started = true;
+        run.blocksSeen = 0;
+        run.silent = false;
+        QueueLocked(MouseOtaReply(0x70, Byte(run.script.startStatus)));
+        break;
+      case 0x71: {
+        const int index = f[5] | (f[6] << 8);
+        const std::size_t n = f[3] >= 5 ? std::min<std::size_t>(f[3] - 5, 57) : 0;
+        run.result.blockIndices.push_back(index);
+        PlaceBlock(run.result, static_cast<std::size_t>(index) * 57, f.data() + 7, n);
+        const int block = run.blocksSeen++;
+        if (block == run.script.silentAtBlock) run.silent = true;
+        if (run.silent) break;
+        if (block == run.script.cancelAtBlock) {
+          QueueLocked(MouseOtaReply(0x74, 0));
+        } else {
+          QueueLocked(MouseOtaReply(0x71, block == run.script.doneAtBlock ? 1 : 0));
+        }
+        break;
+      }
+      case 0x72:
+        run.result.ended = true;
+        run.result.endCount = Le32(f, 5);
+        run.result.endSum = Le32(f, 9);
+        if (run.script.answerEnd && !run.silent) QueueLocked(MouseOtaReply(0x72, 0));
+        break;
+      case 0x74:
+        ++run.result.cancels;
+        break;
+      default:
+        break;
+    }
+    changed.notify_all();
+  }
+
+  void HandleReceiverOtaLocked(const Bytes& f) {
+    OtaRun& run = receiverOta;
+    switch (f[2]) {
+      case 0xC0:
+        run.result = SimulatedOtaResult{};
+        run.result.started = true;
+        run.blocksSeen = 0;
+        run.silent = false;
+        QueueLocked(ReceiverOtaReply(0xC0, Byte(run.script.startStatus)));
+        break;
+      case 0xC1: {
+        const int index = f[3] | (f[4] << 8);
+        const std::size_t n = std::min<std::size_t>(f[5], 57);
+        run.result.blockIndices.push_back(index);
+        if (index >= 1) PlaceBlock(run.result, static_cast<std::size_t>(index - 1) * 57, f.data() + 7, n);
+        const int block = run.blocksSeen++;
+        if (block == run.script.silentAtBlock) run.silent = true;
+        if (!run.silent) QueueLocked(ReceiverOtaReply(0xC1, 0));
+        break;
+      }
+      case 0xC2:
+        run.result.ended = true;
+        run.result.endIndex = f[3] | (f[4] << 8);
+        run.result.endSum = f[5] | (f[6] << 8) | (f[7] << 16);
+        run.result.endCount = f[8] | (f[9] << 8) | (f[10] << 16);
+        if (run.script.answerEnd && !run.silent) QueueLocked(ReceiverOtaReply(0xC2, 0));
+        break;
+      default:
+        break;
+    }
+    changed.notify_all();
+  }
+
+  static std::uint32_t Le32(const Bytes& f, std::size_t at) {
+    return static_cast<std::uint32_t>(f[at]) | (static_cast<std::uint32_t>(f[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(f[at + 2]) << 16) | (static_cast<std::uint32_t>(f[at + 3]) << 24);
+  }
+
   // What the device makes of a write on its protocol collection. Frames in
   // the other style are recorded and otherwise ignored, as the firmware
   // ignores them.
@@ -425,6 +535,9 @@ struct SimulatedDevice::Core {
       if (teLinkStyle) HandleTeLinkCommand(frame[3], frame);
     } else if (receiverStyle) {
       HandleReceiverCommand(frame[4], frame);
+    } else if (kind == SimulatedKind::Family2Receiver && frame.size() >= 64 && frame[0] == 0x0D) {
+      if (frame[1] == 0xA6 && frame[2] == kM) HandleMouseOtaLocked(frame);
+      if (frame[1] == 0xBA && frame[2] >= 0xC0 && frame[2] <= 0xC2) HandleReceiverOtaLocked(frame);
     }
   }
 
@@ -452,6 +565,8 @@ struct SimulatedDevice::Core {
   bool present = true;
   int generation = 0;  // a come-back starts a new one; older handles stay dead
   int openConnections = 0;
+  OtaRun mouseOta;
+  OtaRun receiverOta;
   int reads = 0;  // on the protocol collection
   std::deque<std::vector<unsigned>> chords;
   bool typing = false;
@@ -720,6 +835,44 @@ std::vector<std::vector<std::uint8_t>> SimulatedDevice::Frames() const {
     if (write.via == DeviceWrite::Via::Write) frames.push_back(write.bytes);
   }
   return frames;
+}
+
+bool SimulatedOtaResult::EndMatchesImage() const {
+  std::uint32_t sum = 0;
+  for (std::uint8_t b : image) sum += b;
+  return ended && endCount == image.size() && endSum == sum;
+}
+
+void SimulatedDevice::ScriptMouseOta(const SimulatedOtaScript& script) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->mouseOta = Core::OtaRun{};
+  core_->mouseOta.script = script;
+}
+
+void SimulatedDevice::ScriptReceiverOta(const SimulatedOtaScript& script) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->receiverOta = Core::OtaRun{};
+  core_->receiverOta.script = script;
+}
+
+SimulatedOtaResult SimulatedDevice::MouseOta() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->mouseOta.result;
+}
+
+SimulatedOtaResult SimulatedDevice::ReceiverOta() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->receiverOta.result;
+}
+
+bool SimulatedDevice::WaitForMouseOtaEnd(std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(core_->mutex);
+  return core_->changed.wait_for(lock, timeout, [this] { return core_->mouseOta.result.ended; });
+}
+
+bool SimulatedDevice::WaitForReceiverOtaEnd(std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(core_->mutex);
+  return core_->changed.wait_for(lock, timeout, [this] { return core_->receiverOta.result.ended; });
 }
 
 void SimulatedDevice::ClearWrites() {

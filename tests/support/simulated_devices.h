@@ -95,6 +95,31 @@ struct SimulatedDeviceState {
   std::string authDataSecond;
 };
 
+// How the family-2 receiver plays the device side of a firmware upgrade, of
+// the mouse (through it) or of itself. Block numbers count the data blocks
+// received, from 0.
+struct SimulatedOtaScript {
+  int startStatus = 0;      // the start reply's status; not 0 refuses
+  int doneAtBlock = -1;     // mouse: acknowledges this block with status 1
+  int cancelAtBlock = -1;   // mouse: answers this block with the cancel request 0x74
+  int silentAtBlock = -1;   // answers nothing from this block on
+  bool answerEnd = true;    // the end frame gets the end reply (0x72, 0xC2)
+};
+
+// What the device made of one upgrade so far.
+struct SimulatedOtaResult {
+  bool started = false;                 // a start frame came
+  std::vector<int> blockIndices;        // the index of every block, in order
+  std::vector<std::uint8_t> image;      // reassembled at the blocks' positions
+  bool ended = false;                   // an end frame came
+  std::uint32_t endCount = 0;           // as the end frame gave them
+  std::uint32_t endSum = 0;
+  int endIndex = -1;                    // receiver: the end frame's index
+  int cancels = 0;                      // mouse: cancel frames received
+  // The end frame's count and sum are those of the reassembled image.
+  bool EndMatchesImage() const;
+};
+
 // One write as it reached the device.
 struct DeviceWrite {
   enum class Via { Write, OutputReport };
@@ -161,7 +186,17 @@ class SimulatedDevice {
   void ComeBack();
   bool Present() const;
 
+  // Family 2: how the next upgrades of the mouse and of the receiver go;
+  // clears what the device kept of earlier ones.
+  void ScriptMouseOta(const SimulatedOtaScript& script);
+  void ScriptReceiverOta(const SimulatedOtaScript& script);
+
   // ---- observation ---------------------------------------------------------------
+  SimulatedOtaResult MouseOta() const;
+  SimulatedOtaResult ReceiverOta() const;
+  // Waits until the upgrade's end frame came; false after timeout.
+  bool WaitForMouseOtaEnd(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  bool WaitForReceiverOtaEnd(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
   std::vector<DeviceWrite> Writes() const;
   // The bytes of the writes (not the output reports), in order.
   std::vector<std::vector<std::uint8_t>> Frames() const;

@@ -8,10 +8,15 @@
 // it. A status line shows what the program has learned of the device.
 // Ctrl+C stops it through the normal shut-down.
 //
-//   talvex_with_simulated_mouse [--say-every=SECONDS] [program options...]
+//   talvex_with_simulated_mouse [--say-every=SECONDS] [--upgrade] [program options...]
 //
 // --say-every repeats the utterance (into an emptied field) that many
 // seconds after the previous one ended; without it the tool speaks once.
+// --upgrade runs the firmware demo instead: the maker API (over TLS, its
+// test CA trusted) offers an image, the program downloads it once the device
+// is ready, and the tool starts the upgrade of the mouse and then of the
+// receiver as the settings window's buttons do, printing each progress
+// value as the window shows it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -35,6 +40,7 @@
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "device/supported_devices.h"
+#include "os/paths.h"
 #include "os/single_instance.h"
 #include "support/fake_maker_api.h"
 #include "support/foreign_app.h"
@@ -42,6 +48,7 @@
 #include "support/ima_adpcm_encoder.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/test_ca.h"
 #include "voice/speech_service.h"
 
 namespace {
@@ -65,6 +72,7 @@ constexpr auto kReadySettlePause = std::chrono::milliseconds(300);
 
 struct ToolOptions {
   int sayEverySeconds = 0;  // 0: once
+  bool upgrade = false;
 };
 
 // Takes the tool's own options out of argv; the rest go to the program.
@@ -74,6 +82,8 @@ ToolOptions TakeToolOptions(int& argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--say-every=", 12) == 0) {
       options.sayEverySeconds = std::max(0, std::atoi(argv[i] + 12));
+    } else if (std::strcmp(argv[i], "--upgrade") == 0) {
+      options.upgrade = true;
     } else {
       argv[kept++] = argv[i];
     }
@@ -263,6 +273,70 @@ void RunDemo(StopSignal& stop, const ToolOptions& options, testsupport::Simulate
   }
 }
 
+// ---- the firmware demo --------------------------------------------------------------
+
+constexpr auto kDownloadTimeout = std::chrono::seconds(30);
+constexpr auto kUpgradeTimeout = std::chrono::seconds(60);
+constexpr std::size_t kDemoImageBytes = 1000;
+constexpr const char* kDemoImagePath = "/firmware/demo.dat";
+
+// The image the fake API offers: a 12-character header, then one byte a line.
+std::string DemoImageFile() {
+  std::string text = "TVXFW1 V0001\r\n";
+  for (std::size_t i = 0; i < kDemoImageBytes; ++i) text += FormatString("%02X\r\n", static_cast<unsigned>((i * 37 + 11) & 0xFF));
+  return text;
+}
+
+// One upgrade: waits for the downloaded image, starts the upgrade as the
+// settings window's button does and prints the progress until the device
+// has the image and the file is gone.
+bool UpgradeOnce(StopSignal& stop, testsupport::SimulatedDevice& receiver, bool mouse) {
+  const char* name = mouse ? "mouse" : "receiver";
+  const std::filesystem::path image = os::ProgramFileForWriting(mouse ? "Talvex_Mouse_FM.dat" : "Talvex_Dongle_FM.dat");
+  if (!stop.WaitUntil([&] { return std::filesystem::exists(image); }, kDownloadTimeout)) {
+    if (!stop.Raised()) PrintLine(FormatString("demo: no %s image was downloaded", name));
+    return false;
+  }
+  std::error_code error;
+  PrintLine(FormatString("demo: the %s image is downloaded (%ju bytes); starting the %s upgrade", name,
+                         static_cast<std::uintmax_t>(std::filesystem::file_size(image, error)), name));
+  CAppConfig* config = CAppConfig::Instance();
+  config->m_otaProgressText.Set("");
+  receiver.ScriptMouseOta({});
+  receiver.ScriptReceiverOta({});
+  if ((mouse ? config->StartMouseOta() : config->StartReceiverOta()) <= 0) {
+    PrintLine("demo: the start frame could not be written");
+    return false;
+  }
+  std::string shown;
+  auto finished = [&] {
+    const std::string progress = config->m_otaProgressText.Get();
+    if (progress != shown && !progress.empty()) {
+      shown = progress;
+      PrintLine("update  " + progress + "%");
+    }
+    const testsupport::SimulatedOtaResult result = mouse ? receiver.MouseOta() : receiver.ReceiverOta();
+    return result.ended && !std::filesystem::exists(image);
+  };
+  if (!stop.WaitUntil(finished, kUpgradeTimeout)) {
+    if (!stop.Raised()) PrintLine(FormatString("demo: the %s upgrade did not end", name));
+    return false;
+  }
+  const testsupport::SimulatedOtaResult result = mouse ? receiver.MouseOta() : receiver.ReceiverOta();
+  PrintLine(FormatString("demo: the %s received %zu bytes in %zu blocks; end frame %s; image file deleted", name,
+                         result.image.size(), result.blockIndices.size(),
+                         result.EndMatchesImage() ? "matches" : "DOES NOT match"));
+  return true;
+}
+
+void RunUpgradeDemo(StopSignal& stop, testsupport::SimulatedDevice& receiver) {
+  if (!stop.WaitUntil(DeviceReady, std::chrono::hours(24))) return;
+  PrintLine("demo: the device is ready; the program asks the maker API for firmware");
+  if (!UpgradeOnce(stop, receiver, true)) return;
+  if (!UpgradeOnce(stop, receiver, false)) return;
+  PrintLine("demo: both upgrades are done; Ctrl+C stops the program");
+}
+
 // Every "<product code>defaultkey.json" beside the program becomes the
 // fake's model-info document of that product.
 void ServeShippedModels(testsupport::FakeMakerApi& api) {
@@ -315,12 +389,24 @@ int main(int argc, char** argv) {
     std::fputs("talvex: the local speech service could not listen on 127.0.0.1\n", stderr);
     return 1;
   }
-  // The maker's API answers the model fetch with the shipped key files.
-  testsupport::FakeMakerApi api;
+  // The maker's API answers the model fetch with the shipped key files. It
+  // speaks TLS with the test CA trusted, since the firmware request and the
+  // image download take nothing but verified HTTPS.
+  static testsupport::TestCa ca;
+  static testsupport::TempFolder caFolder;
+  static testsupport::TrustedTestCa trust(ca, caFolder / "ca.pem");
+  testsupport::FakeMakerApi api(testsupport::FakeMakerApi::Transport::kTls, &ca);
   ServeShippedModels(api);
+  if (options.upgrade) {
+    api.ServeFile(kDemoImagePath, DemoImageFile(), "application/octet-stream");
+  }
   if (!api.Start()) {
     std::fputs("talvex: the local maker API could not listen on 127.0.0.1\n", stderr);
     return 1;
+  }
+  if (options.upgrade) {
+    api.Script("/api/upgrade", testsupport::MakerApiReply::Json(R"({"status":0,"data":{"downloadUrl":")" +
+                                                                api.Url(kDemoImagePath) + R"("}})"));
   }
   // The program reads the hosts at each request; the user's own values come
   // back when the tool ends.
@@ -343,8 +429,10 @@ int main(int argc, char** argv) {
   StopSignal stop;
   std::thread status(PrintStatusEvery, std::ref(stop), std::cref(receiver));
   std::thread watcher(PrintFieldChanges, std::ref(stop), std::ref(field));
-  std::thread demo(RunDemo, std::ref(stop), std::cref(options), std::ref(receiver), std::ref(service),
-                   std::ref(field));
+  std::thread demo = options.upgrade
+                         ? std::thread(RunUpgradeDemo, std::ref(stop), std::ref(receiver))
+                         : std::thread(RunDemo, std::ref(stop), std::cref(options), std::ref(receiver),
+                                       std::ref(service), std::ref(field));
 
   const int exitCode = wWinMain(argc, argv);
 
