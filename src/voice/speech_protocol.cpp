@@ -2,11 +2,9 @@
 
 #include <json/json.h>
 
-#include <exception>
-#include <memory>
-
 #include "config/app_config.h"
 #include "config/base64_md5.h"
+#include "voice/json_payload.h"
 
 namespace {
 
@@ -58,14 +56,7 @@ std::string BuildSpeechFrame(const SpeechFrameSettings& settings, const std::str
 
 std::optional<SpeechReply> ParseSpeechReply(std::string_view payload) {
   Json::Value root;
-  try {
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(payload.data(), payload.data() + payload.size(), &root, nullptr)) return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;  // nesting beyond the reader's limit
-  }
-  if (!root.isObject()) return std::nullopt;
+  if (!ParseJsonPayload(payload, root) || !root.isObject()) return std::nullopt;
   const Json::Value& object = root;  // const lookups add no members
   SpeechReply reply;
   const Json::Value& status = object["status"];

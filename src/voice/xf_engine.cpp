@@ -33,6 +33,7 @@
 #include "os/clock.h"
 #include "os/seam.h"
 #include "os/window_system.h"
+#include "voice/json_payload.h"
 #include "voice/speech_transport.h"
 #include "voice/voice_tips.h"
 #include "voice/xf_signing.h"
@@ -397,14 +398,7 @@ bool XFEngine::SwitchLanguage(bool) { return CAppConfig::Instance()->m_asrConnec
 
 std::optional<XfReply> XfReadReply(const std::string& payload) {
   Json::Value root;
-  try {
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(payload.data(), payload.data() + payload.size(), &root, nullptr)) return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (!root.isObject()) return std::nullopt;
+  if (!ParseJsonPayload(payload, root) || !root.isObject()) return std::nullopt;
   XfReply reply;
   // A missing code reads as 0; one of another type as an error.
   const Json::Value& code = root["code"];

@@ -15,6 +15,7 @@
 #include "config/app_config.h"
 #include "os/paths.h"
 #include "os/window_system.h"
+#include "support/os_doubles.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -31,30 +32,7 @@ std::string KeyDoc(const std::string& name, const std::string& cmd, const std::s
 constexpr const char* kLanguages = R"("languages":[{"code":"ZH_CN"}],)";
 constexpr const char* kTransLanguages = R"("transLanguages":[{"code":"EN_US"}],)";
 
-// A window of the given class that records the program's messages it gets.
-class RecordingWindow {
- public:
-  explicit RecordingWindow(const wchar_t* className) {
-    os::WindowCreateParams params;
-    params.className = className;
-    params.proc = [this](os::WindowHandle, unsigned message, os::Wparam, os::Lparam) -> os::Lresult {
-      if (message >= os::WM_USER) messages_.push_back(message);
-      return 0;
-    };
-    window_ = os::CreateWindowW(params);
-  }
-  ~RecordingWindow() { os::DestroyWindow(window_); }
-
-  // Everything posted so far, handled now.
-  std::vector<unsigned> Messages() {
-    os::RunUntilIdle();
-    return messages_;
-  }
-
- private:
-  os::WindowHandle window_ = nullptr;
-  std::vector<unsigned> messages_;
-};
+using testsupport::RecordingWindow;
 
 // Everything a load may change, for "nothing changed" checks.
 struct Snapshot {

@@ -9,6 +9,7 @@
 #include "support/fake_maker_api.h"
 #include "support/installed.h"
 #include "support/local_http_server.h"
+#include "support/os_doubles.h"
 
 namespace {
 
@@ -17,14 +18,7 @@ using testsupport::FakeMakerApi;
 using testsupport::MakerApiReply;
 using Clock = std::chrono::steady_clock;
 
-class ForcedNetworkState final : public os::INetworkState {
- public:
-  explicit ForcedNetworkState(bool connected) : connected_(connected) {}
-  bool IsConnected() override { return connected_; }
-
- private:
-  bool connected_;
-};
+using testsupport::ForcedNetworkState;
 
 bool WaitForNoWorkers(std::chrono::milliseconds timeout) {
   const Clock::time_point end = Clock::now() + timeout;

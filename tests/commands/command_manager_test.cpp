@@ -16,6 +16,7 @@
 #include "support/fake_maker_api.h"
 #include "support/installed.h"
 #include "support/manual_clock.h"
+#include "support/os_doubles.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -37,28 +38,7 @@ class FixedNetworkState : public os::INetworkState {
   bool connected = true;
 };
 
-// A window of the settings window's class that counts the program's messages.
-class SettingsWindowDouble {
- public:
-  SettingsWindowDouble() {
-    os::WindowCreateParams params;
-    params.className = kSettingsWindowClass;
-    params.proc = [this](os::WindowHandle, unsigned message, os::Wparam, os::Lparam) -> os::Lresult {
-      if (message >= os::WM_USER) messages_.push_back(message);
-      return 0;
-    };
-    window_ = os::CreateWindowW(params);
-  }
-  ~SettingsWindowDouble() { os::DestroyWindow(window_); }
-  std::vector<unsigned> Messages() {
-    os::RunUntilIdle();
-    return messages_;
-  }
-
- private:
-  os::WindowHandle window_ = nullptr;
-  std::vector<unsigned> messages_;
-};
+using testsupport::RecordingWindow;
 
 class CommandManagerTest : public ::testing::Test {
  protected:
@@ -152,7 +132,7 @@ TEST_F(CommandManagerTest, DeletingAnUnknownWordKeepsTheFileAndStillReports) {
 }
 
 TEST_F(CommandManagerTest, APhraseChangesNoFileAndTellsTheSettingsWindow) {
-  SettingsWindowDouble settings;
+  RecordingWindow settings(kSettingsWindowClass);
   Save("phrase", L"Talvex", L"");
   EXPECT_EQ(Words(manager_->GetPhrases()), std::vector<std::wstring>{L"Talvex"});
   EXPECT_FALSE(std::filesystem::exists(File("SN1")));

@@ -8,6 +8,7 @@
 #include "os/network_state.h"
 #include "support/installed.h"
 #include "support/local_http_server.h"
+#include "support/os_doubles.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -78,14 +79,7 @@ TEST(ApiHostsTest, TheReachabilityProbeAsksTheConfiguredHostOnly) {
   EXPECT_TRUE(IsApiHostReachable());
 }
 
-class ForcedNetworkState final : public os::INetworkState {
- public:
-  explicit ForcedNetworkState(bool connected) : connected_(connected) {}
-  bool IsConnected() override { return connected_; }
-
- private:
-  bool connected_;
-};
+using testsupport::ForcedNetworkState;
 
 TEST(NetworkStateTest, TheSeamForcesEitherAnswer) {
   for (bool connected : {false, true}) {
