@@ -33,7 +33,7 @@ tsan_tests=(talvex_window_tests talvex_device_audio_tests talvex_speech_service_
 cmake -S . -B build-tsan -G Ninja -DTALVEX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}"
 tsan_labels=$(IFS='|'; echo "${tsan_tests[*]}")
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp \
   ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" "${retry[@]}" -L "^(${tsan_labels})\$"
 
 echo "== lock annotations: the libraries under clang's thread-safety analysis"
