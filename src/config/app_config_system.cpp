@@ -139,7 +139,9 @@ class NoSessionServices final : public ISessionServices {
 };
 
 ISessionServices& DefaultSessionServices() {
-  static NoSessionServices none;
+  // Never destroyed: a detached usage-report thread may still call it while
+  // the process exits.
+  static NoSessionServices& none = *new NoSessionServices;
   return none;
 }
 

@@ -54,8 +54,9 @@ class CountingSessionServices final : public ISessionServices {
   void PostEventLog(int, const std::string&, const std::string&) override { ++g_usageEvents; }
 };
 
-CountingFirmwareDownload g_firmwareDownload;
-CountingSessionServices g_sessionServices;
+// Never destroyed, so that a thread still running at exit finds them whole.
+CountingFirmwareDownload& g_firmwareDownload = *new CountingFirmwareDownload;
+CountingSessionServices& g_sessionServices = *new CountingSessionServices;
 
 using testsupport::SimulatedDevice;
 using testsupport::SimulatedHidBus;
