@@ -202,6 +202,18 @@ class CAppConfig {
   };
   BaiduAccount GetBaiduAccount();
   void SetBaiduAccount(const BaiduAccount& account);
+  // [partners]: the speech-token service (base address, the product id it
+  // issued) and the AI-search partner (the engine key of its row in the
+  // search-engine table, the host of its page, its certificate endpoint, the
+  // access code it issued). Empty until configured: no request is sent and
+  // the partner's row is left out of the table. The two credentials are
+  // stored protected. Read from the file on every call.
+  enum class Partner {
+    kSpeechTokenHost, kSpeechTokenProductId, kAiSearchEngine, kAiSearchHost, kAiSearchCertificateUrl,
+    kAiSearchAuthCode,
+  };
+  std::string GetPartnerSetting(Partner which);
+  void SetPartnerSetting(Partner which, const std::string& value);
   // [server]: the hosts of the maker's HTTP API, live and test ("host[:port]",
   // "http://..." or "https://..."), beside app_key; empty until configured,
   // and nothing is sent then. Read from the file on every call.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/codepage.h"
+#include "os/drives.h"
 #include "os/thread_annotations.h"
 
 namespace os {
@@ -86,11 +87,13 @@ fs::path HomeFolder() {
 }  // namespace
 
 fs::path PathFromAnsi(std::string_view text) {
-  if (const std::optional<std::wstring> wide = DecodeCp936(text)) return fs::path(Utf8WithSlashes(*wide));
-  return fs::path(RawWithSlashes(text));
+  if (const std::optional<std::wstring> wide = DecodeCp936(text)) {
+    return fs::path(ResolveMappedDrive(Utf8WithSlashes(*wide)));
+  }
+  return fs::path(ResolveMappedDrive(RawWithSlashes(text)));
 }
 
-fs::path PathFromWide(std::wstring_view text) { return fs::path(Utf8WithSlashes(text)); }
+fs::path PathFromWide(std::wstring_view text) { return fs::path(ResolveMappedDrive(Utf8WithSlashes(text))); }
 
 std::string PathToAnsi(const fs::path& path) {
   const std::string bytes = path.generic_string();

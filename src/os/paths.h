@@ -14,7 +14,8 @@
 namespace os {
 
 // Narrow (code page 936) or wide path text to a file-system path. Both
-// separators are accepted. Narrow text that is not valid code page 936 is
+// separators are accepted; a path on a mapped drive ("C:\\...", os/drives.h)
+// is resolved to the drive's folder. Narrow text that is not valid code page 936 is
 // taken as raw bytes.
 std::filesystem::path PathFromAnsi(std::string_view text);
 std::filesystem::path PathFromWide(std::wstring_view text);
