@@ -131,6 +131,25 @@ fs::path UserDataFolder() {
   return home.empty() ? fs::path() : home / ".local" / "share";
 }
 
+std::vector<fs::path> MachineDataFolders() {
+  {
+    os::MutexLock lock(g_foldersMutex);
+    if (!g_machineDataOverride.empty()) return {g_machineDataOverride};
+  }
+  std::vector<fs::path> folders;
+  const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+  std::string_view entries = dataDirs != nullptr ? dataDirs : "";
+  while (!entries.empty()) {
+    const std::size_t colon = entries.find(':');
+    const std::string_view entry = entries.substr(0, colon);
+    if (!entry.empty() && entry.front() == '/') folders.emplace_back(entry);
+    if (colon == std::string_view::npos) break;
+    entries.remove_prefix(colon + 1);
+  }
+  if (folders.empty()) folders = {"/usr/local/share", "/usr/share"};
+  return folders;
+}
+
 fs::path MachineDataFolder() {
   {
     os::MutexLock lock(g_foldersMutex);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 
@@ -39,6 +40,9 @@ std::filesystem::path UserDataFolder();
 // The machine-wide application-data folder: the first absolute entry of
 // $XDG_DATA_DIRS, else /usr/share.
 std::filesystem::path MachineDataFolder();
+// Every absolute entry of $XDG_DATA_DIRS in order (else /usr/local/share and
+// /usr/share); the machine-data test folder alone while one is set.
+std::vector<std::filesystem::path> MachineDataFolders();
 
 // ---- Files the program keeps beside itself ----------------------------------
 //

@@ -74,8 +74,10 @@ struct FileTime {
 // open, fails the header test or is malformed (the record is then left as
 // it was). Fields the link does not carry keep the record's values.
 bool ReadLinkFile(const std::string& path, LinkData& record);
-// The same over bytes in memory.
-bool ParseLink(const unsigned char* data, std::uint32_t size, LinkData& record);
+// The same over bytes in memory; on success extraDataOffset, when given,
+// receives where ExtraData begins.
+bool ParseLink(const unsigned char* data, std::uint32_t size, LinkData& record,
+               std::uint32_t* extraDataOffset = nullptr);
 // The command line the link runs; empty for a link that does not read.
 std::string GetLinkTarget(const std::string& path);
 // True when the file reads and passes the header test.

@@ -107,7 +107,7 @@ bool PassesHeaderTest(const unsigned char* data, std::uint32_t size) {
          std::memcmp(data + 4, kLinkClsid, sizeof kLinkClsid) == 0;
 }
 
-bool ParseLink(const unsigned char* data, std::uint32_t size, LinkData& record) {
+bool ParseLink(const unsigned char* data, std::uint32_t size, LinkData& record, std::uint32_t* extraDataOffset) {
   if (!PassesHeaderTest(data, size)) return false;
   LinkData read = record;
   const std::uint32_t flags = U32(data, size, kLinkFlagsOffset);
@@ -139,6 +139,7 @@ bool ParseLink(const unsigned char* data, std::uint32_t size, LinkData& record) 
     if ((flags & string.flag) != 0 && !reader.ReadString(*string.text)) return false;
   }
   record = std::move(read);
+  if (extraDataOffset != nullptr) *extraDataOffset = reader.Offset();
   return true;
 }
 
