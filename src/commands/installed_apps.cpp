@@ -102,7 +102,22 @@ std::wstring EntryName(const fs::path& file) {
   return name;
 }
 
+class EmptyInstalledAppTable final : public IInstalledAppTable {
+ public:
+  std::vector<InstalledApp> GetInstalledAppList() override { return {}; }
+};
+
+IInstalledAppTable& TheEmptyInstalledAppTable() {
+  static EmptyInstalledAppTable table;
+  return table;
+}
+
+os::Seam<IInstalledAppTable> g_installedAppTable{TheEmptyInstalledAppTable};
+
 }  // namespace
+
+IInstalledAppTable& GetInstalledAppTable() { return g_installedAppTable.Get(); }
+IInstalledAppTable* InstallInstalledAppTable(IInstalledAppTable* table) { return g_installedAppTable.Install(table); }
 
 std::wstring AnsiToWideC(const std::string& text) { return AnsiToWide(text); }
 

@@ -9,7 +9,19 @@
 #include <vector>
 
 #include "config/installed_app.h"
+#include "os/seam.h"
 #include "os/window_handle.h"
+
+// The installed-application table the voice commands read: the window
+// manager's, which start-up installs; the default is empty.
+class IInstalledAppTable {
+ public:
+  virtual ~IInstalledAppTable() = default;
+  // A copy of the table, in scan order.
+  virtual std::vector<InstalledApp> GetInstalledAppList() = 0;
+};
+IInstalledAppTable& GetInstalledAppTable();
+IInstalledAppTable* InstallInstalledAppTable(IInstalledAppTable* table);
 
 // The Start menu ("Microsoft/Windows/Start Menu/Programs" under the
 // machine-wide data folder), then the desktop entries, in scan order with
