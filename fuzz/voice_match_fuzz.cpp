@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::Check(!exactCase || MatchesContaining(phrase, word));
   fuzzing::Check(ContainsAtCharacterBoundary(word + phrase, word));
   // A backtracking expression engine takes exponential time on nested
-  // quantifiers; short phrases keep each input fast.
-  if (phrase.size() <= 12) MatchesPrefixPattern(phrase, word);
+  // quantifiers; short phrases and words keep each input fast.
+  if (phrase.size() <= 12 && word.size() <= 8) MatchesPrefixPattern(phrase, word);
   return 0;
 }

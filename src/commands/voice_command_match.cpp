@@ -38,6 +38,47 @@ bool HasRegexSpecial(std::string_view word) {
   return false;
 }
 
+bool IsQuantifier(char c) { return c == '*' || c == '+' || c == '?' || c == '{'; }
+
+// A quantifier that follows another one (other than the "?" that makes one
+// lazy) is no valid ECMAScript expression; the library's engine would accept
+// some of them and then never end matching.
+bool HasRepeatedQuantifier(std::string_view pattern) {
+  bool afterQuantifier = false;
+  bool afterLazy = false;
+  bool inClass = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\') {
+      ++i;
+      afterQuantifier = afterLazy = false;
+      continue;
+    }
+    if (inClass) {
+      inClass = c != ']';
+      continue;
+    }
+    if (c == '[') {
+      inClass = true;
+      afterQuantifier = afterLazy = false;
+      continue;
+    }
+    if (IsQuantifier(c)) {
+      if (afterQuantifier && (c != '?' || afterLazy)) return true;
+      afterLazy = afterQuantifier && c == '?';
+      afterQuantifier = true;
+      if (c == '{') {
+        const std::size_t close = pattern.find('}', i);
+        if (close == std::string_view::npos) return false;  // a literal brace; the engine decides
+        i = close;
+      }
+      continue;
+    }
+    afterQuantifier = afterLazy = false;
+  }
+  return false;
+}
+
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -77,8 +118,10 @@ bool MatchesPrefixPattern(std::string_view phrase936, std::string_view word936) 
   const std::string word = FoldAsciiCp936(word936);
   // Without special characters the pattern is the word itself.
   if (!HasRegexSpecial(word)) return StartsWith(phrase, word);
+  const std::string text = PatternOf(word);
+  if (HasRepeatedQuantifier(text)) return false;
   try {
-    const std::regex pattern(PatternOf(word), std::regex::ECMAScript);
+    const std::regex pattern(text, std::regex::ECMAScript);
     return std::regex_search(phrase, pattern, std::regex_constants::match_continuous);
   } catch (const std::exception&) {
     return false;

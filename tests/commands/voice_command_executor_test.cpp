@@ -196,6 +196,12 @@ TEST(VoiceCommandMatchTest, FoldingAndBoundaries) {
   EXPECT_FALSE(MatchesPrefixPattern("say Hello", "hello"));
   EXPECT_TRUE(MatchesPrefixPattern("\xB1\x5C" "abc", "\xB1\x5C" "a"));  // a trail "\" is part of its character
   EXPECT_FALSE(MatchesPrefixPattern(std::string(4095, 'a'), "(a|b)*c"));
+  // A quantifier on a quantifier is no expression (the engine would never
+  // end on it); a lazy one is.
+  EXPECT_FALSE(MatchesPrefixPattern("vv+w", "v.?*+"));
+  EXPECT_FALSE(MatchesPrefixPattern("aaa", "a**"));
+  EXPECT_TRUE(MatchesPrefixPattern("aab", "a+?b"));
+  EXPECT_TRUE(MatchesPrefixPattern("a{2}x", "a\\{2}"));
 }
 
 }  // namespace
