@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "config/app_config.h"
 #include "messages/window_messages.h"
 #include "os/clipboard.h"
+#include "os/ini_file.h"
 #include "os/input.h"
 #include "os/paths.h"
 #include "os/window_server.h"
@@ -288,6 +290,24 @@ TEST_F(ScrTransWndTest, TheComboOffersTheFileListAndSelectsTheStoredTarget) {
   config_->SetScreenTargetLan("XX_YY");
   window_->ShowResult(nullptr, 0, 0, CDuiString(L""));
   EXPECT_EQ(Combo().GetCurSel(), 1);
+}
+
+TEST_F(ScrTransWndTest, TheShippedLanguageListReadsWhole) {
+  std::filesystem::copy_file(TALVEX_LANGUAGES_INI, folders_.program() / "languages.ini",
+                             std::filesystem::copy_options::overwrite_existing);
+  os::SendMessageW(hwnd_, UM_LANGUAGES_CHANGED, 0, 0);
+  CComboUI& combo = Combo();
+  ASSERT_EQ(combo.GetCount(), 17);
+  for (int i = 0; i < combo.GetCount(); ++i) {
+    const std::wstring text = combo.GetItemAt(i)->GetText().str();
+    EXPECT_FALSE(text.empty()) << i;
+    EXPECT_EQ(text.find(L'?'), std::wstring::npos) << i;
+  }
+  EXPECT_EQ(combo.GetItemAt(1)->GetName().str(), L"ZH_TW");
+  EXPECT_EQ(combo.GetItemAt(1)->GetText().str(), L"繁體中文");
+  // The search window's list offers the same languages.
+  const std::string path = config_->GetLanguagesIniPath();
+  EXPECT_EQ(os::IniReadSection(path, "get_translate_lans", 2048), os::IniReadSection(path, "translate_lans", 2048));
 }
 
 TEST_F(ScrTransWndTest, PickingALanguageStoresItAndTranslatesOnlyAText) {
