@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -21,11 +22,15 @@
 #include "os/paths.h"
 #include "os/window_server.h"
 #include "os/window_system.h"
+#include "support/fake_maker_api.h"
 #include "support/installed.h"
+#include "support/local_http_server.h"
+#include "support/test_ca.h"
 #include "support/temp_folder.h"
 #include "uilib/combo_ui.h"
 #include "uilib/edit_ui.h"
 #include "uilib/paint_manager.h"
+#include "translate/translation_workers.h"
 
 namespace {
 
@@ -382,6 +387,63 @@ TEST_F(ScrTransWndTest, AResultFromTheWorkerIsShownWithoutResizing) {
   const os::Rect after = os::GetWindowRect(hwnd_);
   EXPECT_EQ(after.Width(), before.Width());
   EXPECT_EQ(after.Height(), before.Height());
+}
+
+
+// With the real engine against the fake maker API over TLS: the window goes
+// while its translation is still on the network, or while the worker waits
+// in the send of its result. Its destruction waits for neither, and nothing
+// reaches the deleted window (the sanitizer builds watch).
+TEST(ScrTransWndLifeTest, ClosingTheWindowMidTranslationNeitherWaitsNorDelivers) {
+  using namespace std::chrono_literals;
+  using Clock = std::chrono::steady_clock;
+  testsupport::ScopedProgramFolders& folders = Folders();
+  testsupport::ClearProxyEnvironment();
+  testsupport::TestCa ca;
+  testsupport::TrustedTestCa trust(ca, folders.program() / "ca.pem");
+  testsupport::FakeMakerApi api(testsupport::FakeMakerApi::Transport::kTls, &ca);
+  ASSERT_TRUE(api.Start());
+  CAppConfig* config = CAppConfig::Instance();
+  config->m_lives.Set("0");
+  config->SetApiTestHost(api.Host());
+  CPaintManagerUI::SetResourcePath(os::PathToWide(TALVEX_TEST_SKIN_DIR).c_str());
+
+  const struct Case {
+    const char* name;
+    std::chrono::milliseconds replyDelay;  // the reply's, at the fake
+    std::chrono::milliseconds closeAfter;  // after the request arrived
+  } cases[] = {
+      {"mid-transfer", 1500ms, 0ms},
+      {"mid-delivery", 0ms, 300ms},  // the worker waits in its send: this thread pumps nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::MakerApiReply reply = testsupport::MakerApiReply::Json(R"({"data":{"transText":"late"}})");
+    reply.delay = c.replyDelay;
+    api.Script("/api/translate", reply);
+    const std::size_t before = api.Requests("/api/translate").size();
+    auto* window = new CScrTransWnd;
+    ASSERT_NE(window->Create(nullptr, L"scrtranswnd", kStyle, os::WS_EX_TOOLWINDOW), nullptr);
+    const HWND hwnd = window->GetHWND();
+    window->SetKind(CScrTransWnd::kKindResult);
+    window->ShowResult(nullptr, 0, 0, CDuiString(L"Hallo"));
+    ASSERT_TRUE(api.WaitForRequests("/api/translate", before + 1, 5s));
+    std::this_thread::sleep_for(c.closeAfter);
+
+    const Clock::time_point start = Clock::now();
+    os::DestroyWindow(hwnd);  // the window deletes itself
+    EXPECT_LT(Clock::now() - start, 500ms);
+    EXPECT_FALSE(os::IsWindow(hwnd));
+    const Clock::time_point end = Clock::now() + 10s;
+    while (translation::RunningWorkers() != 0 && Clock::now() < end) {
+      os::RunUntilIdle();
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(translation::RunningWorkers(), 0);
+  }
+  config->SetApiTestHost("");
+  os::testing::ResetWindowSystem();
+  CPaintManagerUI::Term();
 }
 
 }  // namespace
