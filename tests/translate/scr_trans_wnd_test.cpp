@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "messages/window_messages.h"
 #include "os/clipboard.h"
@@ -389,6 +390,35 @@ TEST_F(ScrTransWndTest, AResultFromTheWorkerIsShownWithoutResizing) {
   EXPECT_EQ(after.Height(), before.Height());
 }
 
+
+// The last of the window's tests: the model keeps its list for the rest of
+// the program (a server reply without one leaves it).
+TEST_F(ScrTransWndTest, TheModelsListComesFirstWithNamesInTheUiLanguage) {
+  // The model posts UM_LANGUAGES_CHANGED to the window (found by its class)
+  // once it has the list.
+  auto load = [](const std::string& list) {
+    const std::string doc = R"({"status":0,"data":{"name":"m","transLanguages":)" + list + R"(,"keyInfos":[]}})";
+    ASSERT_TRUE(CModelConfig::Instance()->LoadDocument(doc, "50"));
+    os::RunUntilIdle();
+  };
+  load(R"([{"code":"DE_DE","name":"cn","nameTw":"tw","nameEn":"en","nameJp":"jp","nameVi_vn":"vi",)"
+       R"("nameId_id":"id","nameKo_kr":"ko","nameTr_tr":"tr","nameRu_ru":"ru"},{"code":"FR_FR","name":"fr"}])");
+  const struct Case {
+    const char* uiLanguage;
+    const wchar_t* shown;
+  } cases[] = {
+      {"ZH_CN", L"cn"}, {"ZH_TW", L"tw"}, {"EN_US", L"en"}, {"JA_JP", L"jp"}, {"VI_VN", L"vi"},
+      {"ID_ID", L"id"}, {"KO_KR", L"ko"}, {"TR_TR", L"tr"}, {"RU_RU", L"cn"}, {"", L"cn"},
+  };
+  for (const Case& c : cases) {
+    config_->SetDisplayLanguage(c.uiLanguage);
+    os::SendMessageW(hwnd_, UM_LANGUAGES_CHANGED, 0, 0);
+    ASSERT_EQ(Combo().GetCount(), 2) << c.uiLanguage;
+    EXPECT_EQ(Combo().GetItemAt(0)->GetName().str(), L"DE_DE");
+    EXPECT_EQ(Combo().GetItemAt(0)->GetText().str(), c.shown) << c.uiLanguage;
+  }
+  config_->SetDisplayLanguage("");
+}
 
 // With the real engine against the fake maker API over TLS: the window goes
 // while its translation is still on the network, or while the worker waits
