@@ -663,6 +663,12 @@ TEST_F(MainWindowEventsTest, ARecognisedTextIsShownAndTranslatedInTheScreenTrans
   Start();
   CScrTransWnd* window = CWindowManager::GetInstance()->GetScrTransWnd();
   ASSERT_NE(window, nullptr);
+  // Created hidden as the window table says; other parts find it by class.
+  const HWND scrTrans = window->GetHWND();
+  EXPECT_EQ(os::FindWindowW(L"ScrTransWnd", nullptr), scrTrans);
+  EXPECT_EQ(os::GetWindowTextW(scrTrans), L"scrtranswnd");
+  EXPECT_EQ(os::GetWindowExStyle(scrTrans), os::WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(os::IsWindowVisible(scrTrans));
   auto text = [window](const wchar_t* name) { return window->GetPaintManager().FindControl(name)->GetText().str(); };
 
   const std::wstring recognised = L"你好，世界";
@@ -683,6 +689,12 @@ TEST_F(MainWindowEventsTest, ARecognisedTextIsShownAndTranslatedInTheScreenTrans
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].body, "appkey=K&from=auto&to=EN_US&text=%E4%BD%A0%E5%A5%BD%EF%BC%8C%E4%B8%96%E7%95%8C");
+
+  // The next capture hides and resets it.
+  CWindowManager::GetInstance()->HideScrTransWnd();
+  EXPECT_FALSE(os::IsWindowVisible(scrTrans));
+  EXPECT_EQ(window->GetKind(), CScrTransWnd::kKindIdle);
+  EXPECT_EQ(text(L"trans_result"), L"");
   config->SetApiTestHost("");
 }
 
