@@ -21,6 +21,7 @@
 #include "messages/window_messages.h"
 #include "os/single_instance.h"
 #include "os/window_system.h"
+#include "program_road.h"
 #include "support/fake_speech_service.h"
 #include "support/foreign_app.h"
 #include "support/program_run.h"
@@ -35,26 +36,11 @@ using namespace std::chrono_literals;
 using testsupport::FakeSpeechStep;
 using testsupport::SimulatedDevice;
 
-constexpr auto kWait = 10s;
-constexpr std::uint8_t kForegroundCommand = 0x67;
+using road::kWait;
+using road::WaitUntil;
+
 constexpr std::uint8_t kSearchKeyHeldCode = 0x31;
 constexpr std::uint8_t kSearchKeyLetGoCode = 0x32;
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWait) {
-  return testsupport::WaitUntil(done, limit, 5ms);
-}
-
-bool WasSent(const SimulatedDevice& device, std::uint8_t command) {
-  for (const std::vector<std::uint8_t>& frame : device.Frames()) {
-    if (frame.size() > 4 && frame[0] == 0x0D && frame[1] == 0xA5 && frame[4] == command) return true;
-  }
-  return false;
-}
-
-testsupport::SimulatedHidBus& Bus() {
-  static testsupport::SimulatedHidBus* const bus = new testsupport::SimulatedHidBus();
-  return *bus;
-}
 
 CustomCommand User(const std::wstring& word, const std::wstring& target, const std::wstring& kind) {
   CustomCommand command;
@@ -74,7 +60,7 @@ class VoiceCommandRoadTest : public ::testing::Test {
                                 "[display_language]\r\ndlanguage=ZH_CN\r\n"
                                 "[speech_service]\r\ntest_host=" +
                                     fake_.Host() + "\r\n");
-    Bus();
+    road::Bus();
     CMainWnd::SetDeviceMonitorEnabled(false);
   }
   void TearDown() override {
@@ -83,35 +69,10 @@ class VoiceCommandRoadTest : public ::testing::Test {
   }
 
   void RunProgram(const std::function<void()>& scenario) {
-    std::thread driver([&] {
-      if (WaitUntil([] { return FindMainWindow() != nullptr && FindSettingsWindow() != nullptr; })) {
-        scenario();
-      } else {
-        ADD_FAILURE() << "the main window did not come up";
-      }
-      WsAsrDisconnect();
+    road::RunProgram(scenario, [] {
+      WsAsrDisconnect();  // what a failed scenario left open
       EXPECT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
-      RequestShutdown();
     });
-    char name[] = "talvex";
-    char* argv[] = {name, nullptr};
-    const int exitCode = wWinMain(1, argv);
-    driver.join();
-    EXPECT_EQ(exitCode, 0);
-  }
-
-  SimulatedDevice& PlugIn() {
-    SimulatedDevice& device = Bus().AddFamily2Receiver();
-    device.Vanish();
-    device.Configure([](testsupport::SimulatedDeviceState& s) { s.mouseType = 50; });
-    device.ComeBack();
-    const auto receiverOpen = [] { return CAppConfig::Instance()->m_hidReceiver.IsOpen(); };
-    EXPECT_TRUE(WaitUntil([&] { return receiverOpen() || !IsReceiverReaderRunning(); }));
-    if (!receiverOpen()) os::PostMessageW(FindMainWindow(), os::WM_DEVICECHANGE, 0, 0);
-    EXPECT_TRUE(WaitUntil(
-        [&] { return CModelConfig::Instance()->HasKeys() && WasSent(device, kForegroundCommand); }, 30s));
-    EXPECT_TRUE(os::WaitForThreadToHandlePosts(os::GetWindowThread(FindMainWindow()), kWait));
-    return device;
   }
 
   // One voice-command session whose final text is the phrase; returns once
@@ -139,7 +100,7 @@ class VoiceCommandRoadTest : public ::testing::Test {
 TEST_F(VoiceCommandRoadTest, ASpokenCommandPastesOpensOrSearches) {
   RunProgram([this] {
     testsupport::RecordingShellBackend shell;
-    SimulatedDevice& device = PlugIn();
+    SimulatedDevice& device = road::PlugInFamily2Receiver();
     ASSERT_EQ(CModelConfig::Instance()->GetKeyAction(L"search_key", L"lk"), L"Action_VS");
     CCommandManager::Instance()->SetCustomCommands(
         {User(L"签名", L"此致敬礼", L"text"), User(L"邮箱", L"https://mail.example/", L"website")});
