@@ -190,6 +190,7 @@ class CModelConfig {
   std::optional<std::string> FetchAndSaveModelInfo(const std::string& productCode, const std::string& languageCode,
                                                    const std::wstring& serial);
   void CommitPictures(const std::vector<ModelPicture>& pictures, const std::string& productCode);
+  int ProductId();
   enum class LanguageList { kRecognition, kTranslation };
   void FetchLanguageList(LanguageList list);
   // Marks the assignment in the product tree; the matched command's ids, or

@@ -31,6 +31,11 @@ std::string Decimal(int value) { return std::to_string(value); }
 
 }  // namespace
 
+int CModelConfig::ProductId() {
+  os::MutexLock lock(m_mutex);
+  return m_product.id;
+}
+
 std::optional<KeyCommand> CModelConfig::MarkAssigned(const std::wstring& key, const std::wstring& kind,
                                                      const std::wstring& cmd, const std::wstring& attr0) {
   os::MutexLock lock(m_mutex);
@@ -68,7 +73,7 @@ bool CModelConfig::AddCustomerKey(const std::wstring& path, const std::wstring& 
   const std::wstring serial = config->GetSn();
   RequestFields body;
   body.Add("opId", matched ? Decimal(matched->opId) : "")
-      .Add("userModelId", Decimal(GetProduct().id))
+      .Add("userModelId", Decimal(ProductId()))
       .Add("cmdId", matched ? Decimal(matched->cmdId) : "")
       .Add("keyId", matched ? Decimal(matched->keyId) : "")
       .Add("sno", WideToAnsi(serial));
@@ -105,7 +110,7 @@ bool CModelConfig::AddCustomerKey(const std::wstring& path, const std::wstring& 
 bool CModelConfig::ResetCustomerKeysAsync() {
   CAppConfig* config = CAppConfig::Instance();
   RequestFields body;
-  body.Add("sno", WideToAnsi(config->GetSn())).Add("userModelId", Decimal(GetProduct().id));
+  body.Add("sno", WideToAnsi(config->GetSn())).Add("userModelId", Decimal(ProductId()));
   PostFormDetached(MakerApiUrl("/api/resetCustomerKey?"), body.Text());
 
   config->SetMouseDpi(std::string(kDefaultDpiLevel));
