@@ -97,7 +97,10 @@ bool CModelConfig::AddCustomerKey(const std::wstring& path, const std::wstring& 
   const std::wstring file = os::PathToWide(ModelFolder() / os::PathFromWide(fileName));
   const auto write = [&](const std::wstring& section) {
     os::IniWriteString(file, section, L"cmdType", cmd);
-    os::IniWriteString(file, section, L"cmdValue", attr0);
+    // A value the file cannot hold (a stored text of several lines) is
+    // refused; the section then holds no value rather than the old one
+    // beside the new command.
+    if (!os::IniWriteString(file, section, L"cmdValue", attr0)) os::IniWriteString(file, section, L"cmdValue", L"");
   };
   write(path);
   if (bar != std::wstring::npos) {

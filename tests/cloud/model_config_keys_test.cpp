@@ -164,6 +164,16 @@ TEST_F(KeyAssignmentTest, AnAssignmentMarksTheTreeAndReachesServerMapAndMouseIni
   }
 }
 
+TEST_F(KeyAssignmentTest, AParameterTheIniCannotHoldLeavesNoOldValueBesideTheNewCommand) {
+  CModelConfig::Instance()->AddCustomerKey(L"voice_key|sk", L"Action_OW", L"https://old.test/");
+  CModelConfig::Instance()->AddCustomerKey(L"voice_key|sk", L"Action_ST", L"first line\r\nsecond line");
+  EXPECT_EQ(MouseIni("voice_key|sk", "cmdType"), L"Action_ST");
+  EXPECT_EQ(MouseIni("voice_key|sk", "cmdValue"), L"");
+  // The binding keeps the whole text.
+  EXPECT_EQ(CModelConfig::Instance()->GetCommandBindings().at(L"voice_key|sk").attr0, L"first line\r\nsecond line");
+  ASSERT_TRUE(api_.WaitForRequests(kAdd, 2, kWait));
+}
+
 TEST_F(KeyAssignmentTest, ALongerPathIsRecordedUnderItselfAndItsTwoParts) {
   CModelConfig::Instance()->AddCustomerKey(L"voice_key|lk|Action_OW", L"Action_OW", L"https://a.test/");
   EXPECT_EQ(Flags(L"lk"), (std::vector<std::pair<int, std::wstring>>{{1, L"https://a.test/"}}));
