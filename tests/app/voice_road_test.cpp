@@ -523,11 +523,21 @@ class ChatRoadTest : public VoiceRoadTest {
     });
   }
 
-  bool PageGot(const testsupport::PageCall& call) {
-    return WaitUntil([&] {
-      const auto calls = page_.Calls();
-      return std::find(calls.begin(), calls.end(), call) != calls.end();
-    });
+  // Waits for the page to receive the call; on failure says what it got.
+  ::testing::AssertionResult PageGot(const testsupport::PageCall& call) {
+    if (WaitUntil([&] {
+          const auto calls = page_.Calls();
+          return std::find(calls.begin(), calls.end(), call) != calls.end();
+        })) {
+      return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    for (const auto& got : page_.Calls()) {
+      failure << got.function << "(";
+      for (const auto& argument : got.arguments) failure << WideStringToUtf8(argument) << ", ";
+      failure << ") ";
+    }
+    return failure;
   }
 
   testsupport::DuktapePage page_;
@@ -551,8 +561,12 @@ TEST_F(ChatRoadTest, SpeechInTheAiChatModeReachesTheChatPageUnchanged) {
     device.PressKey(testsupport::kVoiceKeyLetGoCode);
     device.EndAudio();
     ASSERT_TRUE(fake_.WaitForEndFrame(0, kWait)) << "no last frame";
+    // The sentence end goes into the box with its blank; the session's last
+    // result is put in and sent.
     fake_.Play(0, FakeSpeechStep().Reply(200, "FIN", "你好'世界\\。"));
-    EXPECT_TRUE(PageGot({"handlInputValue", {L"你好'世界\\。", L"2"}})) << "the final result was not sent";
+    EXPECT_TRUE(PageGot({"handlInputValue", {L"你好'世界\\。 ", L"1"}}));
+    fake_.Play(0, FakeSpeechStep().Reply(200, "LAST", "\"再见\"\n"));
+    EXPECT_TRUE(PageGot({"handlInputValue", {L"\"再见\"\n", L"2"}})) << "the text was not sent";
     EXPECT_TRUE(os::IsWindowVisible(os::FindWindowW(L"ChatCefWnd", L"NorbrookChat")));
     EXPECT_EQ(page_.Failures(), 0);
   });
