@@ -10,24 +10,6 @@
 #include "os/codepage.h"
 #include "support/fake_chat_page.h"
 
-namespace {
-
-std::u16string Units(const std::wstring& text) {
-  std::u16string units;
-  for (const wchar_t c : text) {
-    const auto value = static_cast<std::uint32_t>(c);
-    if (value > 0xFFFF) {
-      units += static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
-      units += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
-    } else {
-      units += static_cast<char16_t>(value);
-    }
-  }
-  return units;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::Input input(data, size);
   const bool send = (input.Byte() & 1) != 0;
@@ -45,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto calls = page.Calls();
   fuzzing::Check(calls.size() == 1 && calls[0].arguments.size() == 2);
   const std::wstring& received = mouseType == "209" ? calls[0].arguments[1] : calls[0].arguments[0];
-  fuzzing::Check(Units(received) == Units(text));
+  fuzzing::Check(testsupport::Utf16Units(received) == testsupport::Utf16Units(text));
   return 0;
 }

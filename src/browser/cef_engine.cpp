@@ -120,14 +120,14 @@ CefRefPtr<CefRenderProcessHandler> RenderHandler() {
 class RecordingFrame final : public CefFrame {
  public:
   RecordingFrame(RecordingBrowser* browser, std::int64_t id, std::string name, bool main)
-      : browser_(browser), id_(id) {
+      : browser_(browser), id_(id), name_(std::move(name)), main_(main) {
     record_.id = id;
-    record_.name = std::move(name);
+    record_.name = name_;
     record_.main = main;
   }
 
-  bool IsMain() const override { return record_.main; }
-  CefString GetName() const override { return CefString(record_.name); }
+  bool IsMain() const override { return main_; }
+  CefString GetName() const override { return CefString(name_); }
   CefString GetURL() const override {
     os::MutexLock lock(E().mutex);
     return CefString(url_);
@@ -156,6 +156,8 @@ class RecordingFrame final : public CefFrame {
 
   RecordingBrowser* browser_;  // kept by the engine until it stops
   const std::int64_t id_;
+  const std::string name_;
+  const bool main_;
   std::string url_ GUARDED_BY(E().mutex);
   FrameRecord record_ GUARDED_BY(E().mutex);
   IMPLEMENT_REFCOUNTING(RecordingFrame);

@@ -141,7 +141,9 @@ TEST_F(BrowserHostTest, ALoadErrorShowsTheErrorPageUnlessTheNavigationWasAborted
     Settle();
     const auto urls = MainRecord().urls;
     ASSERT_EQ(urls.size(), before + (c.errorPage ? 1 : 0));
-    if (c.errorPage) EXPECT_EQ(urls.back(), errorPage);
+    if (c.errorPage) {
+      EXPECT_EQ(urls.back(), errorPage);
+    }
   }
 }
 

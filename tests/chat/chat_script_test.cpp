@@ -16,25 +16,11 @@ using chat::BuildChatScript;
 using chat::ChatScript;
 using testsupport::PageCall;
 
-// A text as the script engine's strings hold it: UTF-16 units, so a lone
-// high and low surrogate side by side are the character they make.
-std::u16string Units(const std::wstring& text) {
-  std::u16string units;
-  for (const wchar_t c : text) {
-    const auto value = static_cast<std::uint32_t>(c);
-    if (value > 0xFFFF) {
-      units += static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
-      units += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
-    } else {
-      units += static_cast<char16_t>(value);
-    }
-  }
-  return units;
-}
+using testsupport::Utf16Units;
 
 PageCall InUnits(PageCall call) {
   for (std::wstring& argument : call.arguments) {
-    const std::u16string units = Units(argument);
+    const std::u16string units = Utf16Units(argument);
     argument.assign(units.begin(), units.end());
   }
   return call;
@@ -121,7 +107,7 @@ TEST(ChatScriptTest, RandomTextReachesThePageFunctionExactly) {
     const PageCall call = RunInPage(i % 2 == 0 ? ChatScript::Send : ChatScript::Input, i % 3 == 0 ? "209" : "50", text);
     ASSERT_EQ(call.arguments.size(), 2u) << call.function;
     const std::wstring& received = call.function == "externalFunc" ? call.arguments[1] : call.arguments[0];
-    ASSERT_EQ(Units(received), Units(text)) << "case " << i;
+    ASSERT_EQ(Utf16Units(received), Utf16Units(text)) << "case " << i;
   }
 }
 

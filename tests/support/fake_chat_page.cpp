@@ -69,6 +69,20 @@ int DuktapePage::Report(duk_hthread* context) {
   return 0;
 }
 
+std::u16string Utf16Units(const std::wstring& text) {
+  std::u16string units;
+  for (const wchar_t c : text) {
+    const auto value = static_cast<std::uint32_t>(c);
+    if (value > 0xFFFF) {
+      units += static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(value);
+    }
+  }
+  return units;
+}
+
 std::wstring DecodeDuktapeText(const std::string& bytes) {
   std::wstring out;
   for (std::size_t i = 0; i < bytes.size();) {

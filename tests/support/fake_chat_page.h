@@ -47,4 +47,8 @@ class DuktapePage {
 // past U+FFFF) as wide text, a surrogate as its own value.
 std::wstring DecodeDuktapeText(const std::string& bytes);
 
+// A text as a script engine's strings hold it: UTF-16 units, so a lone high
+// and low surrogate side by side are the character they make.
+std::u16string Utf16Units(const std::wstring& text);
+
 }  // namespace testsupport
