@@ -153,6 +153,7 @@ void CChatCefWnd::InputText(const std::wstring& text, bool maximize) {
 
 void CChatCefWnd::SendText(const std::wstring& text, bool maximize) {
   os::SetWindowPos(m_hWnd, os::HWND_TOP, 0, 0, 0, 0, os::SWP_NOSIZE | os::SWP_NOMOVE | os::SWP_SHOWWINDOW);
+  os::SetForegroundWindow(m_hWnd);  // what that call does without SWP_NOACTIVATE
   if (maximize && text.empty() && !os::IsZoomed(m_hWnd)) SendMessage(os::WM_SYSCOMMAND, os::SC_MAXIMIZE, 0);
   if (text.empty()) return;
   if (auto* tab = static_cast<COptionUI*>(m_pm.FindControl(L"cef_tabbtn_aigc"))) tab->Selected(true, true);

@@ -149,6 +149,7 @@ TEST_F(ChatWndTest, ASendSwitchesToTheChatTabRunsTheSendScriptAndDoesNotMaximise
   EXPECT_EQ(window.GetCurTab(), 0);
   EXPECT_FALSE(os::IsZoomed(window.GetHWND()));
   EXPECT_TRUE(os::IsWindowVisible(window.GetHWND()));
+  EXPECT_EQ(os::GetForegroundWindow(), window.GetHWND());
   EXPECT_EQ(Find(L"chat_edit")->GetText(), CDuiString(L""));
   window.InputText(L"part", false);
   Settle();
