@@ -37,13 +37,14 @@ class ChatWndTest : public chattest::EngineTest {
   }
 
   void TearDown() override {
-    if (window_ != nullptr && os::IsWindow(window_->GetHWND())) os::DestroyWindow(window_->GetHWND());
+    if (os::IsWindow(hwnd_)) os::DestroyWindow(hwnd_);
     EngineTest::TearDown();
   }
 
   CChatCefWnd& Create() {
     window_ = new CChatCefWnd();
-    EXPECT_NE(window_->Create(nullptr, L"NorbrookChat", kChatStyle, 0x10), nullptr);
+    hwnd_ = window_->Create(nullptr, L"NorbrookChat", kChatStyle, 0x10);
+    EXPECT_NE(hwnd_, nullptr);
     Settle();
     return *window_;
   }
@@ -71,6 +72,7 @@ class ChatWndTest : public chattest::EngineTest {
   testsupport::ForcedNetworkState online_{true};
   testsupport::Installed<os::INetworkState> network_{os::InstallNetworkState, &online_};
   CChatCefWnd* window_ = nullptr;  // deletes itself with its window
+  os::WindowHandle hwnd_ = nullptr;  // its window, which a test may have destroyed
 };
 
 TEST_F(ChatWndTest, CreationLoadsTheFirstPagesHiddenAndShowsTheChatTab) {
