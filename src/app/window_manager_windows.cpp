@@ -15,6 +15,7 @@
 #include "os/clock.h"
 #include "os/input.h"
 #include "os/window_system.h"
+#include "translate/scr_trans_wnd.h"
 
 namespace {
 
@@ -52,12 +53,12 @@ void CloseWindow(CWindowWnd* window) {
 
 void CWindowManager::CreateAllWindows(os::WindowHandle mainWindow) {
   m_hwndMain = mainWindow;
-  // In the table's order; the search (3), screen-translation (5), tip (11)
-  // and message-bar (12) windows come with their subsystems and stay null
-  // until then.
+  // In the table's order; the search (3), tip (11) and message-bar (12)
+  // windows come with their subsystems and stay null until then.
   m_chatCefWnd = CreateHidden<CChatCefWnd>(L"NorbrookChat", kChatStyle, kChatExStyle);
   m_iconWnd = CreateHidden<CIconWnd>(L"iconwnd", kPointerStyle, kToolExStyle);
   m_transWnd = CreateHidden<CTransWnd>(L"transwnd", kPopupStyle, kToolExStyle);
+  m_scrTransWnd = CreateHidden<CScrTransWnd>(L"scrtranswnd", kPopupStyle, kToolExStyle);
   m_penWnd = CreateHidden<CPenWnd>(L"penwnd", kPointerStyle, kToolExStyle);
   m_lpWnd = CreateHidden<CLPWnd>(L"lpwnd", kPointerStyle, kToolExStyle);
   CreateDrawingOverlay();
@@ -80,6 +81,7 @@ void CWindowManager::CloseAllWindows() {
   CloseWindow(m_chatCefWnd);
   CloseWindow(m_iconWnd);
   CloseWindow(m_transWnd);
+  CloseWindow(m_scrTransWnd);
   CloseWindow(m_penWnd);
   CloseWindow(m_lpWnd);
   CloseWindow(m_huabiWnd);
@@ -89,6 +91,7 @@ void CWindowManager::CloseAllWindows() {
   m_chatCefWnd = nullptr;
   m_iconWnd = nullptr;
   m_transWnd = nullptr;
+  m_scrTransWnd = nullptr;
   m_desktopWnd = nullptr;
   m_penWnd = nullptr;
   m_lpWnd = nullptr;
@@ -269,11 +272,22 @@ void CWindowManager::NavigateChatTab(bool force) {
   if (m_chatCefWnd != nullptr) m_chatCefWnd->NavigateTab(force);
 }
 
+// ---- the screen-translation window -------------------------------------------
+
+void CWindowManager::ShowScrTransResult(os::WindowHandle window, int x, int y, const CDuiString& text) {
+  if (m_scrTransWnd != nullptr) m_scrTransWnd->ShowResult(window, x, y, text);
+}
+
+void CWindowManager::HideScrTransWnd() {
+  if (m_scrTransWnd != nullptr) m_scrTransWnd->HideAndReset();
+}
+
+void CWindowManager::SetScrTransMode(int mode) {
+  if (m_scrTransWnd != nullptr) m_scrTransWnd->SetKind(mode);
+}
+
 // ---- forwarders to windows still to come ---------------------------------------
 
-void CWindowManager::ShowScrTransResult(os::WindowHandle, int, int, const CDuiString&) {}
-void CWindowManager::HideScrTransWnd() {}
-void CWindowManager::SetScrTransMode(int) {}
 void CWindowManager::ShowSearchWnd(os::WindowHandle, int, int, const CDuiString&) {}
 void CWindowManager::HideSearchWnd() {}
 void CWindowManager::SetSearchPlayState(const std::string&) {}
