@@ -63,6 +63,13 @@ class CRenderEngine {
   // blended with fade (0-255). False when there is nothing to draw.
   static bool DrawBitmap(HDC hDC, const CArgbBitmap& image, const CDuiRect& dest, const CDuiRect& source,
                          std::uint8_t fade = 255);
+  // The nine-grid draw: the source is cut by corner (left, top, right,
+  // bottom widths in image pixels) into nine cells and dest by destCorner;
+  // corner cells keep their size, edge cells stretch along their edge, the
+  // centre both ways. With hole the centre cell is left out. Each cell is
+  // drawn as DrawBitmap draws; false when nothing was drawn.
+  static bool DrawNineGrid(HDC hDC, const CArgbBitmap& image, const CDuiRect& dest, const CDuiRect& source,
+                           const CDuiRect& corner, const CDuiRect& destCorner, bool hole, std::uint8_t fade = 255);
   // Stretches the source rectangle of image over dest, copying each sampled
   // pixel (no blending). Source pixels beyond the image count as transparent
   // and leave the destination alone, so a source rectangle reaching past an
