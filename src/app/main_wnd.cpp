@@ -25,6 +25,7 @@
 #include "os/clock.h"
 #include "os/codepage.h"
 #include "os/dialogs.h"
+#include "translate/scr_capture_wnd.h"
 #include "translate/word_capture.h"
 #include "ui/set_wnd.h"
 #include "uilib/list_ui.h"

@@ -13,6 +13,7 @@
 #include "device/device_audio.h"
 #include "device/device_timers.h"
 #include "device/presence_scan.h"
+#include "translate/scr_capture_wnd.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_service.h"
 #include "voice/voice_tips.h"
@@ -54,8 +55,13 @@ class ProgramDeviceAudioSink final : public IDeviceAudioSink {
 // The window manager's operations that the voice tips, the key actions,
 // the dictation engine and the device-ready path reach.
 class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IChatPageReloader,
-                             public IGeneralMessage {
+                             public IGeneralMessage, public IScrCaptureNeighbours {
  public:
+  void HideScrTransWnd() override { CWindowManager::GetInstance()->HideScrTransWnd(); }
+  void SetScrTransMode(int mode) override { CWindowManager::GetInstance()->SetScrTransMode(mode); }
+  void ShowScrTransResult(os::WindowHandle window, int x, int y, const CDuiString& text) override {
+    CWindowManager::GetInstance()->ShowScrTransResult(window, x, y, text);
+  }
   void ReloadChatPage() override { CWindowManager::GetInstance()->ReloadChatPage(); }
   void ShowGeneralMessage(const std::wstring& text, int elapseMs) override {
     CWindowManager::GetInstance()->ShowGeneralMessage(text, elapseMs);
@@ -83,4 +89,5 @@ void InstallProgramSeams() {
   InstallFeatureWindows(&windows);
   InstallChatPageReloader(&windows);
   InstallGeneralMessage(&windows);
+  InstallScrCaptureNeighbours(&windows);
 }
