@@ -612,7 +612,8 @@ int CMainWnd::OnWordCaptured(std::uint32_t packedPoint, std::uint32_t value) {
   if (capture.GetHighlightText2(packedPoint & 0xFFFFu, packedPoint >> 16, &text) == 0) return 0;
   const std::wstring copied = text != nullptr ? os::FromUtf16(std::u16string_view(text)) : std::wstring();
   if (capture.FreeString != nullptr) capture.FreeString(&text);
-  const auto focusWindow = reinterpret_cast<os::WindowHandle>(static_cast<std::uintptr_t>(value));
+  // The library carries the window as 32 bits: its id, not a truncated handle.
+  const os::WindowHandle focusWindow = os::WindowFromId(value);
   CWindowManager::GetInstance()->ShowSearchIcon(focusWindow, static_cast<int>(cursor.x),
                                                 static_cast<int>(cursor.y), copied);
   return 0;

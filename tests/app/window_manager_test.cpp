@@ -27,6 +27,7 @@
 #include "support/foreign_app.h"
 #include "support/installed.h"
 #include "support/manual_clock.h"
+#include "support/pattern_screen.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "uilib/label_ui.h"
