@@ -14,6 +14,7 @@
 #include "device/device_timers.h"
 #include "device/presence_scan.h"
 #include "translate/scr_capture_wnd.h"
+#include "translate/search_wnd.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_service.h"
 #include "voice/voice_tips.h"
@@ -55,8 +56,9 @@ class ProgramDeviceAudioSink final : public IDeviceAudioSink {
 // The window manager's operations that the voice tips, the key actions,
 // the dictation engine and the device-ready path reach.
 class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IChatPageReloader,
-                             public IGeneralMessage, public IScrCaptureNeighbours {
+                             public IGeneralMessage, public IScrCaptureNeighbours, public ISearchWndNeighbours {
  public:
+  void HideSearchIcon() override { CWindowManager::GetInstance()->HideSearchIcon(); }
   void HideScrTransWnd() override { CWindowManager::GetInstance()->HideScrTransWnd(); }
   void SetScrTransMode(int mode) override { CWindowManager::GetInstance()->SetScrTransMode(mode); }
   void ShowScrTransResult(os::WindowHandle window, int x, int y, const CDuiString& text) override {
@@ -90,4 +92,5 @@ void InstallProgramSeams() {
   InstallChatPageReloader(&windows);
   InstallGeneralMessage(&windows);
   InstallScrCaptureNeighbours(&windows);
+  InstallSearchWndNeighbours(&windows);
 }

@@ -1,7 +1,7 @@
 // The window manager's feature windows: creating and closing them, the
 // presentation tools, the search icon and the pen animation, the selection
 // search, and the forwarders to the windows of later subsystems (the chat,
-// search, screen-translation, text-translation, desktop-subtitle, tip and
+// screen-translation, text-translation, desktop-subtitle, tip and
 // message-bar windows), which do nothing while their window does not exist.
 #include <chrono>
 #include <thread>
@@ -14,6 +14,7 @@
 #include "os/clock.h"
 #include "os/input.h"
 #include "os/window_system.h"
+#include "translate/search_wnd.h"
 
 namespace {
 
@@ -48,10 +49,11 @@ void CloseWindow(CWindowWnd* window) {
 
 void CWindowManager::CreateAllWindows(os::WindowHandle mainWindow) {
   m_hwndMain = mainWindow;
-  // In the table's order; the chat (1), search (3), screen-translation (5),
+  // In the table's order; the chat (1), screen-translation (5),
   // tip (11) and message-bar (12) windows come with their subsystems and
   // stay null until then.
   m_iconWnd = CreateHidden<CIconWnd>(L"iconwnd", kPointerStyle, kToolExStyle);
+  m_searchWnd = CreateHidden<CSearchWnd>(L"searchwnd", kPopupStyle, kToolExStyle);
   m_transWnd = CreateHidden<CTransWnd>(L"transwnd", kPopupStyle, kToolExStyle);
   m_penWnd = CreateHidden<CPenWnd>(L"penwnd", kPointerStyle, kToolExStyle);
   m_lpWnd = CreateHidden<CLPWnd>(L"lpwnd", kPointerStyle, kToolExStyle);
@@ -73,6 +75,7 @@ void CWindowManager::CloseAllWindows() {
   // The order of the table; the windows delete themselves once gone, and the
   // laser dot and the pen animation only hide (they end with the process).
   CloseWindow(m_iconWnd);
+  CloseWindow(m_searchWnd);
   CloseWindow(m_transWnd);
   CloseWindow(m_penWnd);
   CloseWindow(m_lpWnd);
@@ -81,6 +84,7 @@ void CWindowManager::CloseAllWindows() {
   CloseWindow(m_tuchuWnd);
   CloseWindow(m_desktopWnd);
   m_iconWnd = nullptr;
+  m_searchWnd = nullptr;
   m_transWnd = nullptr;
   m_desktopWnd = nullptr;
   m_penWnd = nullptr;
@@ -225,6 +229,20 @@ void CWindowManager::SearchSelection() {
   }
 }
 
+// ---- the search window ------------------------------------------------------------
+
+void CWindowManager::ShowSearchWnd(os::WindowHandle zOrder, int x, int y, const CDuiString& text) {
+  if (m_searchWnd != nullptr) m_searchWnd->ShowText(zOrder, x, y, text);
+}
+
+void CWindowManager::HideSearchWnd() {
+  if (m_searchWnd != nullptr) m_searchWnd->Hide();
+}
+
+void CWindowManager::SetSearchPlayState(const std::string& language) {
+  if (m_searchWnd != nullptr) m_searchWnd->SetPlayState(language);
+}
+
 // ---- the text-translation pop-up and the desktop subtitle ----------------------
 
 void CWindowManager::ShowTransSource(os::WindowHandle zOrder, int x, int y, const CDuiString& text) {
@@ -244,9 +262,6 @@ void CWindowManager::StartDesktopTimer() {
 void CWindowManager::ShowScrTransResult(os::WindowHandle, int, int, const CDuiString&) {}
 void CWindowManager::HideScrTransWnd() {}
 void CWindowManager::SetScrTransMode(int) {}
-void CWindowManager::ShowSearchWnd(os::WindowHandle, int, int, const CDuiString&) {}
-void CWindowManager::HideSearchWnd() {}
-void CWindowManager::SetSearchPlayState(const std::string&) {}
 void CWindowManager::SendChatText(const std::wstring&, bool) {}
 int CWindowManager::GetChatTab() { return -1; }
 void CWindowManager::InputChatText(const std::wstring&, bool) {}

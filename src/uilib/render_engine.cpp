@@ -185,6 +185,29 @@ bool CRenderEngine::DrawNineGrid(HDC hDC, const CArgbBitmap& image, const CDuiRe
   return drawn;
 }
 
+CDuiSize CRenderEngine::GetTextSize(const wchar_t* text, int fontSize, int wrapWidth) {
+  const long size = std::max(fontSize, 1);
+  const long lineHeight = size + 4;
+  long lines = 1;
+  long x = 0;
+  long widest = 0;
+  for (const wchar_t* p = text != nullptr ? text : L""; *p != L'\0'; ++p) {
+    if (*p == L'\n') {
+      ++lines;
+      x = 0;
+      continue;
+    }
+    const long advance = static_cast<std::uint32_t>(*p) >= 0x1100 ? size : std::max(size / 2, 1L);
+    if (wrapWidth > 0 && x > 0 && x + advance > wrapWidth) {
+      ++lines;
+      x = 0;
+    }
+    x += advance;
+    widest = std::max(widest, x);
+  }
+  return CDuiSize(widest, lines * lineHeight);
+}
+
 void CRenderEngine::StretchBitmap(HDC hDC, const CArgbBitmap& image, const CDuiRect& dest, const CDuiRect& source) {
   if (hDC == nullptr || source.GetWidth() <= 0 || source.GetHeight() <= 0) return;
   if (dest.GetWidth() <= 0 || dest.GetHeight() <= 0) return;
