@@ -4,15 +4,26 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "app/overlays.h"
 #include "app/window_manager.h"
+#include "config/app_config.h"
 #include "main_window_fixture.h"
 #include "messages/window_messages.h"
+#include "os/codepage.h"
 #include "os/window_system.h"
+#include "support/fake_maker_api.h"
+#include "support/fake_speech_output.h"
+#include "support/local_http_server.h"
+#include "support/test_ca.h"
+#include "translate/search_wnd.h"
+#include "translate/translate_engine.h"
 #include "translate/word_capture.h"
 
 namespace {
@@ -149,6 +160,74 @@ TEST_F(WordCaptureTest, AReportAfterTheMainWindowIsGoneIsIgnored) {
   CloseMainWindow();
   // The callback runs, finds no main window and returns 0.
   EXPECT_EQ(Report(1, nullptr, u"late"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A highlight reported by the stand-in library shows the search icon; its
+// button opens the search window with the word's translation from the fake
+// maker API, and play fetches the speech from the fake endpoint.
+class WordRoadTest : public WordCaptureTest {
+ protected:
+  void SetUp() override {
+    WordCaptureTest::SetUp();
+    std::filesystem::copy_file(std::filesystem::path(TALVEX_TEST_SKIN_DIR) / "search.xml", skin_ / "search.xml");
+    testsupport::ClearProxyEnvironment();
+    ASSERT_TRUE(api_.Start());
+    CAppConfig* config = CAppConfig::Instance();
+    config->m_lives.Set("1");
+    config->SetApiLiveHost(api_.Host());
+    config->SetWebService(CAppConfig::WebService::kSpeechOutputHost, api_.Host());
+    config->SetGetwordTarget("EN_US");
+  }
+  void TearDown() override {
+    StopTranslationWorkers();
+    WordCaptureTest::TearDown();
+  }
+  static bool PumpUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      os::RunUntilIdle();
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+  testsupport::TestCa ca_;
+  testsupport::TrustedTestCa trust_{ca_, folders_.program() / "word-ca.pem"};
+  testsupport::FakeMakerApi api_{testsupport::FakeMakerApi::Transport::kTls, &ca_};
+};
+
+TEST_F(WordRoadTest, AHighlightOpensTheSearchWindowWithItsTranslationAndItsSpeech) {
+  api_.Script("/api/translate", testsupport::MakerApiReply::Json(R"({"data":{"transText":"apple"}})"));
+  api_.Script(testsupport::kSpeechOutputPath, testsupport::SpeechAudio());
+  Install(TALVEX_GETWORD_LIBRARY);
+  CreateMainWindow();
+  Switch(kSwitchOn);
+  os::SetCursorPos({300, 200});
+  ASSERT_EQ(Report(300 | (200 << 16), nullptr, u"苹果"), 1);
+  ASSERT_TRUE(os::IsWindowVisible(Icon()->GetHWND()));
+
+  Icon()->GetPaintManager().SendNotify(Icon()->GetPaintManager().FindControl(L"btn_search"), DUI_MSGTYPE_CLICK);
+  os::RunUntilIdle();
+  const HWND search = os::FindWindowW(L"SearchWnd", nullptr);
+  ASSERT_NE(search, nullptr);
+  EXPECT_TRUE(os::IsWindowVisible(search));
+  auto* window = static_cast<CSearchWnd*>(static_cast<CWindowWnd*>(os::GetWindowUserData(search)));
+  CControlUI* result = window->GetPaintManager().FindControl(L"trans_result");
+  EXPECT_EQ(window->GetPaintManager().FindControl(L"search_edit")->GetText(), L"苹果");
+  ASSERT_TRUE(PumpUntil([&] { return result->GetText() == L"apple "; }))
+      << os::EncodeUtf8(result->GetText().str()) << " " << api_.Requests("/api/translate").size();
+
+  window->GetPaintManager().SendNotify(window->GetPaintManager().FindControl(L"btn_play"), DUI_MSGTYPE_CLICK);
+  ASSERT_TRUE(api_.WaitForRequests(testsupport::kSpeechOutputPath, 1, 10s));
+  const auto speech = api_.Requests(testsupport::kSpeechOutputPath);
+  EXPECT_EQ(speech[0].Field("q"), "apple ");
+  EXPECT_EQ(speech[0].Field("tl"), "en");
 }
 
 }  // namespace
