@@ -51,6 +51,11 @@ std::shared_ptr<CArgbBitmap> DecodePngRows(png_structp png, png_infop info, PngR
       height > CRenderEngine::kMaxBitmapSide) {
     return nullptr;
   }
+  // Deflate packs at most 1032 bytes into one and a pixel takes at least one
+  // bit, so a header promising more pixels than the bytes can hold is a lie:
+  // refused before anything that size is allocated.
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  if (pixels > kMaxDecodedPixels || pixels > std::uint64_t{source.bytes.size()} * 8 * 1032) return nullptr;
   // Everything becomes 8-bit RGBA.
   png_set_expand(png);
   png_set_strip_16(png);

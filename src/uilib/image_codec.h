@@ -14,9 +14,13 @@
 
 namespace uilib {
 
+// The largest image DecodePng makes (64 MiB of pixels).
+inline constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{4096} * 4096;
+
 // Decodes a PNG of any colour type and bit depth into ARGB32; null for bytes
-// that are not a whole, valid PNG or whose sides exceed
-// CRenderEngine::kMaxBitmapSide.
+// that are not a whole, valid PNG, whose sides exceed
+// CRenderEngine::kMaxBitmapSide, that would make more than kMaxDecodedPixels
+// pixels, or that are too few for the pixels the header promises.
 std::shared_ptr<CArgbBitmap> DecodePng(std::string_view bytes);
 
 // One encoder of the table.

@@ -110,6 +110,9 @@ TEST(ImageCodec, PngDecoderRefusesBadInput) {
       {"cut in the data", good.substr(0, good.size() / 2)},
       {"header checksum", badCrc},
       {"too wide", HandMadePng(CRenderEngine::kMaxBitmapSide + 1, 1, 8, 0, std::string(1, '\0'))},
+      {"too many pixels", HandMadePng(4097, 4096, 1, 0, std::string(4096 * 514, '\0'))},
+      // A few hundred bytes promising 4096 x 4096 pixels.
+      {"more pixels than the bytes hold", HandMadePng(4096, 4096, 1, 0, std::string(100, '\0'))},
       {"rows missing", HandMadePng(4, 4, 8, 6, std::string(17, '\0'))},
   };
   for (const Case& c : cases) EXPECT_EQ(uilib::DecodePng(c.bytes), nullptr) << c.what;
