@@ -507,9 +507,14 @@ void CMainWnd::ShowScreenCapture() {
   CScrCaptureWnd* capture = GetScrCaptureWnd();
   if (config->m_captureActive || capture == nullptr) return;
   config->m_captureActive = true;
-  capture->Create(nullptr, L"", os::WS_POPUP | os::WS_VISIBLE, os::WS_EX_TOPMOST | os::WS_EX_TOOLWINDOW,
-                  os::CW_USEDEFAULT, os::CW_USEDEFAULT, os::CW_USEDEFAULT, os::CW_USEDEFAULT);
-  os::SetWindowPos(capture->GetHWND(), os::HWND_NOTOPMOST, 0, 0, 0, 0, os::SWP_NOSIZE | os::SWP_NOMOVE);
+  // An overlay whose window could not be made has deleted itself: only the
+  // handle is used afterwards.
+  const HWND overlay =
+      capture->Create(nullptr, L"", os::WS_POPUP | os::WS_VISIBLE, os::WS_EX_TOPMOST | os::WS_EX_TOOLWINDOW,
+                      os::CW_USEDEFAULT, os::CW_USEDEFAULT, os::CW_USEDEFAULT, os::CW_USEDEFAULT);
+  if (overlay != nullptr) {
+    os::SetWindowPos(overlay, os::HWND_NOTOPMOST, 0, 0, 0, 0, os::SWP_NOSIZE | os::SWP_NOMOVE);
+  }
 }
 
 void CMainWnd::OnOcrResult(const wchar_t* text) {
