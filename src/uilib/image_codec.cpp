@@ -39,10 +39,10 @@ void PngFlush(png_structp) {}
 void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarn(png_structp, png_const_charp) {}
 
-// libpng reports errors by longjmp; nothing with a destructor lives between
-// the setjmp and the calls that may jump, so the jump skips no cleanup.
+// libpng reports errors by longjmp: everything that owns memory while a
+// libpng call may jump belongs to the caller, so the jump skips no cleanup.
 std::shared_ptr<CArgbBitmap> DecodePngRows(png_structp png, png_infop info, PngReadSource& source,
-                                           std::vector<std::uint8_t>& rgba) {
+                                           std::vector<std::uint8_t>& rgba, std::vector<png_bytep>& rows) {
   png_set_read_fn(png, &source, PngRead);
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
@@ -65,7 +65,7 @@ std::shared_ptr<CArgbBitmap> DecodePngRows(png_structp png, png_infop info, PngR
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) return nullptr;
   rgba.resize(static_cast<std::size_t>(width) * height * 4);
-  std::vector<png_bytep> rows(height);
+  rows.resize(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.data() + static_cast<std::size_t>(y) * width * 4;
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
@@ -79,9 +79,9 @@ std::shared_ptr<CArgbBitmap> DecodePngRows(png_structp png, png_infop info, PngR
 }
 
 std::shared_ptr<CArgbBitmap> DecodePngGuarded(png_structp png, png_infop info, PngReadSource& source,
-                                              std::vector<std::uint8_t>& rgba) {
+                                              std::vector<std::uint8_t>& rgba, std::vector<png_bytep>& rows) {
   if (setjmp(png_jmpbuf(png))) return nullptr;
-  return DecodePngRows(png, info, source, rgba);
+  return DecodePngRows(png, info, source, rgba, rows);
 }
 
 bool EncodePngGuarded(png_structp png, png_infop info, const CArgbBitmap& image, std::string& out,
@@ -159,7 +159,8 @@ std::shared_ptr<CArgbBitmap> DecodePng(std::string_view bytes) {
   }
   PngReadSource source{bytes, 0};
   std::vector<std::uint8_t> rgba;
-  std::shared_ptr<CArgbBitmap> bitmap = DecodePngGuarded(png, info, source, rgba);
+  std::vector<png_bytep> rows;
+  std::shared_ptr<CArgbBitmap> bitmap = DecodePngGuarded(png, info, source, rgba, rows);
   png_destroy_read_struct(&png, &info, nullptr);
   return bitmap;
 }
