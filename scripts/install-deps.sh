@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev libudev-dev
   libpulse-dev pulseaudio
   duktape-dev
+  libpng-dev libjpeg-dev
 )
 
 sudo_cmd=()

@@ -195,6 +195,11 @@ std::thread::id DeliverMouse(unsigned message, Point point, int wheelDelta) {
     return GetWindowThread(target);
   }
   const WindowHandle target = WindowFromPoint(point);
+  // As the system does, the window under the pointer first chooses the cursor.
+  if (target != nullptr && (message == WM_MOUSEMOVE || (ButtonOf(message) && ButtonOf(message)->down))) {
+    PostMessageW(target, WM_SETCURSOR, reinterpret_cast<Wparam>(target),
+                 static_cast<Lparam>(HTCLIENT | (static_cast<Wparam>(message) << 16)));
+  }
   if (target == nullptr ||
       !PostMessageW(target, message, MouseKeyFlags(), PointParam(ScreenToClient(target, point)))) {
     return {};
