@@ -13,6 +13,32 @@ jobs=$(nproc)
 retry=(--repeat until-pass:2)
 fuzz_seconds=${TALVEX_FUZZ_SECONDS:-10}
 
+# The X11 backends' tests run against an Xvfb of their own, on a display
+# number the server picks free; without Xvfb they skip.
+xvfb_pid=""
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap stop_xvfb EXIT
+if command -v Xvfb >/dev/null 2>&1; then
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  if [ -s "$display_file" ]; then
+    export TALVEX_TEST_DISPLAY=":$(head -n 1 "$display_file")"
+    echo "== Xvfb for the X11 tests on $TALVEX_TEST_DISPLAY"
+  else
+    echo "== Xvfb did not start: the X11 tests skip"
+  fi
+  rm -f "$display_file"
+else
+  echo "== Xvfb is not installed (Debian package xvfb): the X11 tests skip"
+fi
+
 echo "== layer order of src/"
 python3 scripts/check_layers.py
 

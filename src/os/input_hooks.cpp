@@ -183,6 +183,13 @@ KeyOutcome ApplyKeyToState(const KeyEvent& event) {
   return outcome;
 }
 
+void UpdateKeyState(const KeyEvent& event) {
+  InputState& state = State();
+  MutexLock lock(state.mutex);
+  if (!event.up && event.plainVk == VK_CAPITAL && !IsDownLocked(state, event.sidedVk)) state.capsLock = !state.capsLock;
+  SetDownLocked(state, event.sidedVk, !event.up);
+}
+
 }  // namespace input_detail
 
 using namespace input_detail;

@@ -1,0 +1,41 @@
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "os/desktop.h"
+#include "os/x11_input_synthesis.h"
+#include "os/x11_window_server.h"
+
+namespace os {
+
+DesktopKind ChooseDesktop(const char* forced, const char* display) {
+  const std::string_view choice = forced != nullptr ? forced : "";
+  if (choice == "inprocess") return DesktopKind::InProcess;
+  if (choice == "x11") return DesktopKind::X11;
+  return display != nullptr && *display != '\0' ? DesktopKind::X11 : DesktopKind::InProcess;
+}
+
+DesktopKind StartDesktop() {
+  const char* forced = std::getenv("TALVEX_DESKTOP");
+  if (forced != nullptr && *forced != '\0' && std::string_view(forced) != "inprocess" &&
+      std::string_view(forced) != "x11") {
+    std::fprintf(stderr, "talvex: TALVEX_DESKTOP=%s is neither inprocess nor x11; using the in-process desktop\n",
+                 forced);
+    return DesktopKind::InProcess;
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (ChooseDesktop(forced, display) == DesktopKind::InProcess) return DesktopKind::InProcess;
+  static std::unique_ptr<X11InputSynthesizer> synthesizer = X11InputSynthesizer::Connect(nullptr);
+  if (!synthesizer) {
+    std::fprintf(stderr, "talvex: no X11 desktop at DISPLAY=%s (or it lacks XTest); using the in-process desktop\n",
+                 display != nullptr ? display : "");
+    return DesktopKind::InProcess;
+  }
+  static std::unique_ptr<X11WindowServer> windowServer = X11WindowServer::Connect(nullptr);
+  InstallInputSynthesizer(synthesizer.get());
+  if (windowServer) InstallWindowServer(windowServer.get());
+  return DesktopKind::X11;
+}
+
+}  // namespace os
