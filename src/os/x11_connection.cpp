@@ -3,6 +3,8 @@
 #include <poll.h>
 
 #include <atomic>
+#include <cerrno>
+#include <thread>
 #include <map>
 #include <mutex>
 #include <set>
@@ -71,6 +73,12 @@ void DisplayCloser::operator()(Display* display) const {
 DisplayPtr OpenDisplay(const char* name) {
   InitOnce();
   Display* display = XOpenDisplay(name);
+  // A busy server's full listen queue refuses a local connection at once
+  // (EAGAIN, though Xlib may report another cause): a few short retries get in.
+  for (int retry = 0; display == nullptr && retry < 6; ++retry) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * (retry + 1)));
+    display = XOpenDisplay(name);
+  }
   if (display == nullptr) return nullptr;
   XSetIOErrorExitHandler(display, NoteLostServerAndReturn, nullptr);
   return DisplayPtr(display);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "os/desktop.h"
+#include "os/x11_clipboard.h"
 #include "os/x11_input_synthesis.h"
 #include "os/x11_window_server.h"
 
@@ -33,8 +34,10 @@ DesktopKind StartDesktop() {
     return DesktopKind::InProcess;
   }
   static std::unique_ptr<X11WindowServer> windowServer = X11WindowServer::Connect(nullptr);
+  static std::unique_ptr<X11Clipboard> clipboard = X11Clipboard::Connect(nullptr);
   InstallInputSynthesizer(synthesizer.get());
   if (windowServer) InstallWindowServer(windowServer.get());
+  if (clipboard) InstallClipboard(clipboard.get());
   return DesktopKind::X11;
 }
 

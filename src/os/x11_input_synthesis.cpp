@@ -24,11 +24,16 @@ namespace {
 // How long a keymap change may take to come back as MappingNotify; a server
 // that never sends it is not waited for again.
 constexpr std::chrono::milliseconds kMappingWait = 500ms;
+// Clients read a changed keymap when they handle the change's notice, which
+// may be after later changes: a keycode is bound to another character only
+// once its last key event is this old, so a slow client reads it right.
+constexpr std::chrono::milliseconds kRebindAfter = 100ms;
 
 struct Binding {
   KeyCode code = 0;
   KeySym sym = NoSymbol;
   std::uint64_t lastUse = 0;
+  std::chrono::steady_clock::time_point usedAt;
 };
 
 }  // namespace
@@ -107,6 +112,7 @@ struct X11InputSynthesizer::Impl {
     for (Binding& binding : bindings) {
       if (binding.sym == sym) {
         binding.lastUse = ++uses;
+        binding.usedAt = lastBindingUse;
         return binding.code;
       }
     }
@@ -126,10 +132,12 @@ struct X11InputSynthesizer::Impl {
       }
     }
     if (slot == nullptr) return 0;
+    if (slot->sym != NoSymbol) std::this_thread::sleep_until(slot->usedAt + kRebindAfter);
     // One level: the server gives a cased letter its capital itself.
     ChangeKey(slot->code, {sym});
     slot->sym = sym;
     slot->lastUse = ++uses;
+    slot->usedAt = lastBindingUse = std::chrono::steady_clock::now();
     wake.notify_all();
     return slot->code;
   }

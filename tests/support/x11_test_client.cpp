@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -117,6 +118,17 @@ std::string ToUtf8(const std::wstring& text) {
     }
   }
   return out;
+}
+
+// As the program's own connections do: a busy server's full listen queue
+// refuses a local connection at once.
+Display* OpenDisplay(const char* name) {
+  Display* display = XOpenDisplay(name);
+  for (int retry = 0; display == nullptr && retry < 6; ++retry) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * (retry + 1)));
+    display = XOpenDisplay(name);
+  }
+  return display;
 }
 
 }  // namespace
@@ -280,7 +292,7 @@ X11TestClient::X11TestClient(const char* display, const std::string& title) : m_
   Impl& impl = *m_impl;
   XInitThreads();
   impl.displayName = display != nullptr ? display : "";
-  impl.display = XOpenDisplay(display);
+  impl.display = OpenDisplay(display);
   if (impl.display == nullptr) throw std::runtime_error("no X server at " + impl.displayName);
   const int screen = DefaultScreen(impl.display);
   impl.window = XCreateSimpleWindow(impl.display, RootWindow(impl.display, screen), 0, 0, 400, 200, 0,
@@ -371,7 +383,7 @@ bool X11TestClient::OwnsClipboard() const {
 }
 
 std::optional<std::string> X11TestClient::ReadClipboard(const std::string& target, std::chrono::milliseconds timeout) {
-  Display* reader = XOpenDisplay(m_impl->displayName.c_str());
+  Display* reader = OpenDisplay(m_impl->displayName.c_str());
   if (reader == nullptr) return std::nullopt;
   const Window window = XCreateSimpleWindow(reader, DefaultRootWindow(reader), 0, 0, 1, 1, 0, 0, 0);
   auto bytes = ReadSelection(reader, window, XInternAtom(reader, "CLIPBOARD", False),
