@@ -1,10 +1,12 @@
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 
 #include "os/desktop.h"
 #include "os/x11_clipboard.h"
+#include "os/x11_hot_keys.h"
 #include "os/x11_input_synthesis.h"
 #include "os/x11_window_server.h"
 
@@ -35,6 +37,13 @@ DesktopKind StartDesktop() {
   }
   static std::unique_ptr<X11WindowServer> windowServer = X11WindowServer::Connect(nullptr);
   static std::unique_ptr<X11Clipboard> clipboard = X11Clipboard::Connect(nullptr);
+  static std::unique_ptr<X11HotKeys> hotKeys = X11HotKeys::Connect(nullptr);
+  if (hotKeys) {
+    synthesizer->SetPressGuard([](unsigned keycode, const std::function<void()>& press) {
+      hotKeys->WithoutGrabsOf(keycode, press);
+    });
+    InstallHotKeyGrabs(hotKeys.get());
+  }
   InstallInputSynthesizer(synthesizer.get());
   if (windowServer) InstallWindowServer(windowServer.get());
   if (clipboard) InstallClipboard(clipboard.get());
