@@ -4,7 +4,6 @@
 // building the recognition body for a 2 MB JPEG.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <random>
 #include <vector>
 #include <string>
@@ -13,6 +12,7 @@
 #include "config/app_config.h"
 #include "config/base64_md5.h"
 #include "config/text_helpers.h"
+#include "percentiles.h"
 #include "support/temp_folder.h"
 #include "translate/text_recognition.h"
 #include "translate/translate_engine.h"
@@ -36,11 +36,9 @@ void BM_RequestOnTheCallingThread(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(engine.TranslateOwnServerAsync(text));
   while (translation::RunningWorkers() != 0) std::this_thread::yield();
 }
-BENCHMARK(BM_RequestOnTheCallingThread)->ComputeStatistics("p99", [](const std::vector<double>& v) {
-  std::vector<double> sorted = v;
-  std::sort(sorted.begin(), sorted.end());
-  return sorted[static_cast<std::size_t>(0.99 * (sorted.size() - 1))];
-})->Repetitions(20);
+BENCHMARK(BM_RequestOnTheCallingThread)
+    ->ComputeStatistics("p99", [](const std::vector<double>& v) { return Percentile(v, 0.99); })
+    ->Repetitions(20);
 
 void BM_PostBodyFor4000Characters(benchmark::State& state) {
   std::wstring text;

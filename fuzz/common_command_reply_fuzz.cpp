@@ -2,18 +2,12 @@
 // nothing crashes, and every item kept sits in the list its isSys names.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "commands/custom_commands_file.h"
+#include "fuzz_input.h"
 
-namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzzing::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::optional<ServerCommands> commands =

@@ -3,20 +3,22 @@
 // reads back the same way.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "fuzz_input.h"
 #include "voice/xf_engine.h"
+
+using fuzzing::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string payload(reinterpret_cast<const char*>(data), size);
   const std::optional<XfReply> reply = XfReadReply(payload);
   if (!reply || reply->result.empty()) return 0;
-  if (reply->result.back() != '\n') std::abort();
+  Check(reply->result.back() == '\n');
   // Wrapped as a reply's result, it is read back as the same text.
   const std::optional<XfReply> again =
       XfReadReply("{\"code\":0,\"data\":{\"status\":1,\"result\":" + reply->result + "}}");
-  if (!again || again->result != reply->result || again->dataStatus != 1) std::abort();
+  Check(again && again->result == reply->result && again->dataStatus == 1);
   return 0;
 }

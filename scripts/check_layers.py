@@ -73,7 +73,7 @@ def strip_cmake_comments(text):
 
 
 def command_arguments(text, start):
-    """The text inside the parentheses opened just before start, and the line it ends on."""
+    """The text inside the parentheses opened just before start."""
     depth = 1
     i = start
     while i < len(text) and depth:

@@ -24,10 +24,6 @@ constexpr int kDeviceReadyWaitMs = 1000;
 constexpr auto kProbePause = os::Milliseconds(500);
 constexpr auto kPassPause = os::Milliseconds(20);
 
-// The longest a pass that reads nothing waits in its read (a report or a
-// stop ends the wait at once).
-constexpr int kIdleReadBoundMs = 1000;
-
 std::atomic<bool> g_stopRequested{false};
 std::atomic<int> g_runningReaders{0};
 
@@ -42,9 +38,7 @@ CAppConfig& Config() { return *CAppConfig::Instance(); }
 bool Running() { return !g_stopRequested.load(); }
 
 // A pause that a stop request ends at once.
-void PauseUnlessStopped(os::Milliseconds pause) {
-  if (os::SleepUnlessSignalled(pause, Wake().fd())) Wake().Drain();
-}
+void PauseUnlessStopped(os::Milliseconds pause) { Wake().Pause(pause, Running); }
 
 // Opens the mouse into m_hidBluetooth (none when it is not there).
 HidDevicePtr OpenMouse() {
@@ -92,13 +86,10 @@ bool RunReadLoop(CMainWnd* window, const HidDevicePtr& device, const ReplyContex
     buffer.fill(0);
     buffer[0] = kPresetId;
     // A pass that finds no report waits in the read instead of pausing.
-    const int read = hid_read_wakeable(device.get(), buffer.data(), buffer.size(), kIdleReadBoundMs, Wake().fd());
+    const int read = Wake().Read(device.get(), buffer.data(), buffer.size(), kIdleReadBoundMs);
     if (read < 0) return false;
-    if (read == 0) {
-      Wake().Drain();
-      continue;
-    }
-    if (read > 0 && buffer[0] == kAudioId) {
+    if (read == 0) continue;
+    if (buffer[0] == kAudioId) {
       OnTeLinkAudioReport(window, buffer, FamilyTeLinkBluetooth);
       continue;  // audio streams without a pause
     }

@@ -10,6 +10,7 @@
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "device/firmware_download.h"
+#include "device/voice_keys.h"
 #include "os/paths.h"
 #include "os/seam.h"
 #include "os/window_system.h"
@@ -59,8 +60,8 @@ void StartUsageReportUnlessSettingsWindow() {
 // Images of an earlier check would otherwise be flashed to this device.
 void DeleteFirmwareImages() {
   std::error_code ignored;
-  std::filesystem::remove(os::ProgramFileForWriting("Talvex_Mouse_FM.dat"), ignored);
-  std::filesystem::remove(os::ProgramFileForWriting("Talvex_Dongle_FM.dat"), ignored);
+  for (FirmwareTarget target : {FirmwareTarget::kMouse, FirmwareTarget::kDongle})
+    std::filesystem::remove(os::ProgramFileForWriting(FirmwareImageFile(target)), ignored);
 }
 
 void PostDeviceReady() { PostParamBlock(FindMainWindow(), UM_DEVICE_STATE, DeviceReady); }
@@ -133,7 +134,7 @@ void DeviceTimer500Proc(os::WindowHandle, unsigned, std::uintptr_t id, std::uint
 void MouseInfoRefreshTimerProc(os::WindowHandle, unsigned, std::uintptr_t id, std::uint32_t) {
   if (id != kInfoRefreshTimer) return;
   // A request in the middle of a voice session would cut into its audio.
-  if (Config().m_voiceIdle.load() == 0) return;
+  if (VoiceSessionRunning(Config())) return;
   Config().QueryMouseInfo();
 }
 

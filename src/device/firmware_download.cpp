@@ -13,6 +13,7 @@
 #include <json/json.h>
 
 #include "cloud/timed_get.h"
+#include "config/api_hosts.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "os/download.h"
@@ -35,18 +36,6 @@ std::atomic<bool>& BusyFlag(FirmwareTarget target) {
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
-}
-
-// The host setting as an HTTPS base without a trailing "/"; empty for no
-// host or one of another scheme.
-std::string HttpsBase(std::string host) {
-  if (host.empty()) return {};
-  if (!StartsWithNoCase(host, "https://")) {
-    if (host.find("://") != std::string::npos) return {};
-    host = "https://" + host;
-  }
-  while (!host.empty() && host.back() == '/') host.pop_back();
-  return host;
 }
 
 // data.downloadUrl when it is text; empty otherwise.
@@ -119,14 +108,13 @@ const char* FirmwareImageFile(FirmwareTarget target) {
 }
 
 std::string FirmwareRequestUrl(FirmwareTarget target) {
+  const std::string request = MakerSecureApiUrl("/api/upgrade");
+  if (request.empty()) return {};
   CAppConfig* config = CAppConfig::Instance();
-  const std::string host = config->m_lives.Get() == "1" ? config->GetApiLiveHost() : config->GetApiTestHost();
-  const std::string base = HttpsBase(host);
-  if (base.empty()) return {};
   // The device reports these texts: encoded, they cannot add parameters.
   const std::string productCode = WideToAnsi(AnsiToWide(config->GetMouseType()));
   const std::string version = WideToAnsi(config->GetFirmwareVersion());
-  return base + "/api/upgrade?planCode=PLAN001&type=" + (target == FirmwareTarget::kMouse ? "MOUSE" : "USB") +
+  return request + "?planCode=PLAN001&type=" + (target == FirmwareTarget::kMouse ? "MOUSE" : "USB") +
          "&productCode=" + UrlEncode(productCode) + "&num=" + UrlEncode(version);
 }
 

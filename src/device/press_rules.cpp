@@ -5,6 +5,7 @@
 
 #include "cloud/model_config.h"
 #include "config/app_config.h"
+#include "device/voice_keys.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ bool InVoiceActionSet(const std::wstring& key, const std::wstring& action, Recei
   return receiver == ReceiverKind::TeLink && key == L"AI_key" && action == L"Action_GPT";
 }
 
-bool SessionRuns() { return CAppConfig::Instance()->m_voiceIdle.load() == 0; }
+bool SessionRuns() { return VoiceSessionRunning(*CAppConfig::Instance()); }
 
 void HandleLongDown(CModelConfig& model, const std::wstring& key, PressSource source) {
   if (source == PressSource::Code && model.GetKeyAction(key, L"lk") == L"DEL_OPT") {

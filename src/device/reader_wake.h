@@ -8,7 +8,16 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
+
+#include "device/hid_transport.h"
+#include "os/clock.h"
+
+// The longest a reader's idle read waits. A report ends the wait at once and
+// a stop or take-over wakes it, so the bound only catches a change made
+// without a wake-up.
+inline constexpr int kIdleReadBoundMs = 1000;
 
 class ReaderWake {
  public:
@@ -32,6 +41,15 @@ class ReaderWake {
     std::uint64_t count = 0;
     if (fd_ >= 0) (void)!::read(fd_, &count, sizeof count);
   }
+
+  // One report into data as hid_read_wakeable reads it, waiting up to waitMs
+  // or until a signal. A read that brings nothing may have ended on a
+  // signal: it takes it, and the caller's loop tests again.
+  int Read(hid_device* device, unsigned char* data, std::size_t length, int waitMs) const;
+  // Sleeps pause on the clock in force. A signal ends it early once
+  // stillHeld() is false; one that changed nothing lets it run on.
+  void Pause(os::Milliseconds pause, bool (*stillHeld)()) const;
+
  private:
   int fd_;
 };

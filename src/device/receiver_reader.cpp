@@ -33,11 +33,6 @@ constexpr std::uint8_t kM = 'M';
 // the report id 0.
 constexpr std::array<std::uint8_t, 8> k8373LinkQuery = {0x00, 0x0D, 0xA5, 0x4D, 0x04, 0x69, 0x4C, 0x00};
 
-// The longest a pass that reads nothing waits in its read. A report ends the
-// wait at once and a stop or take-over wakes it, so the bound only catches a
-// handle dropped without a wake-up.
-constexpr int kIdleReadBoundMs = 1000;
-
 std::atomic<bool> g_stopRequested{false};
 
 // Woken by a stop request and by whoever takes the link from the reader.
@@ -66,23 +61,14 @@ bool ReceiverStillHeld() { return !g_stopRequested.load() && Config().m_hidRecei
 int ReadReport(Reader& reader, int waitMs) {
   reader.buffer.fill(0);
   reader.buffer[0] = reader.row->receiverLoop->presetId;
-  reader.lastRead = hid_read_wakeable(reader.device.get(), reader.buffer.data(),
-                                      reader.row->receiverLoop->readLength, waitMs, Wake().fd());
-  // Nothing came: the wait may have ended on a wake-up, which the loop's
-  // test then answers.
-  if (reader.lastRead == 0) Wake().Drain();
+  reader.lastRead =
+      Wake().Read(reader.device.get(), reader.buffer.data(), reader.row->receiverLoop->readLength, waitMs);
   return reader.lastRead;
 }
 
 // The pause after a report; a stop or take-over ends it early.
 void Pause(const Reader& reader, bool (*stillHeld)()) {
-  os::IClock& clock = os::GetClock();
-  const std::int64_t end = clock.NowMs() + reader.row->receiverLoop->pauseMs;
-  for (std::int64_t left = reader.row->receiverLoop->pauseMs; left > 0; left = end - clock.NowMs()) {
-    if (!clock.SleepUnlessSignalled(os::Milliseconds(left), Wake().fd())) return;
-    Wake().Drain();
-    if (!stillHeld()) return;
-  }
+  Wake().Pause(os::Milliseconds(reader.row->receiverLoop->pauseMs), stillHeld);
 }
 
 // The family-2 and 8373 loops stream audio without pausing.

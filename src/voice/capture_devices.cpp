@@ -1,6 +1,5 @@
 #include "voice/capture_devices.h"
 
-#include "config/app_config.h"
 #include "messages/window_messages.h"
 #include "os/audio_capture.h"
 #include "os/window_system.h"
@@ -48,8 +47,6 @@ CaptureDeviceList* GetCaptureDeviceList() {
 
 int SetDefaultEndpoint(const std::wstring& endpointId) {
   // The system's two policy interfaces (one for version 6.1, one for every
-  // later version) are one operation of the capture layer here; the version
-  // test stays so the two roads stay visible.
-  if (CAppConfig::Instance()->IsWindows7()) return os::GetAudioCapture().SetDefaultEndpoint(endpointId);
+  // later version) are one operation of the capture layer here.
   return os::GetAudioCapture().SetDefaultEndpoint(endpointId);
 }

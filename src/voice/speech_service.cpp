@@ -315,8 +315,6 @@ ISpeechServiceClient& RealSpeechServiceClient() {
 os::Seam<ISpeechServiceClient> g_speechServiceClient(RealSpeechServiceClient);
 
 void SpeechServiceClient::Disconnect() {
-
-
   SpeechServiceState& state = State();
   std::uint64_t generation = 0;
   {

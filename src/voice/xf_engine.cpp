@@ -49,10 +49,7 @@ constexpr int kVadEos = 200000;
 
 struct XfState {
   std::atomic<bool> connected{false};
-  std::atomic<bool> starting{false};
   std::atomic<bool> closedByUs{false};
-  // Where the next frame of the recognition stands: 0 first, 1 middle, 2 last.
-  std::atomic<int> frameStatus{0};
   std::atomic<ISpeechRecognizerEngineCallBack*> callback{nullptr};
 
   // guards queue, accepting, firstQueued, lastQueued, lastTaken; taken after
@@ -220,7 +217,6 @@ void XfOnOpen(std::uint64_t connection, std::uint64_t session, const std::shared
     std::lock_guard<std::mutex> lock(state.mutex);
     if (session == state.session) {
       // closedByUs stays as it is: a Stop before the open still counts.
-      state.starting = false;
       state.current = socket;
       state.currentConnection = connection;
       state.connected = true;
@@ -290,20 +286,17 @@ void XfOnClose(std::uint64_t connection, std::uint64_t session) {
   bool found = false;
   if (!ForgetConnection(connection, &found) || !found) return;
   const bool current = IsCurrentSession(session);
-  if (current) state.starting = false;
   if (current && !state.closedByUs) EndVoiceSession();
   CloseQueue(session);
 }
 
 void XfOnFail(std::uint64_t connection, std::uint64_t session, const std::string& reason) {
-  XfState& state = State();
   bool found = false;
   const bool empty = ForgetConnection(connection, &found);
   DebugLog(("dictation: connection failed: " + reason).c_str());
   if (!IsCurrentSession(session)) return;  // a newer recognition has begun
   CloseQueue(session);
   if (!empty) return;
-  state.starting = false;
   EndVoiceSession();
   GetGeneralMessage().ShowGeneralMessage(CAppConfig::Instance()->GetTipTextTable()[kTipTimeout], kTimeoutMessageMs);
   PostEngineStopped();
@@ -383,7 +376,6 @@ bool XFEngine::WriteAudio(const std::uint8_t* data, int length, bool isLast) {
 
 bool XFEngine::Stop() {
   XfState& state = State();
-  state.starting = false;
   state.closedByUs = true;
   XfBuildFrame(nullptr, 0, true);
   PostEngineStopped();
@@ -440,12 +432,10 @@ int XfStartSession() {
     state.firstQueued = false;
     state.lastQueued = false;
     state.lastTaken = false;
-    state.frameStatus = 0;
     // Cleared here rather than on the open, so a Stop that comes before the
     // connection has opened is not forgotten.
     state.closedByUs = false;
   }
-  state.starting = true;
   try {
     std::thread(XfConnectThread, connection, session).detach();
   } catch (const std::system_error&) {
@@ -543,13 +533,11 @@ void XfBuildFrame(const char* data, int length, bool isLast) {
     if (plan.first) {
       state.queue.push_back(std::move(first));
       state.firstQueued = true;
-      state.frameStatus = 1;
     }
     if (plan.middle) state.queue.push_back(std::move(middle));
     if (plan.last) {
       state.queue.push_back(std::move(last));
       state.lastQueued = true;
-      state.frameStatus = 2;
     }
     return;
   }

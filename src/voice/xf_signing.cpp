@@ -4,8 +4,10 @@
 #include <openssl/hmac.h>
 
 #include <array>
+#include <chrono>
 
 #include "config/base64_md5.h"
+#include "config/text_helpers.h"
 
 std::string XfHmacSha256(std::string_view message, std::string_view key) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
@@ -23,7 +25,6 @@ std::string XfBase64Encode(std::string_view bytes) {
 }
 
 std::string XfUrlEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size() * 3);
   for (const char c : text) {
@@ -34,34 +35,14 @@ std::string XfUrlEncode(std::string_view text) {
       out += c;
     } else {
       out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
+      out += HexDigit(byte >> 4);
+      out += HexDigit(byte);
     }
   }
   return out;
 }
 
 namespace {
-
-// Days since 1970-01-01 to the civil date (proleptic Gregorian).
-struct CivilDate {
-  std::int64_t year;
-  unsigned month;  // 1 to 12
-  unsigned day;    // 1 to 31
-};
-
-CivilDate CivilFromDays(std::int64_t days) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
-  const unsigned day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-  const unsigned month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-  const std::int64_t year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
-  return {year, month, day};
-}
 
 void AppendTwoDigits(std::string& out, unsigned value) {
   out += static_cast<char>('0' + value / 10 % 10);
@@ -74,27 +55,24 @@ std::string XfHttpDate(std::int64_t unixSeconds) {
   static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::int64_t days = unixSeconds / 86400;
-  std::int64_t secondOfDay = unixSeconds % 86400;
-  if (secondOfDay < 0) {
-    secondOfDay += 86400;
-    --days;
-  }
-  const CivilDate date = CivilFromDays(days);
-  const std::int64_t weekday = ((days % 7) + 7 + 4) % 7;  // 1970-01-01 was a Thursday
-  std::string out = kDays[weekday];
+  using namespace std::chrono;
+  const sys_seconds moment{seconds(unixSeconds)};
+  const sys_days day = floor<days>(moment);
+  const year_month_day date(day);
+  const hh_mm_ss<seconds> time(moment - day);
+  std::string out = kDays[weekday(day).c_encoding()];
   out += ", ";
-  AppendTwoDigits(out, date.day);
+  AppendTwoDigits(out, static_cast<unsigned>(date.day()));
   out += ' ';
-  out += kMonths[date.month - 1];
+  out += kMonths[static_cast<unsigned>(date.month()) - 1];
   out += ' ';
-  out += std::to_string(date.year);
+  out += std::to_string(static_cast<int>(date.year()));
   out += ' ';
-  AppendTwoDigits(out, static_cast<unsigned>(secondOfDay / 3600));
+  AppendTwoDigits(out, static_cast<unsigned>(time.hours().count()));
   out += ':';
-  AppendTwoDigits(out, static_cast<unsigned>(secondOfDay / 60 % 60));
+  AppendTwoDigits(out, static_cast<unsigned>(time.minutes().count()));
   out += ':';
-  AppendTwoDigits(out, static_cast<unsigned>(secondOfDay % 60));
+  AppendTwoDigits(out, static_cast<unsigned>(time.seconds().count()));
   out += " GMT";
   return out;
 }

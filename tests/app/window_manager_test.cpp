@@ -88,6 +88,11 @@ class WindowManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ProgramFolders();
+    // Made before the folders, the settings would read and write the test
+    // program's own folder, which every test process running beside this
+    // one shares.
+    ASSERT_EQ(CAppConfig::Instance()->GetLanguagesIniPath(),
+              os::PathToAnsi(ProgramFolders().program() / "languages.ini"));
     for (const char* layout :
          {"huabi.xml", "image_up.xml", "lpwnd.xml", "tuchu.xml", "icon.xml", "penwnd.xml", "traymenu.xml",
           "transwnd.xml", "desktop.xml"}) {
@@ -305,6 +310,7 @@ class InputHooksTest : public WindowManagerTest {
  protected:
   void SetUp() override {
     WindowManagerTest::SetUp();
+    config_ = CAppConfig::Instance();
     config_->SetGlFunctionOff(true);
     config_->m_voiceIdle = 1;
     manager_.m_triggerPending = false;
@@ -327,7 +333,7 @@ class InputHooksTest : public WindowManagerTest {
     return running;
   }
 
-  CAppConfig* config_ = CAppConfig::Instance();
+  CAppConfig* config_ = nullptr;  // made by SetUp, once the test's folders are in place
   os::HookHandle keyboard_ = nullptr;
   os::HookHandle mouse_ = nullptr;
 };

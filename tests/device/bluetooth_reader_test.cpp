@@ -181,7 +181,7 @@ TEST_F(BluetoothReaderTest, OpeningTheMouseTakesTheLinkOverAndIdentifiesIt) {
 }
 
 TEST_F(BluetoothReaderTest, TakingTheLinkOverEndsTheTeLinkReceiverReader) {
-  bus_.AddTeLinkReceiver();
+  SimulatedDevice& receiver = bus_.AddTeLinkReceiver();
   config_->SetVid(L"248A");
   config_->SetPid(L"60AB");
   std::atomic<bool> receiverEnded{false};
@@ -190,13 +190,24 @@ TEST_F(BluetoothReaderTest, TakingTheLinkOverEndsTheTeLinkReceiverReader) {
     receiverEnded = true;
   });
   ASSERT_TRUE(WaitForCall("StartDeviceTimer500 1000"));
+  // Idle, and just into a new read: its bound is a second away, so only the
+  // take-over's wake-up ends it soon.
+  for (int i = 0, seen = -1; i < 50 && (seen != receiver.ReadCount() || receiver.PendingReports() != 0); ++i) {
+    seen = receiver.ReadCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const int reads = receiver.ReadCount();
+  ASSERT_TRUE(windows_.PumpUntil([&] { return receiver.ReadCount() > reads; }, kPatience));
 
   bus_.AddTeLinkBluetoothMouse();
+  const auto start = std::chrono::steady_clock::now();
   StartReader();
   const bool ended = windows_.PumpUntil([&] { return receiverEnded.load(); });
+  const auto took = std::chrono::steady_clock::now() - start;
   if (!ended) RequestReceiverReaderStop();
   receiverReader.join();
   EXPECT_TRUE(ended);
+  EXPECT_LT(took, std::chrono::milliseconds(500));
   EXPECT_EQ(config_->m_deviceFamily, FamilyTeLinkBluetooth);
 }
 

@@ -119,7 +119,8 @@ TEST_F(ReaderTest, OpensTheReceiverNamedByTheSettingsExactly) {
   SimulatedDevice& f2c = bus_.AddFamily2Receiver(0x3151, 0x20AB);
   SimulatedDevice& teLink = bus_.AddTeLinkReceiver();
   SimulatedDevice& r8373 = bus_.Add8373Receiver();
-  const std::vector<SimulatedDevice*> all = {&f2a, &f2b, &f2c, &teLink, &r8373};
+  SimulatedDevice& mouse = bus_.AddTeLinkBluetoothMouse();
+  const std::vector<SimulatedDevice*> all = {&f2a, &f2b, &f2c, &teLink, &r8373, &mouse};
   struct Case {
     const wchar_t* vid;
     const wchar_t* pid;
@@ -129,6 +130,7 @@ TEST_F(ReaderTest, OpensTheReceiverNamedByTheSettingsExactly) {
       {L"248A", L"60AB", &teLink}, {L"248A", L"8373", &r8373},
       {L"248a", L"60AB", nullptr},  // case counts
       {L"3151", L"50ab", nullptr}, {L"3151", L"30AB", nullptr}, {L"", L"", nullptr},
+      {L"248A", L"61AB", nullptr},  // the Bluetooth mouse is not a receiver
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.vid, c.vid + wcslen(c.vid)) + ":" + std::string(c.pid, c.pid + wcslen(c.pid)));

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Cases of scripts/check_layers.py on small trees of its own."""
+import json
 import os
 import shutil
 import subprocess
@@ -169,6 +170,21 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(code, 1 if message else 0, errors)
                 if message:
                     self.assertIn(message, errors)
+
+
+    @unittest.skipUnless(shutil.which("c++") or shutil.which("g++"), "needs a C++ compiler")
+    def test_objects_outside_the_compilation_database_are_left_over(self):
+        root = self.tree({})
+        double = "int ConfigValue() { return 5; }\n"
+        build = self.build(root, {"config": "int ConfigValue() { return 4; }\n"},
+                           [("tests/config/current.o", double), ("tests/config/stale.o", double)])
+        with open(os.path.join(build, "compile_commands.json"), "w") as f:
+            json.dump([{"directory": build, "file": "current.cpp", "output": "tests/config/current.o",
+                        "arguments": ["c++", "-c", "current.cpp", "-o", "tests/config/current.o"]}], f)
+        code, errors = self.run_check(root, build)
+        self.assertEqual(code, 1, errors)
+        self.assertIn("tests/config/current.o: defines ConfigValue()", errors)
+        self.assertNotIn("stale.o", errors)
 
 
 if __name__ == "__main__":

@@ -236,7 +236,6 @@ struct FakeDictationService::Impl {
   bool started = false;
   bool stopped = false;
   FakeDictationAccount account;
-  std::function<std::int64_t()> now;
   std::string certificatePem;
   std::string keyPem;
 
@@ -266,7 +265,8 @@ struct FakeDictationService::Impl {
     const std::string date = PercentDecode(field("date"));
     const std::optional<std::int64_t> moment = ParseHttpDate(date);
     if (!moment) return "date " + date;
-    if (std::llabs(*moment - now()) > kDateToleranceSeconds) return "stale date " + date;
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    if (std::llabs(*moment - now) > kDateToleranceSeconds) return "stale date " + date;
     const std::string authorization = websocketpp::base64_decode(field("authorization"));
     const std::string signature = websocketpp::base64_encode(
         Hmac("host: " + Host() + "\ndate: " + date + "\nGET /v2/iat HTTP/1.1", account.apiSecret));
@@ -403,11 +403,9 @@ struct FakeDictationService::Impl {
   }
 };
 
-FakeDictationService::FakeDictationService(const TestCa& ca, FakeDictationAccount account,
-                                           std::function<std::int64_t()> now)
+FakeDictationService::FakeDictationService(const TestCa& ca, FakeDictationAccount account)
     : impl_(std::make_unique<Impl>()) {
   impl_->account = std::move(account);
-  impl_->now = now ? std::move(now) : [] { return static_cast<std::int64_t>(std::time(nullptr)); };
   const TestCertificate leaf = ca.Issue("IP:127.0.0.1");
   impl_->certificatePem = leaf.certificatePem;
   impl_->keyPem = leaf.keyPem;

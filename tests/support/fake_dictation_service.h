@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,10 +88,9 @@ struct FakeDictationAccount {
 
 class FakeDictationService {
  public:
-  // The account whose signatures it accepts; now gives the Unix seconds its
-  // date check compares with (the system clock by default).
-  FakeDictationService(const TestCa& ca, FakeDictationAccount account,
-                       std::function<std::int64_t()> now = nullptr);
+  // The account whose signatures it accepts; the date check compares with
+  // the system clock.
+  FakeDictationService(const TestCa& ca, FakeDictationAccount account);
   ~FakeDictationService();  // stops
   FakeDictationService(const FakeDictationService&) = delete;
   FakeDictationService& operator=(const FakeDictationService&) = delete;

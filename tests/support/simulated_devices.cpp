@@ -421,6 +421,14 @@ struct SimulatedDevice::Core {
     SimulatedOtaResult result;
     int blocksSeen = 0;
     bool silent = false;
+
+    // A start frame: what the device kept of an earlier upgrade goes.
+    void Begin() {
+      result = SimulatedOtaResult{};
+      result.started = true;
+      blocksSeen = 0;
+      silent = false;
+    }
   };
 
   static void PlaceBlock(SimulatedOtaResult& result, std::size_t first, const std::uint8_t* data, std::size_t n) {
@@ -451,10 +459,7 @@ struct SimulatedDevice::Core {
     OtaRun& run = mouseOta;
     switch (f[4]) {
       case 0x70:
-        run.result = SimulatedOtaResult{};
-        run.result.started = true;
-        run.blocksSeen = 0;
-        run.silent = false;
+        run.Begin();
         QueueLocked(MouseOtaReply(0x70, Byte(run.script.startStatus)));
         break;
       case 0x71: {
@@ -484,17 +489,13 @@ struct SimulatedDevice::Core {
       default:
         break;
     }
-    changed.notify_all();
   }
 
   void HandleReceiverOtaLocked(const Bytes& f) {
     OtaRun& run = receiverOta;
     switch (f[2]) {
       case 0xC0:
-        run.result = SimulatedOtaResult{};
-        run.result.started = true;
-        run.blocksSeen = 0;
-        run.silent = false;
+        run.Begin();
         QueueLocked(ReceiverOtaReply(0xC0, Byte(run.script.startStatus)));
         break;
       case 0xC1: {
@@ -517,7 +518,6 @@ struct SimulatedDevice::Core {
       default:
         break;
     }
-    changed.notify_all();
   }
 
   static std::uint32_t Le32(const Bytes& f, std::size_t at) {
@@ -863,16 +863,6 @@ SimulatedOtaResult SimulatedDevice::MouseOta() const {
 SimulatedOtaResult SimulatedDevice::ReceiverOta() const {
   std::lock_guard<std::mutex> lock(core_->mutex);
   return core_->receiverOta.result;
-}
-
-bool SimulatedDevice::WaitForMouseOtaEnd(std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::mutex> lock(core_->mutex);
-  return core_->changed.wait_for(lock, timeout, [this] { return core_->mouseOta.result.ended; });
-}
-
-bool SimulatedDevice::WaitForReceiverOtaEnd(std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::mutex> lock(core_->mutex);
-  return core_->changed.wait_for(lock, timeout, [this] { return core_->receiverOta.result.ended; });
 }
 
 void SimulatedDevice::ClearWrites() {

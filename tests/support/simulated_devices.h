@@ -194,9 +194,6 @@ class SimulatedDevice {
   // ---- observation ---------------------------------------------------------------
   SimulatedOtaResult MouseOta() const;
   SimulatedOtaResult ReceiverOta() const;
-  // Waits until the upgrade's end frame came; false after timeout.
-  bool WaitForMouseOtaEnd(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
-  bool WaitForReceiverOtaEnd(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
   std::vector<DeviceWrite> Writes() const;
   // The bytes of the writes (not the output reports), in order.
   std::vector<std::vector<std::uint8_t>> Frames() const;

@@ -300,6 +300,18 @@ TEST_F(WsEngineTest, TwoSessionsBackToBackEachReachTheServiceWithTheirOwnFirstFr
   EXPECT_EQ(std::count_if(second.frames.begin(), second.frames.end(), [](auto& f) { return f.start; }), 1);
 }
 
+// The main window makes its next engine before it lets go of the last one:
+// the older engine's end leaves its successor's microphone open.
+TEST_F(WsEngineTest, AnOlderEngineLetGoLateLeavesItsSuccessorsMicrophoneOpen) {
+  auto older = std::make_unique<CWSEngine>();
+  ASSERT_TRUE(older->Init(&callback_, false));
+  ASSERT_TRUE(WaitUntil(WsAsrIsMicrophoneReady));
+  InitOpened();
+  older.reset();
+  EXPECT_TRUE(WsAsrIsMicrophoneReady());
+  EXPECT_EQ(capture_.OpenDevices(), 1);
+}
+
 // ---- the capture-device list ----------------------------------------------------
 
 class CaptureDeviceListTest : public ::testing::Test {

@@ -482,6 +482,32 @@ TEST_F(XfEngineTest, AudioBeforeTheOpenAndAStopBeforeItGiveOneFirstAndOneLastFra
   EXPECT_EQ(config_->m_voiceIdle, 0);
 }
 
+// A recognition that begins while the previous one's connection is still
+// open: the old connection's replies reach nobody, its close ends nothing,
+// and every frame of the new recognition goes on the new connection.
+TEST_F(XfEngineTest, ANewRecognitionLeavesThePreviousConnectionOutOfIt) {
+  ASSERT_TRUE(StartFake());
+  Begin();
+  ASSERT_TRUE(fake_.WaitForFrames(0, 1, kWait));
+  Begin();
+  ASSERT_TRUE(fake_.WaitForFrames(1, 1, kWait));
+  fake_.Play(0, FakeDictationStep::AfterFrame(1).Reply(0, 2, testsupport::DictationResult(1, true, "旧")));
+  ASSERT_TRUE(fake_.WaitForClosed(0, kWait));
+  fake_.Play(1, FakeDictationStep::AfterFrame(1).Reply(0, 0, testsupport::DictationResult(7, false, "新")));
+  ASSERT_TRUE(callback_.WaitForResults(1));
+  Write("new audio");
+  engine_->Stop();
+  const FakeDictationConnection connection = WaitForLast(1);
+  ExpectWellFormed(connection, "new audio");
+  EXPECT_EQ(fake_.Connection(0).frames.size(), 1u);
+  RunFor(50ms);
+  const auto results = callback_.Results();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(ParseJson(results[0].text)["sn"].asInt(), 7);
+  EXPECT_EQ(config_->m_voiceIdle, 0);
+  EXPECT_FALSE(config_->m_sessionEnded);
+}
+
 TEST_F(XfEngineTest, TheLastResultWhileTheKeyIsHeldEndsTheVoiceSession) {
   ASSERT_TRUE(StartFake());
   fake_.SetScript({FakeDictationStep::AfterFrame(1).Reply(0, 2, testsupport::DictationResult(1, true, "好"))});
