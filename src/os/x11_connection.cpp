@@ -75,7 +75,7 @@ DisplayPtr OpenDisplay(const char* name) {
   Display* display = XOpenDisplay(name);
   // A busy server's full listen queue refuses a local connection at once
   // (EAGAIN, though Xlib may report another cause): a few short retries get in.
-  for (int retry = 0; display == nullptr && retry < 6; ++retry) {
+  for (int retry = 0; display == nullptr && retry < 12; ++retry) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5 * (retry + 1)));
     display = XOpenDisplay(name);
   }

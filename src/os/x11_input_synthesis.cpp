@@ -254,7 +254,8 @@ void X11InputSynthesizer::KeyEvent(unsigned vk, unsigned scan, std::uint32_t fla
     if (bound) impl.held.insert(code);
     impl.Press(code);
   }
-  XSync(impl.display.get(), False);
+  // Flushed, not waited for: the server keeps one connection's requests in order.
+  XFlush(impl.display.get());
 }
 
 void X11InputSynthesizer::MouseEvent(unsigned message, Point screenPoint, int wheelDelta, std::uintptr_t extraInfo) {
@@ -285,7 +286,7 @@ void X11InputSynthesizer::MouseEvent(unsigned message, Point screenPoint, int wh
     }
     default: break;
   }
-  XSync(display, False);
+  XFlush(display);
 }
 
 bool X11InputSynthesizer::TypeCharacter(WindowHandle, char16_t unit) {
@@ -314,7 +315,7 @@ bool X11InputSynthesizer::TypeCharacter(WindowHandle, char16_t unit) {
   impl.Press(code);
   impl.Fake(code, false);
   if (shiftCode != 0) impl.Fake(shiftCode, false);
-  XSync(impl.display.get(), False);
+  XFlush(impl.display.get());
   return !x11::IsLost(impl.display.get());
 }
 

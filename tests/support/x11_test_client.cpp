@@ -124,7 +124,7 @@ std::string ToUtf8(const std::wstring& text) {
 // refuses a local connection at once.
 Display* OpenDisplay(const char* name) {
   Display* display = XOpenDisplay(name);
-  for (int retry = 0; display == nullptr && retry < 6; ++retry) {
+  for (int retry = 0; display == nullptr && retry < 12; ++retry) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5 * (retry + 1)));
     display = XOpenDisplay(name);
   }
@@ -364,6 +364,12 @@ void X11TestClient::Focus() {
 }
 
 std::wstring X11TestClient::Text() const { return m_impl->Text(); }
+
+void X11TestClient::SetText(const std::wstring& text) {
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->text = text;
+  m_impl->changed.notify_all();
+}
 
 bool X11TestClient::WaitForText(const std::wstring& expected, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(m_impl->mutex);

@@ -48,6 +48,7 @@ class X11TestClient {
   void Focus();
 
   std::wstring Text() const;
+  void SetText(const std::wstring& text);
   // Waits until the field holds expected; true when it did within timeout.
   bool WaitForText(const std::wstring& expected, std::chrono::milliseconds timeout) const;
   // How many key presses reached the window.
