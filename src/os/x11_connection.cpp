@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "os/thread_annotations.h"
 
@@ -19,6 +20,7 @@ constexpr std::uintptr_t kForeignTag = std::uintptr_t{1} << 62;
 struct ConnectionState {
   Mutex mutex;
   std::set<Display*> lost GUARDED_BY(mutex);
+  std::vector<Display*> leftOpen GUARDED_BY(mutex);  // lost connections, kept to the process's end
   // The error a checked request raised, per connection in a checked request.
   std::map<Display*, int> errors GUARDED_BY(mutex);
 };
@@ -58,16 +60,18 @@ void InitOnce() {
 
 void DisplayCloser::operator()(Display* display) const {
   if (display == nullptr) return;
-  bool lost = false;
   {
     ConnectionState& state = State();
     MutexLock lock(state.mutex);
-    lost = state.lost.erase(display) != 0;
     state.errors.erase(display);
+    // A connection whose server went away is left to the process's end:
+    // closing it blocks in Xlib on the dead socket.
+    if (state.lost.count(display) != 0) {
+      state.leftOpen.push_back(display);
+      return;
+    }
   }
-  // A connection whose server went away is left to the process's end: Xlib
-  // would write on its closed socket.
-  if (!lost) XCloseDisplay(display);
+  XCloseDisplay(display);
 }
 
 DisplayPtr OpenDisplay(const char* name) {
