@@ -88,7 +88,9 @@ struct X11WindowServer::Impl {
   Window Foreground() REQUIRES(mutex) {
     if (x11::IsLost(display.get())) return None;
     const Window active = WindowProperty(root, activeWindow);
-    if (active != None) return active;
+    XWindowAttributes attributes;
+    // A window manager that ended leaves its last answer behind.
+    if (active != None && XGetWindowAttributes(display.get(), active, &attributes) != 0) return active;
     return TopLevelOf(Focus());
   }
 };

@@ -2,17 +2,8 @@
 // ends, the server crashes): every call comes back, with a failure or an
 // empty answer, and nothing ends the process.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 
 #include <chrono>
-#include <cstring>
-#include <cstdio>
-#include <string>
 #include <thread>
 
 #include "os/clipboard.h"
@@ -21,47 +12,12 @@
 #include "os/x11_hot_keys.h"
 #include "os/x11_input_synthesis.h"
 #include "os/x11_window_server.h"
-
-extern char** environ;
+#include "support/x11_test_client.h"
 
 namespace {
 
-// An Xvfb of the test's own, on a display number it picks free.
-class PrivateXServer {
- public:
-  PrivateXServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
-                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    char number[16] = {};
-    if (pid_ > 0 && read(fds[0], number, sizeof number - 1) > 0) display_ = ":" + std::string(number, std::strcspn(number, "\n"));
-    close(fds[0]);
-  }
-  ~PrivateXServer() { Stop(); }
-  const char* Display() const { return display_.empty() ? nullptr : display_.c_str(); }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 TEST(X11LostDisplayTest, EveryBackendFailsSoftlyOnceTheServerIsGone) {
-  PrivateXServer server;
+  testsupport::PrivateXServer server;
   if (server.Display() == nullptr) GTEST_SKIP() << "Xvfb (Debian package xvfb) is not installed";
   auto synthesizer = os::X11InputSynthesizer::Connect(server.Display());
   auto windows = os::X11WindowServer::Connect(server.Display());

@@ -5,17 +5,24 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace testsupport {
 namespace {
@@ -43,7 +50,6 @@ std::optional<std::string> ReadSelection(Display* display, Window window, Atom s
                                          std::chrono::milliseconds timeout) {
   const Atom property = XInternAtom(display, "TALVEX_TEST_READ", False);
   const Atom incr = XInternAtom(display, "INCR", False);
-  XSelectInput(display, window, PropertyChangeMask);
   XConvertSelection(display, selection, target, property, window, CurrentTime);
   XFlush(display);
   const auto deadline = Clock::now() + timeout;
@@ -132,6 +138,36 @@ Display* OpenDisplay(const char* name) {
 }
 
 }  // namespace
+
+PrivateXServer::PrivateXServer() {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
+                  const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ) == 0) pid_ = pid;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  // The server writes its display number once it takes connections.
+  char number[16] = {};
+  if (pid_ > 0 && read(fds[0], number, sizeof number - 1) > 0)
+    display_ = ":" + std::string(number, std::strcspn(number, "\n"));
+  close(fds[0]);
+}
+
+PrivateXServer::~PrivateXServer() { Stop(); }
+
+void PrivateXServer::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
 
 const char* X11TestDisplay() {
   const char* display = std::getenv("TALVEX_TEST_DISPLAY");
@@ -334,6 +370,18 @@ X11TestClient::~X11TestClient() {
   impl.stopping = true;
   (void)!write(impl.wake[1], "x", 1);
   impl.thread.join();
+  // As a window manager would: a window that goes is no longer the active one.
+  const Atom active = XInternAtom(impl.display, "_NET_ACTIVE_WINDOW", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(impl.display, DefaultRootWindow(impl.display), active, 0, 1, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success && data != nullptr) {
+    if (count == 1 && *reinterpret_cast<Window*>(data) == impl.window)
+      XDeleteProperty(impl.display, DefaultRootWindow(impl.display), active);
+    XFree(data);
+  }
   XCloseDisplay(impl.display);
   close(impl.wake[0]);
   close(impl.wake[1]);
@@ -392,6 +440,7 @@ std::optional<std::string> X11TestClient::ReadClipboard(const std::string& targe
   Display* reader = OpenDisplay(m_impl->displayName.c_str());
   if (reader == nullptr) return std::nullopt;
   const Window window = XCreateSimpleWindow(reader, DefaultRootWindow(reader), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(reader, window, PropertyChangeMask);  // for the steps of an INCR answer
   auto bytes = ReadSelection(reader, window, XInternAtom(reader, "CLIPBOARD", False),
                              XInternAtom(reader, target.c_str(), False), timeout);
   XCloseDisplay(reader);

@@ -35,6 +35,24 @@ const char* X11TestDisplay();
                       "starts Xvfb for these tests";                                   \
   } while (false)
 
+// An Xvfb of a test's own, on a display number it picks free, for a test
+// that must not share the display (it stops the server, or runs beside the
+// other X11 tests); stopped on destruction.
+class PrivateXServer {
+ public:
+  PrivateXServer();
+  ~PrivateXServer();
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+  // Null when Xvfb could not be started (not installed).
+  const char* Display() const { return display_.empty() ? nullptr : display_.c_str(); }
+  void Stop();
+
+ private:
+  int pid_ = -1;
+  std::string display_;
+};
+
 class X11TestClient {
  public:
   explicit X11TestClient(const char* display, const std::string& title = "X11 editor");
