@@ -165,6 +165,7 @@ class CWindowManager {
   CImageWnd* GetMagnifier() const { return m_imageWnd; }
   CTuchuWnd* GetSpotlight() const { return m_tuchuWnd; }
   CTransWnd* GetTransWnd() const { return m_transWnd; }
+  CScrTransWnd* GetScrTransWnd() const { return m_scrTransWnd; }
   CDesktop* GetDesktopWnd() const { return m_desktopWnd; }
 
  private:

@@ -14,6 +14,7 @@
 #include "os/clock.h"
 #include "os/input.h"
 #include "os/window_system.h"
+#include "translate/scr_trans_wnd.h"
 
 namespace {
 
@@ -48,11 +49,11 @@ void CloseWindow(CWindowWnd* window) {
 
 void CWindowManager::CreateAllWindows(os::WindowHandle mainWindow) {
   m_hwndMain = mainWindow;
-  // In the table's order; the chat (1), search (3), screen-translation (5),
-  // tip (11) and message-bar (12) windows come with their subsystems and
-  // stay null until then.
+  // In the table's order; the chat (1), search (3), tip (11) and message-bar
+  // (12) windows come with their subsystems and stay null until then.
   m_iconWnd = CreateHidden<CIconWnd>(L"iconwnd", kPointerStyle, kToolExStyle);
   m_transWnd = CreateHidden<CTransWnd>(L"transwnd", kPopupStyle, kToolExStyle);
+  m_scrTransWnd = CreateHidden<CScrTransWnd>(L"scrtranswnd", kPopupStyle, kToolExStyle);
   m_penWnd = CreateHidden<CPenWnd>(L"penwnd", kPointerStyle, kToolExStyle);
   m_lpWnd = CreateHidden<CLPWnd>(L"lpwnd", kPointerStyle, kToolExStyle);
   CreateDrawingOverlay();
@@ -74,6 +75,7 @@ void CWindowManager::CloseAllWindows() {
   // laser dot and the pen animation only hide (they end with the process).
   CloseWindow(m_iconWnd);
   CloseWindow(m_transWnd);
+  CloseWindow(m_scrTransWnd);
   CloseWindow(m_penWnd);
   CloseWindow(m_lpWnd);
   CloseWindow(m_huabiWnd);
@@ -82,6 +84,7 @@ void CWindowManager::CloseAllWindows() {
   CloseWindow(m_desktopWnd);
   m_iconWnd = nullptr;
   m_transWnd = nullptr;
+  m_scrTransWnd = nullptr;
   m_desktopWnd = nullptr;
   m_penWnd = nullptr;
   m_lpWnd = nullptr;
@@ -239,11 +242,22 @@ void CWindowManager::StartDesktopTimer() {
   if (m_desktopWnd != nullptr) m_desktopWnd->StartClearTimer();
 }
 
+// ---- the screen-translation window -------------------------------------------
+
+void CWindowManager::ShowScrTransResult(os::WindowHandle window, int x, int y, const CDuiString& text) {
+  if (m_scrTransWnd != nullptr) m_scrTransWnd->ShowResult(window, x, y, text);
+}
+
+void CWindowManager::HideScrTransWnd() {
+  if (m_scrTransWnd != nullptr) m_scrTransWnd->HideAndReset();
+}
+
+void CWindowManager::SetScrTransMode(int mode) {
+  if (m_scrTransWnd != nullptr) m_scrTransWnd->SetKind(mode);
+}
+
 // ---- forwarders to windows still to come ---------------------------------------
 
-void CWindowManager::ShowScrTransResult(os::WindowHandle, int, int, const CDuiString&) {}
-void CWindowManager::HideScrTransWnd() {}
-void CWindowManager::SetScrTransMode(int) {}
 void CWindowManager::ShowSearchWnd(os::WindowHandle, int, int, const CDuiString&) {}
 void CWindowManager::HideSearchWnd() {}
 void CWindowManager::SetSearchPlayState(const std::string&) {}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "uilib/label_ui.h"
+#include "uilib/text_measure.h"
 
 // Typing reaches the edit as UIEVENT_CHAR events while it has the focus:
 // characters are appended, Backspace removes the last one, and each change
@@ -47,4 +48,7 @@ class CRichEditUI : public CEditUI {
   CRichEditUI();
   const wchar_t* GetClass() const override { return L"RichEditUI"; }
   void* GetInterface(const wchar_t* pstrName) override;
+  // The size of the whole text laid out at the wrap width, in the control's
+  // font (uilib/text_measure.h).
+  CDuiSize CalcTextSize(int wrapWidth) const;
 };

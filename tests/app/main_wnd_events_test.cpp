@@ -30,12 +30,17 @@
 #include "os/device_tree.h"
 #include "os/dialogs.h"
 #include "os/window_system.h"
+#include "support/fake_maker_api.h"
 #include "support/foreign_app.h"
 #include "support/installed.h"
+#include "support/local_http_server.h"
 #include "support/manual_clock.h"
 #include "support/present_devices.h"
 #include "support/reader_body.h"
 #include "support/simulated_devices.h"
+#include "support/test_ca.h"
+#include "translate/scr_trans_wnd.h"
+#include "uilib/edit_ui.h"
 #include "uilib/paint_manager.h"
 #include "voice/speech_engine.h"
 
@@ -634,6 +639,63 @@ TEST_F(MainWindowEventsTest, BluetoothLossHandsTheLinkBackToOneReceiverReader) {
   EXPECT_EQ(config->GetSn(), L"");
   EXPECT_TRUE(reader_.SettlesAt(1));
   os::RunUntilIdle();  // the two posted overlay rebuilds, whose blocks are freed
+}
+
+
+// The road of a recognised text: the recognition's UM_OCR_RESULT reaches the
+// main window, the screen-translation window shows the text and its
+// translation from the maker's API over TLS replaces the waiting text.
+TEST_F(MainWindowEventsTest, ARecognisedTextIsShownAndTranslatedInTheScreenTranslationWindow) {
+  using namespace std::chrono_literals;
+  std::filesystem::copy_file(std::filesystem::path(TALVEX_TEST_SKIN_DIR) / "scrtrans.xml", skin_ / "scrtrans.xml");
+  testsupport::ClearProxyEnvironment();
+  testsupport::TestCa ca;
+  testsupport::TrustedTestCa trust(ca, folders_.program() / "ca.pem");
+  testsupport::FakeMakerApi api(testsupport::FakeMakerApi::Transport::kTls, &ca);
+  ASSERT_TRUE(api.Start());
+  api.Script("/api/translate", testsupport::MakerApiReply::Json(R"({"statusCode":200,"data":{"transText":"Hello, world"}})"));
+  CAppConfig* config = CAppConfig::Instance();
+  config->m_lives.Set("0");
+  config->SetApiTestHost(api.Host());
+  config->m_serverAppKey.Set("K");
+  config->SetScreenInputLan("ZH_CN");
+  config->SetScreenTargetLan("EN_US");
+  Start();
+  CScrTransWnd* window = CWindowManager::GetInstance()->GetScrTransWnd();
+  ASSERT_NE(window, nullptr);
+  // Created hidden as the window table says; other parts find it by class.
+  const HWND scrTrans = window->GetHWND();
+  EXPECT_EQ(os::FindWindowW(L"ScrTransWnd", nullptr), scrTrans);
+  EXPECT_EQ(os::GetWindowTextW(scrTrans), L"scrtranswnd");
+  EXPECT_EQ(os::GetWindowExStyle(scrTrans), os::WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(os::IsWindowVisible(scrTrans));
+  auto text = [window](const wchar_t* name) { return window->GetPaintManager().FindControl(name)->GetText().str(); };
+
+  const std::wstring recognised = L"你好，世界";
+  os::SendMessageW(hwnd_, UM_OCR_RESULT, reinterpret_cast<os::Wparam>(recognised.c_str()), 0);
+  EXPECT_TRUE(os::IsWindowVisible(window->GetHWND()));
+  EXPECT_EQ(window->GetKind(), CScrTransWnd::kKindResult);
+  EXPECT_EQ(text(L"search_edit"), recognised);
+  EXPECT_EQ(text(L"trans_result"), CScrTransWnd::kTranslationInProgress);
+
+  // The worker sends the translation to the window's thread, this one.
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (text(L"trans_result") == CScrTransWnd::kTranslationInProgress && std::chrono::steady_clock::now() < end) {
+    os::RunUntilIdle();
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_EQ(text(L"trans_result"), L"Hello, world ");
+  const std::vector<testsupport::MakerApiRequest> requests = api.Requests("/api/translate");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].body, "appkey=K&from=auto&to=EN_US&text=%E4%BD%A0%E5%A5%BD%EF%BC%8C%E4%B8%96%E7%95%8C");
+
+  // The next capture hides and resets it.
+  CWindowManager::GetInstance()->HideScrTransWnd();
+  EXPECT_FALSE(os::IsWindowVisible(scrTrans));
+  EXPECT_EQ(window->GetKind(), CScrTransWnd::kKindIdle);
+  EXPECT_EQ(text(L"trans_result"), L"");
+  config->SetApiTestHost("");
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "support/fake_maker_api.h"
 
 #include <httplib.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 
 #include <strings.h>
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace testsupport {
@@ -112,6 +114,68 @@ MakerApiReply MakerApiReply::Redirect(std::string location, int status) {
   return reply;
 }
 
+namespace {
+
+std::string Md5Hex(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+  static const char* const kDigits = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kDigits[digest[i] >> 4];
+    hex += kDigits[digest[i] & 0x0F];
+  }
+  return hex;
+}
+
+// A JSON string literal of UTF-8 text.
+std::string JsonString(const std::string& text) {
+  static const char* const kDigits = "0123456789abcdef";
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      quoted += "\\u00";
+      quoted += kDigits[(c >> 4) & 0x0F];
+      quoted += kDigits[c & 0x0F];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+constexpr const char* kBaiduPath = "/api/trans/vip/translate";
+
+// The fake Baidu endpoint's account and answers.
+struct BaiduAccount {
+  std::string appId;
+  std::string secret;
+  std::vector<std::string> translations;
+
+  MakerApiReply ReplyFor(const MakerApiRequest& request) const {
+    if (request.Field("appid") != appId) {
+      return MakerApiReply::Json(R"({"error_code":"52003","error_msg":"UNAUTHORIZED USER"})");
+    }
+    const std::string q = request.Field("q");
+    if (request.Field("sign") != Md5Hex(appId + q + request.Field("salt") + secret)) {
+      return MakerApiReply::Json(R"({"error_code":"54001","error_msg":"Invalid Sign"})");
+    }
+    std::string elements;
+    for (const std::string& translation : translations) {
+      if (!elements.empty()) elements += ',';
+      elements += R"({"src":)" + JsonString(q) + R"(,"dst":)" + JsonString(translation) + "}";
+    }
+    return MakerApiReply::Json(R"({"from":)" + JsonString(request.Field("from")) + R"(,"to":)" +
+                               JsonString(request.Field("to")) + R"(,"trans_result":[)" + elements + "]}");
+  }
+};
+
+}  // namespace
+
 const std::map<std::string, std::string>& FakeMakerApi::Catalogue() {
   static const std::map<std::string, std::string> catalogue = {
       // No product is known until a test scripts one.
@@ -131,8 +195,14 @@ const std::map<std::string, std::string>& FakeMakerApi::Catalogue() {
       {"/api/deleteDeviceCmd", R"({"status":0})"},
       {"/api/commonCmd", R"({"status":0,"data":[]})"},
       {"/api/addCommonCmd.json", R"({"status":0})"},
+      // The device data-push service (a partner's, reached over TLS).
+      {"/talvex/pushData", R"({"status":2000})"},
       // No new firmware until a test offers an image.
       {"/api/upgrade", R"({"status":0,"data":{"downloadUrl":""}})"},
+      // Translation by GET and POST, and text recognition: a fixed answer
+      // until a test scripts one.
+      {"/api/translate", R"({"statusCode":200,"message":"ok","data":{"transText":"translated"}})"},
+      {"/api/ocrbase64", R"({"statusCode":"200","message":"ok","data":{"words":[{"text":"recognised"}]}})"},
   };
   return catalogue;
 }
@@ -151,6 +221,7 @@ struct FakeMakerApi::Impl {
   std::map<std::string, std::size_t> played;
   std::map<std::string, std::pair<std::string, std::string>> files;  // path -> bytes, type
   std::map<std::string, std::string> modelInfo;                       // product code -> document
+  std::optional<BaiduAccount> baidu;
   std::vector<MakerApiRequest> log;
 
   // Sleeps for the duration or until Stop; false when stopping.
@@ -177,6 +248,7 @@ struct FakeMakerApi::Impl {
         return reply;
       }
     }
+    if (baidu && path == kBaiduPath) return baidu->ReplyFor(request);
     if (path == "/api/getModelInfo.json") {
       if (auto document = modelInfo.find(request.Field("productCode")); document != modelInfo.end()) {
         return MakerApiReply::Json(document->second);
@@ -297,6 +369,11 @@ void FakeMakerApi::Script(const std::string& path, std::vector<MakerApiReply> re
 void FakeMakerApi::ServeModelInfo(const std::string& productCode, std::string document) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->modelInfo[productCode] = std::move(document);
+}
+
+void FakeMakerApi::ServeBaidu(std::string appId, std::string secret, std::vector<std::string> translations) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->baidu = BaiduAccount{std::move(appId), std::move(secret), std::move(translations)};
 }
 
 void FakeMakerApi::ServeFile(const std::string& path, std::string bytes, std::string contentType) {

@@ -84,6 +84,13 @@ class FakeMakerApi {
   // The model-info document that "/api/getModelInfo.json" answers for the
   // product code (its "productCode" field), unless the route is scripted.
   void ServeModelInfo(const std::string& productCode, std::string document);
+  // Makes the fake Baidu's translation endpoint "/api/trans/vip/translate"
+  // (unless the route is scripted). It checks each request itself: "appid"
+  // must be appId and "sign" the MD5 hex digest of appid, q, salt and secret
+  // (the decoded fields); a request that fails gets Baidu's error object
+  // (error_code "52003" for another app id, "54001" for a wrong signature), a
+  // good one a "trans_result" element per translation, each with q as "src".
+  void ServeBaidu(std::string appId, std::string secret, std::vector<std::string> translations);
   // A file (a picture) served by GET at the path.
   void ServeFile(const std::string& path, std::string bytes, std::string contentType = "image/jpeg");
 

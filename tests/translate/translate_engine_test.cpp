@@ -283,6 +283,33 @@ TEST_F(TranslateEngineTest, TheServicesReceiveTheExactRequests) {
                                 "&sign=" + kAppleSignature);
 }
 
+TEST_F(TranslateEngineTest, TheBaiduPeerAcceptsOnlyTheSignatureOfTheRightAccount) {
+  // The fake computes the signature itself, over the decoded text.
+  baidu_.ServeBaidu("20260101000042", "made-up-secret", {"你", "好"});
+  const struct Case {
+    const char* name;
+    CAppConfig::BaiduAccount account;
+    std::string delivered;
+  } cases[] = {
+      {"the account", {"20260101000042", "88771", "made-up-secret"}, "你好"},
+      {"another secret", {"20260101000042", "88771", "not-the-secret"}, ""},
+      {"another app id", {"20260101000043", "88771", "made-up-secret"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAppConfig::Instance()->SetBaiduAccount(c.account);
+    RecordingOwner owner(kCallbackKindTips);
+    {
+      TranslateEngine engine;
+      engine.SetCallback(&owner);
+      engine.BaiduTranslateAsyncW(L"你好 & good+day");
+      ASSERT_TRUE(WaitForWorkers());
+    }
+    EXPECT_EQ(owner.Results(), std::vector<std::string>{c.delivered});
+  }
+  EXPECT_EQ(baidu_.Requests("/api/trans/vip/translate").back().Field("q"), "你好 & good+day");
+}
+
 TEST_F(TranslateEngineTest, NothingIsSentToAHostThatIsNotTls) {
   for (const std::string& host : {std::string(), "http://127.0.0.1:" + std::to_string(api_.port())}) {
     SCOPED_TRACE(host);
