@@ -29,24 +29,34 @@ DesktopKind StartDesktop() {
   }
   const char* display = std::getenv("DISPLAY");
   if (ChooseDesktop(forced, display) == DesktopKind::InProcess) return DesktopKind::InProcess;
-  static std::unique_ptr<X11InputSynthesizer> synthesizer = X11InputSynthesizer::Connect(nullptr);
-  if (!synthesizer) {
+  // The typing backend ends with the process, so the keycodes it bound go
+  // back (a late caller then gets the in-process twin); the others are
+  // never destroyed: a thread still running at exit may reach them.
+  struct EndsWithTheProcess {
+    std::unique_ptr<X11InputSynthesizer> synthesizer = X11InputSynthesizer::Connect(nullptr);
+    ~EndsWithTheProcess() {
+      if (synthesizer) InstallInputSynthesizer(nullptr);
+    }
+  };
+  static EndsWithTheProcess typing;
+  X11InputSynthesizer* const synthesizer = typing.synthesizer.get();
+  if (synthesizer == nullptr) {
     std::fprintf(stderr, "talvex: no X11 desktop at DISPLAY=%s (or it lacks XTest); using the in-process desktop\n",
                  display != nullptr ? display : "");
     return DesktopKind::InProcess;
   }
-  static std::unique_ptr<X11WindowServer> windowServer = X11WindowServer::Connect(nullptr);
-  static std::unique_ptr<X11Clipboard> clipboard = X11Clipboard::Connect(nullptr);
-  static std::unique_ptr<X11HotKeys> hotKeys = X11HotKeys::Connect(nullptr);
-  if (hotKeys) {
-    synthesizer->SetPressGuard([](unsigned keycode, const std::function<void()>& press) {
+  X11WindowServer* const windowServer = X11WindowServer::Connect(nullptr).release();
+  X11Clipboard* const clipboard = X11Clipboard::Connect(nullptr).release();
+  X11HotKeys* const hotKeys = X11HotKeys::Connect(nullptr).release();
+  if (hotKeys != nullptr) {
+    synthesizer->SetPressGuard([hotKeys](unsigned keycode, const std::function<void()>& press) {
       hotKeys->WithoutGrabsOf(keycode, press);
     });
-    InstallHotKeyGrabs(hotKeys.get());
+    InstallHotKeyGrabs(hotKeys);
   }
-  InstallInputSynthesizer(synthesizer.get());
-  if (windowServer) InstallWindowServer(windowServer.get());
-  if (clipboard) InstallClipboard(clipboard.get());
+  InstallInputSynthesizer(synthesizer);
+  if (windowServer != nullptr) InstallWindowServer(windowServer);
+  if (clipboard != nullptr) InstallClipboard(clipboard);
   return DesktopKind::X11;
 }
 
