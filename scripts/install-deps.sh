@@ -11,7 +11,7 @@ packages=(
   libtinyxml2-dev libminizip-dev libcpp-httplib-dev
   clang libclang-rt-14-dev libudev-dev
   libpulse-dev pulseaudio
-  libx11-dev libxtst-dev libxext-dev xvfb
+  libx11-dev libxtst-dev libxext-dev libxi-dev xvfb
 )
 
 sudo_cmd=()

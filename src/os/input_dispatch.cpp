@@ -269,6 +269,19 @@ bool input_detail::InjectedMousePassesHooks(unsigned message, Point screenPoint,
   return PassMouseHooks(message, screenPoint, wheelDelta, true, extraInfo);
 }
 
+// Without the stream's lock: the desktop has delivered the event already, and
+// a thread that injects while a hook thread is busy must not wait for it.
+void input_detail::DesktopKeyToHooks(unsigned vk, bool up) {
+  const std::optional<KeyEvent> event = KeyEventOf(vk, 0, up ? KEYEVENTF_KEYUP : 0);
+  if (!event) return;
+  PassKeyboardHooks(*event, false, 0);
+  UpdateKeyState(*event);
+}
+
+void input_detail::DesktopMouseToHooks(unsigned message, Point screenPoint) {
+  PassMouseHooks(message, screenPoint, 0, false, 0);
+}
+
 unsigned MapVirtualKeyToScanCode(unsigned vk) {
   static const std::map<unsigned, unsigned> kScanCodes = [] {
     std::map<unsigned, unsigned> codes = {

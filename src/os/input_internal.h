@@ -117,5 +117,10 @@ void UpdateKeyState(const KeyEvent& event);
 // would show it, and nothing is delivered. False when a hook swallowed it.
 bool InjectedKeyPassesHooks(unsigned vk, unsigned scan, std::uint32_t flags, std::uintptr_t extraInfo);
 bool InjectedMousePassesHooks(unsigned message, Point screenPoint, int wheelDelta, std::uintptr_t extraInfo);
+// The same for an event of the user's keyboard or mouse that the desktop
+// reported after delivering it: not marked injected, and a hook's answer
+// cannot keep it from the applications.
+void DesktopKeyToHooks(unsigned vk, bool up);
+void DesktopMouseToHooks(unsigned message, Point screenPoint);
 
 }  // namespace os::input_detail

@@ -8,6 +8,7 @@
 #include "os/x11_clipboard.h"
 #include "os/x11_hot_keys.h"
 #include "os/x11_input_synthesis.h"
+#include "os/x11_raw_input.h"
 #include "os/x11_window_server.h"
 
 namespace os {
@@ -34,7 +35,11 @@ DesktopKind StartDesktop() {
   // never destroyed: a thread still running at exit may reach them.
   struct EndsWithTheProcess {
     std::unique_ptr<X11InputSynthesizer> synthesizer = X11InputSynthesizer::Connect(nullptr);
+    // The user's keys and clicks for the hooks; it asks the synthesizer, so it ends first.
+    std::unique_ptr<X11RawInput> rawInput =
+        synthesizer ? X11RawInput::Connect(nullptr, synthesizer.get()) : nullptr;
     ~EndsWithTheProcess() {
+      rawInput.reset();
       if (synthesizer) InstallInputSynthesizer(nullptr);
     }
   };

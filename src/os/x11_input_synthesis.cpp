@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
+#include <tuple>
 #include <set>
 #include <thread>
 #include <vector>
@@ -54,6 +56,16 @@ struct X11InputSynthesizer::Impl {
   std::chrono::milliseconds restoreDelay GUARDED_BY(mutex) = 250ms;
   char16_t pendingHigh GUARDED_BY(mutex) = 0;
   PressGuard pressGuard GUARDED_BY(mutex);
+  // The events sent, until the raw-input reader has seen them: (code, down, when).
+  Mutex sentMutex;
+  std::deque<std::tuple<unsigned, bool, std::chrono::steady_clock::time_point>> sent GUARDED_BY(sentMutex);
+
+  void NoteSent(unsigned code, bool down) {
+    MutexLock lock(sentMutex);
+    const auto now = std::chrono::steady_clock::now();
+    while (!sent.empty() && now - std::get<2>(sent.front()) > 2s) sent.pop_front();  // no reader takes them
+    sent.emplace_back(code, down, now);
+  }
   bool stopping GUARDED_BY(mutex) = false;
   std::thread restorer;
 
@@ -155,6 +167,7 @@ struct X11InputSynthesizer::Impl {
   }
 
   void Fake(KeyCode code, bool down) REQUIRES(mutex) {
+    NoteSent(code, down);
     XTestFakeKeyEvent(display.get(), code, down ? True : False, CurrentTime);
   }
 
@@ -265,7 +278,8 @@ void X11InputSynthesizer::MouseEvent(unsigned message, Point screenPoint, int wh
   Display* display = impl.display.get();
   if (x11::IsLost(display)) return;
   XTestFakeMotionEvent(display, -1, static_cast<int>(screenPoint.x), static_cast<int>(screenPoint.y), CurrentTime);
-  const auto button = [display](unsigned number, bool down) {
+  const auto button = [&impl, display](unsigned number, bool down) {
+    impl.NoteSent(0x100 + number, down);
     XTestFakeButtonEvent(display, number, down ? True : False, CurrentTime);
   };
   switch (message) {
@@ -328,6 +342,18 @@ void X11InputSynthesizer::SetRestoreDelay(std::chrono::milliseconds delay) {
   MutexLock lock(m_impl->mutex);
   m_impl->restoreDelay = delay;
   m_impl->wake.notify_all();
+}
+
+bool X11InputSynthesizer::TakeOwnEvent(unsigned code, bool down) {
+  MutexLock lock(m_impl->sentMutex);
+  auto& sent = m_impl->sent;
+  for (auto entry = sent.begin(); entry != sent.end(); ++entry) {
+    if (std::get<0>(*entry) == code && std::get<1>(*entry) == down) {
+      sent.erase(entry);
+      return true;
+    }
+  }
+  return false;
 }
 
 void X11InputSynthesizer::SetPressGuard(PressGuard guard) {

@@ -42,6 +42,11 @@ class X11InputSynthesizer final : public IInputSynthesizer {
   void SetRestoreDelay(std::chrono::milliseconds delay);
   void SetPressGuard(PressGuard guard);
 
+  // For the raw-input reader: true (once) when the key (keycode) or button
+  // (0x100 + button number) event is one this synthesizer sent, so it is not
+  // taken for the user's.
+  bool TakeOwnEvent(unsigned code, bool down);
+
  private:
   struct Impl;
   explicit X11InputSynthesizer(std::unique_ptr<Impl> impl);

@@ -15,32 +15,12 @@
 #include "support/installed.h"
 #include "support/x11_test_client.h"
 // Last: Xlib's macros (None, Bool, ...) would rename the names above.
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The user's own keyboard: key events that come from no program of ours.
-class UserKeyboard {
- public:
-  UserKeyboard() : display_(XOpenDisplay(testsupport::X11TestDisplay())) {}
-  ~UserKeyboard() { XCloseDisplay(display_); }
-  void Key(KeySym sym, bool down) {
-    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down ? True : False, CurrentTime);
-    XSync(display_, False);
-  }
-  void Chord(std::initializer_list<KeySym> keys) {
-    for (const KeySym key : keys) Key(key, true);
-    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) Key(*key, false);
-  }
-
- private:
-  Display* display_;
-};
 
 class X11HotKeysTest : public ::testing::Test {
  protected:
@@ -92,7 +72,7 @@ TEST_F(X11HotKeysTest, AChordAnotherClientGrabbedIsRefusedUntilItLetsGo) {
 
 TEST_F(X11HotKeysTest, TheUsersChordFiresTheHotKeyWhateverTheLockKeys) {
   ASSERT_TRUE(os::RegisterHotKey(window, 7, os::MOD_CONTROL | os::MOD_ALT, 'J'));
-  UserKeyboard user;
+  testsupport::X11UserInput user(testsupport::X11TestDisplay());
   user.Chord({XK_Control_L, XK_Alt_L, XK_j});
   EXPECT_EQ(Fired(), std::vector<int>{7});
   user.Chord({XK_Num_Lock});  // Num Lock on: X counts it as a modifier
@@ -119,7 +99,7 @@ TEST_F(X11HotKeysTest, TheProgramsOwnCtrlVPastesInsteadOfFiringItsOwnHotKey) {
   synthesizer->KeyEvent(os::VK_CONTROL, 0, os::KEYEVENTF_KEYUP, 0);
   EXPECT_TRUE(client.WaitForText(L"from the clipboard", 2s)) << testing::PrintToString(client.Text());
   EXPECT_TRUE(Fired().empty());
-  UserKeyboard user;
+  testsupport::X11UserInput user(testsupport::X11TestDisplay());
   user.Chord({XK_Control_L, XK_v});
   EXPECT_EQ(Fired(), std::vector<int>{3}) << "the grab is back for the user";
 }

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -138,6 +139,30 @@ Display* OpenDisplay(const char* name) {
 }
 
 }  // namespace
+
+X11UserInput::X11UserInput(const char* display) : display_(OpenDisplay(display)) {
+  if (display_ == nullptr) throw std::runtime_error("no X server for the user's input");
+}
+
+X11UserInput::~X11UserInput() { XCloseDisplay(static_cast<Display*>(display_)); }
+
+void X11UserInput::Key(unsigned long keysym, bool down) {
+  Display* display = static_cast<Display*>(display_);
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), down ? True : False, CurrentTime);
+  XSync(display, False);
+}
+
+void X11UserInput::Chord(std::initializer_list<unsigned long> keysyms) {
+  for (const unsigned long key : keysyms) Key(key, true);
+  for (auto key = std::rbegin(keysyms); key != std::rend(keysyms); ++key) Key(*key, false);
+}
+
+void X11UserInput::Click(unsigned button) {
+  Display* display = static_cast<Display*>(display_);
+  XTestFakeButtonEvent(display, button, True, CurrentTime);
+  XTestFakeButtonEvent(display, button, False, CurrentTime);
+  XSync(display, False);
+}
 
 PrivateXServer::PrivateXServer() {
   int fds[2];

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,23 @@ class PrivateXServer {
  private:
   int pid_ = -1;
   std::string display_;
+};
+
+// The user's own keyboard and mouse on the display: events that come from
+// no program of ours (XTest on a connection of its own).
+class X11UserInput {
+ public:
+  explicit X11UserInput(const char* display);
+  ~X11UserInput();
+  X11UserInput(const X11UserInput&) = delete;
+  X11UserInput& operator=(const X11UserInput&) = delete;
+  void Key(unsigned long keysym, bool down);
+  // Presses the keys in order and releases them in reverse.
+  void Chord(std::initializer_list<unsigned long> keysyms);
+  void Click(unsigned button);
+
+ private:
+  void* display_;
 };
 
 class X11TestClient {
