@@ -31,15 +31,6 @@ unsigned XModifiersOf(unsigned modifiers) {
   return mask;
 }
 
-unsigned ModifiersOfX(unsigned mask) {
-  unsigned modifiers = 0;
-  if ((mask & ShiftMask) != 0) modifiers |= MOD_SHIFT;
-  if ((mask & ControlMask) != 0) modifiers |= MOD_CONTROL;
-  if ((mask & Mod1Mask) != 0) modifiers |= MOD_ALT;
-  if ((mask & Mod4Mask) != 0) modifiers |= MOD_WIN;
-  return modifiers;
-}
-
 struct Grabbed {
   unsigned modifiers;
   unsigned vk;

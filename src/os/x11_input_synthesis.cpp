@@ -132,7 +132,7 @@ struct X11InputSynthesizer::Impl {
     for (const KeyCode code : spare) {
       const bool used = std::any_of(bindings.begin(), bindings.end(), [code](const Binding& b) { return b.code == code; });
       if (!used) {
-        bindings.push_back(Binding{code, NoSymbol, 0});
+        bindings.push_back(Binding{code, NoSymbol, 0, {}});
         slot = &bindings.back();
         break;
       }
