@@ -7,6 +7,7 @@
 #include "cloud/event_log.h"
 #include "cloud/key_action_executor.h"
 #include "cloud/model_load_neighbours.h"
+#include "commands/installed_apps.h"
 #include "commands/installed_neighbours.h"
 #include "commands/key_actions.h"
 #include "config/session_services.h"
@@ -52,10 +53,13 @@ class ProgramDeviceAudioSink final : public IDeviceAudioSink {
 };
 
 // The window manager's operations that the voice tips, the key actions,
-// the dictation engine and the device-ready path reach.
+// the dictation engine, the device-ready path and the voice commands reach.
 class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IChatPageReloader,
-                             public IGeneralMessage {
+                             public IGeneralMessage, public IInstalledAppTable {
  public:
+  std::vector<InstalledApp> GetInstalledAppList() override {
+    return CWindowManager::GetInstance()->GetInstalledAppList();
+  }
   void ReloadChatPage() override { CWindowManager::GetInstance()->ReloadChatPage(); }
   void ShowGeneralMessage(const std::wstring& text, int elapseMs) override {
     CWindowManager::GetInstance()->ShowGeneralMessage(text, elapseMs);
@@ -83,4 +87,5 @@ void InstallProgramSeams() {
   InstallFeatureWindows(&windows);
   InstallChatPageReloader(&windows);
   InstallGeneralMessage(&windows);
+  InstallInstalledAppTable(&windows);
 }

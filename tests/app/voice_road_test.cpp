@@ -38,6 +38,7 @@
 #include "os/x11_clipboard.h"
 #include "os/x11_input_synthesis.h"
 #include "os/x11_window_server.h"
+#include "program_road.h"
 #include "support/fake_speech_service.h"
 #include "support/installed.h"
 #include "support/ima_adpcm_encoder.h"
@@ -229,29 +230,13 @@ class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
   }
 
   // Runs the program's entry on this thread, the process's main thread as in
-  // the program, while scenario runs on another; the program ends after it.
+  // the program, while scenario runs on another; the program ends after it
+  // through its normal shut-down, with nothing of the session left running.
   void RunProgram(const std::function<void()>& scenario) {
-    std::thread driver([&] {
-      if (WaitUntil([] { return FindMainWindow() != nullptr && FindSettingsWindow() != nullptr; })) {
-        scenario();
-      } else {
-        ADD_FAILURE() << "the main window did not come up";
-      }
-      EndProgram();
+    road::RunProgram(scenario, [] {
+      WsAsrDisconnect();  // what a failed scenario left open
+      EXPECT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
     });
-    char name[] = "talvex";
-    char* argv[] = {name, nullptr};
-    const int exitCode = wWinMain(1, argv);
-    driver.join();
-    EXPECT_EQ(exitCode, 0);
-  }
-
-  // Ends the program through its normal shut-down, with nothing of the
-  // session left running.
-  void EndProgram() {
-    WsAsrDisconnect();  // what a failed scenario left open
-    EXPECT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
-    RequestShutdown();  // the main window's destruction ends the readers
   }
 
   // The device appears; returns once it is identified, its key
