@@ -13,6 +13,7 @@ packages=(
   libpulse-dev pulseaudio
   duktape-dev
   libpng-dev libjpeg-dev
+  libx11-dev libxtst-dev libxext-dev libxi-dev xvfb
 )
 
 sudo_cmd=()
