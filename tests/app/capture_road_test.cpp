@@ -19,6 +19,7 @@
 #include "support/local_http_server.h"
 #include "support/pattern_screen.h"
 #include "support/test_ca.h"
+#include "support/pump_until.h"
 #include "translate/scr_capture_wnd.h"
 #include "translate/scr_trans_wnd.h"
 #include "translate/translate_engine.h"
@@ -51,15 +52,8 @@ class CaptureRoadTest : public apptest::MainWindowTest {
     os::HardwareMouseEvent(message, {x, y});
     os::RunUntilIdle();
   }
-  // Pumps the UI thread until done() holds.
   static bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      os::RunUntilIdle();
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return testsupport::PumpUntil(done, timeout);
   }
 
   testsupport::TestCa ca_;

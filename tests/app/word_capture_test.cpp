@@ -22,6 +22,7 @@
 #include "support/fake_speech_output.h"
 #include "support/local_http_server.h"
 #include "support/test_ca.h"
+#include "support/pump_until.h"
 #include "translate/search_wnd.h"
 #include "translate/translate_engine.h"
 #include "translate/word_capture.h"
@@ -188,15 +189,7 @@ class WordRoadTest : public WordCaptureTest {
     StopTranslationWorkers();
     WordCaptureTest::TearDown();
   }
-  static bool PumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      os::RunUntilIdle();
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
+  static bool PumpUntil(const std::function<bool()>& done) { return testsupport::PumpUntil(done); }
   testsupport::TestCa ca_;
   testsupport::TrustedTestCa trust_{ca_, folders_.program() / "word-ca.pem"};
   testsupport::FakeMakerApi api_{testsupport::FakeMakerApi::Transport::kTls, &ca_};
