@@ -7,6 +7,7 @@
 #include "cloud/event_log.h"
 #include "cloud/key_action_executor.h"
 #include "cloud/model_load_neighbours.h"
+#include "cloud/timed_get.h"
 #include "commands/installed_apps.h"
 #include "commands/installed_neighbours.h"
 #include "commands/key_actions.h"
@@ -88,4 +89,5 @@ void InstallProgramSeams() {
   InstallChatPageReloader(&windows);
   InstallGeneralMessage(&windows);
   InstallInstalledAppTable(&windows);
+  InstallTimedHttpGet(&TheTimedHttpGet());
 }
