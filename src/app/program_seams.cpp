@@ -8,6 +8,7 @@
 #include "cloud/key_action_executor.h"
 #include "cloud/model_load_neighbours.h"
 #include "cloud/timed_get.h"
+#include "commands/add_command_wnd.h"
 #include "commands/installed_apps.h"
 #include "commands/installed_neighbours.h"
 #include "commands/key_actions.h"
@@ -56,8 +57,11 @@ class ProgramDeviceAudioSink final : public IDeviceAudioSink {
 // The window manager's operations that the voice tips, the key actions,
 // the dictation engine, the device-ready path and the voice commands reach.
 class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IChatPageReloader,
-                             public IGeneralMessage, public IInstalledAppTable {
+                             public IGeneralMessage, public IInstalledAppTable, public ICommandDialogText {
  public:
+  void SetDialogText(const std::wstring& text) override {
+    CWindowManager::GetInstance()->SetDialogText(CDuiString(text.c_str()));
+  }
   std::vector<InstalledApp> GetInstalledAppList() override {
     return CWindowManager::GetInstance()->GetInstalledAppList();
   }
@@ -90,4 +94,5 @@ void InstallProgramSeams() {
   InstallGeneralMessage(&windows);
   InstallInstalledAppTable(&windows);
   InstallTimedHttpGet(&TheTimedHttpGet());
+  InstallCommandDialogText(&windows);
 }
