@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "os/codepage.h"
+#include "xml_input.h"
 #include "uilib/container_ui.h"
 #include "uilib/dialog_builder.h"
 #include "uilib/paint_manager.h"
@@ -29,13 +29,6 @@ class Callback : public IDialogBuilderCallback {
   }
 };
 
-// The builder takes XML text only when it starts with '<'; anything else
-// would name a skin file.
-std::wstring AsLayout(const std::uint8_t* data, std::size_t size) {
-  std::wstring text = os::DecodeUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (text.empty() || text.front() != L'<') text.insert(text.begin(), L'<');
-  return text;
-}
 
 }  // namespace
 
@@ -47,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::wstring layout = AsLayout(data, size);
+  const std::wstring layout = fuzzing::AsXmlText(std::string_view(reinterpret_cast<const char*>(data), size));
   Callback callback;
   {
     CDialogBuilder builder;

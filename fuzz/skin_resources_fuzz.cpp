@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz_input.h"
+#include "xml_input.h"
 #include "os/codepage.h"
 #include "uilib/draw_info.h"
 #include "uilib/resource_manager.h"
@@ -20,11 +21,6 @@ namespace {
 
 std::wstring Wide(std::string_view bytes) { return os::DecodeUtf8(bytes); }
 
-std::wstring AsXml(std::string_view bytes) {
-  std::wstring text = Wide(bytes);
-  if (text.empty() || text.front() != L'<') text.insert(text.begin(), L'<');
-  return text;
-}
 
 constexpr const wchar_t* kKnownIndex =
     L"<Resources><Xml id='XML_MAIN' file='main.xml'/><Image id='logo' file='set/logo.png'/></Resources>";
@@ -83,7 +79,7 @@ void CheckAttributes(const std::wstring& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::Input input(data, size);
   const std::wstring probe = Wide(input.Piece());
-  const std::wstring xml = AsXml(input.Rest());
+  const std::wstring xml = fuzzing::AsXmlText(input.Rest());
   CheckIndex(xml, probe);
   CheckLanguage(xml, probe);
   CheckAttributes(Wide(std::string_view(reinterpret_cast<const char*>(data), size)));

@@ -133,6 +133,47 @@ class CModelConfig {
   // reset's worker thread.
   void RefreshAfterKeyReset();
 
+  // ---- key assignment on the server (cloud/model_config_keys.cpp) -----------
+  // Marks cmd as the assigned command of the path's press kind ("key|kind";
+  // every other command of that press kind loses "first"), sends the
+  // assignment on a detached thread, and records it in the bindings and in
+  // "Mouse/<serial>mouse.ini". A command the press kind does not offer still
+  // clears "first" there and is recorded. Returns true.
+  bool AddCustomerKey(const std::wstring& path, const std::wstring& cmd, const std::wstring& attr0);
+  // Asks the server on a detached thread to restore the product's default
+  // assignments (RefreshAfterKeyReset follows once it answered), stores and
+  // sends resolution level "3" and tells the settings window. Returns true.
+  bool ResetCustomerKeysAsync();
+
+  // ---- account (cloud/model_config_account.cpp) -------------------------------
+  // Blocking requests on the calling thread. The verification code shows the
+  // server's message in a box owned by the settings window; register and
+  // login keep the account in user.ini [User] (the token protected, never
+  // the password). True for a reply with "statusCode" 200.
+  bool RequestVerificationCode(const std::wstring& account);
+  bool Register(const std::wstring& account, const std::wstring& code, const std::wstring& password);
+  bool Login(const std::wstring& account, const std::wstring& code, const std::wstring& password);
+  // The file beside the executable (the user's copy where the program folder
+  // cannot be written).
+  std::wstring GetUserFilePath(const std::wstring& fileName);
+
+  // ---- lists, pictures and member information (cloud/model_config_lists.cpp)
+  // Set the list's retry counter to 0 and fetch on a detached thread.
+  void FetchRecognitionLanguagesAsync();
+  void FetchTranslationLanguagesAsync();
+  // Up to four attempts, 1 s apart, until the reply holds a language; then
+  // the list is replaced and the windows are told.
+  void FetchRecognitionLanguages();
+  void FetchTranslationLanguages();
+  // The product's languages, through "Mouse/lan.json" (fetched first unless
+  // fromFile).
+  void FetchProductLanguages(const std::string& productCode, bool fromFile);
+  // The product picture "Mouse/<code>mouse.jpg" from the first picture of
+  // the reply, kept as "Mouse/<code>pic.json".
+  void FetchProductImage(const std::string& productCode, const std::string& languageCode, bool fromFile);
+  // An empty token means the one in user.ini.
+  bool FetchMemberInfo(const std::wstring& token);
+
   // ---- requests -------------------------------------------------------------
   // Requests the speech-service token for the device's speech chip on a
   // detached thread (from [device] device_sn, authData and the time last sent
@@ -159,6 +200,13 @@ class CModelConfig {
   std::optional<std::string> FetchAndSaveModelInfo(const std::string& productCode, const std::string& languageCode,
                                                    const std::wstring& serial);
   void CommitPictures(const std::vector<ModelPicture>& pictures, const std::string& productCode);
+  int ProductId();
+  enum class LanguageList { kRecognition, kTranslation };
+  void FetchLanguageList(LanguageList list);
+  // Marks the assignment in the product tree; the matched command's ids, or
+  // none when the press kind does not offer the command.
+  std::optional<KeyCommand> MarkAssigned(const std::wstring& key, const std::wstring& kind, const std::wstring& cmd,
+                                         const std::wstring& attr0);
   // Downloads one product picture, replacing the file; the result is ignored.
   static void DownloadPicture(const std::string& url, const std::filesystem::path& file);
 
@@ -176,6 +224,9 @@ class CModelConfig {
 // The folder "Mouse" the program writes its key files and pictures to:
 // beside the executable, or the user's copy of it (os::ProgramFileForWriting).
 std::filesystem::path ModelFolder();
+
+// The token kept in user.ini [User], its protection undone; empty when none.
+std::string StoredUserToken();
 
 // The JSON body of the speech-token request: the chip's authentication data
 // ("checksum"), the time last sent to the device ("curtime", a number), the

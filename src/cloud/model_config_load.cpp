@@ -206,6 +206,7 @@ class NoModelLoadNeighbours final : public IModelLoadNeighbours {
   void LoadCustomCommands() override {}
   bool HasCustomCommands() override { return false; }
   void RequestSpeechChipData() override {}
+  void SendDpiLevel(const std::string&) override {}
 };
 
 IModelLoadNeighbours& DefaultModelLoadNeighbours() {

@@ -1,6 +1,6 @@
 // The server side of the key configuration: the model request, the accepted
-// reply kept as the key file, the refresh, the default-file reload and the
-// product-picture downloads.
+// reply kept as the key file, the refresh (also the one after a key reset),
+// the default-file reload and the product-picture downloads.
 #include <filesystem>
 #include <system_error>
 
@@ -29,10 +29,24 @@ std::string KeyFileBytes(const std::string& reply) {
   return bytes;
 }
 
-std::string ModelRequestUrl(const std::string& productCode, const std::string& languageCode, const std::string& sno) {
+constexpr std::string_view kModelInfoPath = "/api/getModelInfo.json";
+
+RequestFields ModelRequestQuery(const std::string& productCode, const std::string& languageCode,
+                                const std::string& sno) {
   RequestFields query;
   query.Add("productCode", productCode).Add("languageCode", languageCode).Add("sno", sno);
-  return WithQuery(MakerModelApiUrl("/api/getModelInfo.json"), query);
+  return query;
+}
+
+std::string ModelRequestUrl(const std::string& productCode, const std::string& languageCode, const std::string& sno) {
+  return WithQuery(MakerModelApiUrl(kModelInfoPath), ModelRequestQuery(productCode, languageCode, sno));
+}
+
+void SaveKeyFile(const std::wstring& serial, const std::string& reply) {
+  const std::wstring name = serial + L"key.json";
+  if (!IsPlainFileName(name)) return;
+  // Whole or not at all: a failed write keeps the previous key file.
+  os::ReplaceFileAtomically(ModelFolder() / os::PathFromWide(name), KeyFileBytes(reply), 0644);
 }
 
 void ClearNames(std::vector<KeyInfo>& keys) {
@@ -66,11 +80,7 @@ std::optional<std::string> CModelConfig::FetchAndSaveModelInfo(const std::string
                                                                const std::wstring& serial) {
   std::string reply = HttpGet(ModelRequestUrl(productCode, languageCode, WideToAnsi(serial)));
   if (!IsAcceptedModelReply(reply)) return std::nullopt;
-  const std::wstring name = serial + L"key.json";
-  if (IsPlainFileName(name)) {
-    // Whole or not at all: a failed write keeps the previous key file.
-    os::ReplaceFileAtomically(ModelFolder() / os::PathFromWide(name), KeyFileBytes(reply), 0644);
-  }
+  SaveKeyFile(serial, reply);
   return reply;
 }
 
@@ -94,6 +104,27 @@ void CModelConfig::RefreshFromServer() {
   std::filesystem::create_directories(ModelFolder(), error);
   if (serial.empty() || productCode == "-1") return;
   if (FetchAndSaveModelInfo(productCode, languageCode, serial)) Load(productCode, languageCode, true);
+}
+
+void CModelConfig::RefreshAfterKeyReset() {
+  CAppConfig* config = CAppConfig::Instance();
+  const std::string languageCode = WideToAnsi(config->GetDisplayLanguage());
+  const std::string productCode = config->GetMouseType();
+  const std::wstring serial = config->GetSn();
+  if (serial.empty() || productCode == "-1") return;
+  // Unlike the model loads, the refresh always asks the test host and keeps
+  // any reply whose status is not -1, keys or none.
+  const std::string reply = HttpGet(
+      WithQuery(MakerApiUrl(kModelInfoPath), ModelRequestQuery(productCode, languageCode, WideToAnsi(serial))));
+  std::error_code error;
+  std::filesystem::create_directories(ModelFolder(), error);
+  const std::optional<Json::Value> root = ParseReplyObject(reply);
+  if (!root) return;
+  const std::optional<int> status = ReplyInt(*root, "status");
+  if (!status || *status == -1) return;
+  if (!IsPlainFileName(serial + L"key.json")) return;
+  SaveKeyFile(serial, reply);
+  Load(productCode, languageCode, true);
 }
 
 void CModelConfig::LoadDefaultKeys(const std::string& productCode, const std::string&, bool read) {

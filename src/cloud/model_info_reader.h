@@ -35,6 +35,11 @@ struct LanguageItem {
   std::wstring nameId_id;
   std::wstring nameTr_tr;
 
+  // The display name in the UI language ([display_language] dlanguage, or
+  // the language given), as it stands, empty or not (localized_names.cpp).
+  std::wstring GetLocalizedName() const;
+  std::wstring GetLocalizedName(const std::wstring& uiLanguage) const;
+
   bool operator==(const LanguageItem&) const = default;
 };
 
@@ -59,6 +64,10 @@ struct KeyCommand {
   std::wstring attr2;
   LanguageNames names;
 
+  // names' text of the UI language when the record type shows that language
+  // and the text is not empty, else name (localized_names.cpp).
+  std::wstring GetLocalizedName() const;
+
   bool operator==(const KeyCommand&) const = default;
 };
 
@@ -79,6 +88,10 @@ struct KeyOperation {
   std::vector<KeyCommand> childs;
   LanguageNames names;
 
+  // names' text of the UI language when the record type shows that language
+  // and the text is not empty, else name (localized_names.cpp).
+  std::wstring GetLocalizedName() const;
+
   bool operator==(const KeyOperation&) const = default;
 };
 
@@ -98,6 +111,10 @@ struct KeyInfo {
   std::wstring key;  // "voice_key", "search_key", ...
   std::vector<KeyOperation> childs;
   LanguageNames names;
+
+  // names' text of the UI language when the record type shows that language
+  // and the text is not empty, else name (localized_names.cpp).
+  std::wstring GetLocalizedName() const;
 
   bool operator==(const KeyInfo&) const = default;
 };

@@ -18,6 +18,7 @@
 #include "os/codepage.h"
 #include "os/command_line.h"
 #include "os/desktop_entry.h"
+#include "os/file_io.h"
 #include "os/paths.h"
 
 namespace {
@@ -131,14 +132,15 @@ bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
 
 std::int32_t ResolveShortcut(os::WindowHandle, const std::wstring& lnkPath, char16_t (&buffer)[260]) {
   SetInstalledAppField(buffer, u"");
-  lnk::MemoryBuffer bytes;
+  // Read by its wide path: a file name code page 936 cannot hold still opens.
+  const std::optional<std::string> file = os::ReadRegularFile(os::PathFromWide(lnkPath), lnk::MemoryBuffer::kMaxFileBytes);
+  if (!file) return kResolveFailed;
+  const auto* data = reinterpret_cast<const unsigned char*>(file->data());
+  const auto size = static_cast<std::uint32_t>(file->size());
   lnk::LinkData record;
   std::uint32_t extraData = 0;
-  if (!bytes.ReadFromFile(WideToAnsi(lnkPath)) ||
-      !lnk::ParseLink(bytes.Data(), bytes.Size(), record, &extraData)) {
-    return kResolveFailed;
-  }
-  std::u16string target = EnvironmentTarget(bytes.Data(), bytes.Size(), extraData);
+  if (!lnk::ParseLink(data, size, record, &extraData)) return kResolveFailed;
+  std::u16string target = EnvironmentTarget(data, size, extraData);
   if (target.empty()) target = os::ToUtf16(AnsiToWide(record.targetPath));
   if (target.empty()) return kResolveNoPath;
   SetInstalledAppField(buffer, target);

@@ -18,6 +18,7 @@ class ModelLoadNeighbours final : public IModelLoadNeighbours {
   void LoadCustomCommands() override { CCommandManager::Instance()->LoadCustomCommands(); }
   bool HasCustomCommands() override { return !CCommandManager::Instance()->GetCustomCommands().empty(); }
   void RequestSpeechChipData() override { CAppConfig::Instance()->SendTeLinkCmd71(); }
+  void SendDpiLevel(const std::string& level) override { CAppConfig::Instance()->SetMouseDpi(DeviceDpiLevel{level}); }
 };
 
 class PresenceScanNeighbours final : public IPresenceScanNeighbours {

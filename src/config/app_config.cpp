@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "config/base64_md5.h"
+#include "config/protected_text.h"
 #include "config/text_helpers.h"
-#include "os/data_protection.h"
 #include "os/ini_file.h"
 #include "os/paths.h"
 
@@ -124,12 +123,9 @@ void CAppConfig::WriteFlagNow(const char* section, const char* key, bool on) {
 std::string CAppConfig::ReadProtected(const char* key, std::size_t plainBufferChars, const char* section) {
   const std::string stored = ReadNarrow(section, key, kProtectedReadChars);
   if (stored.empty()) return stored;
-  if (const auto cipher = Base64Decode(stored)) {
-    if (auto plain = os::UnprotectData(*cipher)) return CutToBuffer(std::move(*plain), plainBufferChars);
-  }
-  // An earlier version stored the value in plain text; the next setter
+  // A plain value of an earlier version reads as it stands; the next setter
   // call stores it protected.
-  return CutToBuffer(stored, plainBufferChars);
+  return CutToBuffer(UnprotectStored(stored), plainBufferChars);
 }
 
 void CAppConfig::WriteProtected(const char* key, const std::string& plain, const char* section) {
@@ -137,11 +133,11 @@ void CAppConfig::WriteProtected(const char* key, const std::string& plain, const
     WriteNarrow(section, key, plain);
     return;
   }
-  const auto cipher = os::ProtectData(plain);
+  const std::optional<std::string> stored = ProtectForStorage(plain);
   // Without the per-user key the value is not written at all: a secret never
   // goes to the file in the clear.
-  if (!cipher) return;
-  WriteNarrow(section, key, Base64Encode(cipher->data(), static_cast<std::int32_t>(cipher->size())));
+  if (!stored) return;
+  WriteNarrow(section, key, *stored);
 }
 
 // ---- member assignment (callers hold m_mutex) ------------------------------

@@ -216,6 +216,14 @@ class CAppConfig {
   };
   std::string GetPartnerSetting(Partner which);
   void SetPartnerSetting(Partner which, const std::string& value);
+  // [data_push]: the device data-push service's address ("https://" only),
+  // application id and secret (stored protected); empty until configured,
+  // and nothing is pushed then.
+  struct DataPushAccount {
+    std::string host, appId, appSecret;
+  };
+  DataPushAccount GetDataPushAccount();
+  void SetDataPushAccount(const DataPushAccount& account);
   // [server]: the hosts of the maker's HTTP API, live and test ("host[:port]",
   // "http://..." or "https://..."), beside app_key; empty until configured,
   // and nothing is sent then. Read from the file on every call.
@@ -223,6 +231,9 @@ class CAppConfig {
   void SetApiLiveHost(const std::string& value);
   std::string GetApiTestHost();
   void SetApiTestHost(const std::string& value);
+  // [server] app_key: the app key the program is configured with, for
+  // requests when the product supplies none (config/api_app_key.h).
+  std::string GetApiAppKey();
   // [update] site: the HTTPS address of the download site of the
   // self-update (empty: no check); [update] public_key: the publisher's
   // Ed25519 public key in Base64 that the installer's signature must verify

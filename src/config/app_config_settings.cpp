@@ -2,6 +2,7 @@
 // the key has one) and writes the key at once.
 #include <cstdlib>
 
+#include "config/api_app_key.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "os/ini_file.h"
@@ -181,6 +182,11 @@ TALVEX_HOST_SETTING(ApiTestHost, "server", "test_host")
 TALVEX_HOST_SETTING(UpdateSite, "update", "site")
 TALVEX_HOST_SETTING(UpdatePublicKey, "update", "public_key")
 #undef TALVEX_HOST_SETTING
+
+std::string CAppConfig::GetApiAppKey() {
+  os::MutexLock lock(m_mutex);
+  return ReadApiAppKey(m_customIniPathA);
+}
 
 std::string CAppConfig::GetTestMic() {
   os::MutexLock lock(m_mutex);

@@ -95,3 +95,19 @@ void CAppConfig::SetPartnerSetting(Partner which, const std::string& value) {
     WriteNarrow("partners", key.key, value);
   }
 }
+
+CAppConfig::DataPushAccount CAppConfig::GetDataPushAccount() {
+  os::MutexLock lock(m_mutex);
+  DataPushAccount account;
+  account.host = ReadNarrow("data_push", "host", kValueChars);
+  account.appId = ReadNarrow("data_push", "app_id", 64);
+  account.appSecret = ReadProtected("app_secret", 64, "data_push");
+  return account;
+}
+
+void CAppConfig::SetDataPushAccount(const DataPushAccount& account) {
+  os::MutexLock lock(m_mutex);
+  WriteNarrow("data_push", "host", account.host);
+  WriteNarrow("data_push", "app_id", account.appId);
+  WriteProtected("app_secret", account.appSecret, "data_push");
+}

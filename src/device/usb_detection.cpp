@@ -9,7 +9,7 @@
 
 #include "config/app_config.h"
 #include "config/system_helpers.h"
-#include "device/api_app_key.h"
+#include "config/api_app_key.h"
 #include "device/presence_scan.h"
 #include "device/supported_devices.h"
 #include "os/device_tree.h"

@@ -1,8 +1,66 @@
 #include "ui/set_wnd.h"
 
+#include <string>
+
+#include "config/app_config.h"
+#include "ui/set_controls.h"
 // Only the message numbers and the block type are used: the block's owner
 // type frees it, with nothing to link from the shell.
 #include "messages/window_messages.h"
+
+std::wstring IntToWString(int value) { return std::to_wstring(value); }
+
+CDuiString CSetWnd::SenderName(const TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return CDuiString();
+  CDuiString name = msg.pSender->GetName();
+  name.MakeLower();
+  return name;
+}
+
+CControlUI* CSetWnd::CreateControl(const wchar_t* pstrClass) {
+  const CDuiString tag(pstrClass);
+  if (tag.CompareNoCase(L"ImagePanel") == 0) return new CImageMaskUI;
+  if (tag.CompareNoCase(L"ClickLabel") == 0) return new CClickLabelUI;
+  return nullptr;
+}
+
+const CNotifyPump::MessageMap* CSetWnd::GetMessageMap() const {
+  // Every entry takes any control: the handlers tell the senders apart.
+  static const MessageMap map{WindowImplBase::GetMessageMap(),
+                              {
+                                  MapEntry<CSetWnd>(DUI_MSGTYPE_DBCLICK, L"", &CSetWnd::OnDbClick),
+                                  MapEntry<CSetWnd>(DUI_MSGTYPE_CLICK, L"", &CSetWnd::OnClick),
+                                  MapEntry<CSetWnd>(DUI_MSGTYPE_SELECTCHANGED, L"", &CSetWnd::OnSelectChanged),
+                                  MapEntry<CSetWnd>(DUI_MSGTYPE_ITEMCLICK, L"", &CSetWnd::OnItemClick),
+                                  MapEntry<CSetWnd>(DUI_MSGTYPE_PREDROPDOWN, L"", &CSetWnd::OnPreDropDown),
+                                  MapEntry<CSetWnd>(DUI_MSGTYPE_ITEMSELECT, L"", &CSetWnd::OnItemSelect),
+                                  MapEntry<CSetWnd>(DUI_MSGTYPE_TEXTCHANGED, L"", &CSetWnd::OnTextChanged),
+                                  MapEntry<CSetWnd>(DUI_MSGTYPE_VALUECHANGED, L"", &CSetWnd::OnValueChanged),
+                              }};
+  return &map;
+}
+
+void CSetWnd::InitWindow() {
+  CAppConfig::Instance()->m_keyResetRequested = false;
+  ShowVersionInfo();
+  InitOptions();
+  LoadSoftwareList();
+  InitSwitches();
+  ShowPenPage();
+  FillLanguageCombosByKind(2);
+}
+
+void CSetWnd::OnPreDropDown(TNotifyUI& msg) {
+  // Nothing opens or refills on the way down.
+  const CDuiString name = SenderName(msg);
+  static_cast<void>(name);
+}
+
+LRESULT CSetWnd::OnSysCommand(UINT, WPARAM, LPARAM, bool& bHandled) {
+  // Minimise, move and close from the system menu get the system's handling.
+  bHandled = false;
+  return 0;
+}
 
 LRESULT CSetWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) {
   bHandled = false;  // the library's default handling always follows
@@ -15,6 +73,15 @@ LRESULT CSetWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHa
       ParamBlockPtr block(reinterpret_cast<MessageParamBlock*>(wParam));
       break;
     }
+    case UM_SET_DPI_CHANGED:
+      FillDpiCombo();
+      break;
+    case UM_SET_RECOGNITION_LANGUAGES:
+      FillLanguageCombosByKind(0);
+      break;
+    case UM_SET_TRANSLATION_LANGUAGES:
+      FillLanguageCombosByKind(1);
+      break;
     default:
       break;
   }

@@ -2,9 +2,19 @@
 // "NorbrookMouse", created hidden while the main window starts and shown on
 // request; other threads and windows find it by its class and post it the
 // notices of what it shows. The object deletes itself when its window goes.
+//
+// Its handlers follow one convention: each reads the sender's control name
+// in lower case (SenderName) and compares it with the names it knows in a
+// fixed order; the first match decides, an unknown name does nothing.
+//
+// UI thread only.
 #pragma once
 
+#include <string>
+
 #include "uilib/window_impl_base.h"
+
+class CComboUI;
 
 class CSetWnd : public WindowImplBase {
  public:
@@ -20,9 +30,60 @@ class CSetWnd : public WindowImplBase {
   void FillReportRateCombo();
   void ShowLogo();
 
+  // The basic page's options and the pen page.
+  void InitOptions();
+  void ShowPenPage();
+
+  // ---- language combos (set_wnd_languages.cpp) ----
+  // Fills the combo of that name from the model's language lists, the
+  // built-in screen-source list or a section of languages.ini, and selects
+  // the current value silently.
+  void FillLanguageCombos(const std::wstring& name);
+  // 0: the source languages, 1: the targets, any other: all seven (not the
+  // UI language's combo).
+  void FillLanguageCombosByKind(int kind);
+
+  // ---- mouse page (set_wnd_mouse_panel.cpp) ----
+  // Appends the title, CPI, report-rate and switch rows to "mouse_panel".
+  void ShowMousePanel();
+  // Refills the CPI row's combo.
+  void FillDpiCombo();
+  // Empties "mouse_panel" and forgets its CPI and report-rate combos: the one
+  // way the page's rows go, so a later refill never reaches a freed combo.
+  void ClearMousePanel();
+
+  // IDialogBuilderCallback: "ImagePanel" and "ClickLabel" (any letter case);
+  // also the callback of the row layouts the pages build.
+  CControlUI* CreateControl(const wchar_t* pstrClass) override;
+  const MessageMap* GetMessageMap() const override;
+
  protected:
+  ~CSetWnd() override = default;
+
   const wchar_t* GetWindowClassName() const override { return L"NorbrookMouse"; }
-  CDuiString GetSkinFile() override { return L"set.xml"; }
-  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
   void OnFinalMessage(HWND hWnd) override;
+  void InitWindow() override;
+  void OnClick(TNotifyUI& msg) override;
+  CDuiString GetSkinFile() override { return L"set.xml"; }
+  LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+
+  virtual void OnDbClick(TNotifyUI& msg);
+  virtual void OnSelectChanged(TNotifyUI& msg);
+  virtual void OnValueChanged(TNotifyUI& msg);
+  virtual void OnItemClick(TNotifyUI& msg);
+  void OnPreDropDown(TNotifyUI& msg);
+  void OnItemSelect(TNotifyUI& msg);
+  void OnTextChanged(TNotifyUI& msg);
+
+  // The sender's control name in lower case; empty without a sender.
+  static CDuiString SenderName(const TNotifyUI& msg);
+
+ private:
+  // The mouse page's CPI and report-rate combos while their rows exist.
+  CComboUI* m_dpiCombo = nullptr;
+  CComboUI* m_rateCombo = nullptr;
 };
+
+// An integer's decimal text ("%d").
+std::wstring IntToWString(int value);

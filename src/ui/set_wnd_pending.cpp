@@ -1,5 +1,6 @@
-// Not yet built: the settings window's pages. Until they come, the window
-// exists, hidden, with its bare layout, and a refresh changes nothing.
+// Not yet built: the settings window's other pages and handlers. Until they
+// come, a refresh changes nothing and the notifications they serve reach an
+// empty handler.
 #include "ui/set_wnd.h"
 
 void CSetWnd::ShowVersionInfo() {}
@@ -8,5 +9,14 @@ void CSetWnd::ShowLightingPage() {}
 void CSetWnd::LoadCustomCommands() {}
 void CSetWnd::LoadReciteWords() {}
 void CSetWnd::LoadSoftwareList() {}
-void CSetWnd::FillReportRateCombo() {}
 void CSetWnd::ShowLogo() {}
+void CSetWnd::InitOptions() {}
+void CSetWnd::ShowPenPage() {}
+
+void CSetWnd::OnClick(TNotifyUI&) {}
+void CSetWnd::OnDbClick(TNotifyUI&) {}
+void CSetWnd::OnSelectChanged(TNotifyUI&) {}
+void CSetWnd::OnValueChanged(TNotifyUI&) {}
+void CSetWnd::OnItemClick(TNotifyUI&) {}
+void CSetWnd::OnItemSelect(TNotifyUI&) {}
+void CSetWnd::OnTextChanged(TNotifyUI&) {}

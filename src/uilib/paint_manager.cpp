@@ -284,9 +284,11 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
   if (pControl == nullptr) return;
   pControl->FindControl(
       [this](CControlUI* control) -> CControlUI* {
-        for (auto it = m_names.begin(); it != m_names.end();) {
-          RemoveItem(it->second, control);
-          it = it->second.empty() ? m_names.erase(it) : std::next(it);
+        // The index holds a control under its current name only (RenameControl
+        // keeps it so), so one lookup finds it however many names there are.
+        const auto named = m_names.find(control->GetName());
+        if (named != m_names.end() && RemoveItem(named->second, control) && named->second.empty()) {
+          m_names.erase(named);
         }
         for (auto it = m_optionGroups.begin(); it != m_optionGroups.end();) {
           RemoveItem(it->second, control);

@@ -101,6 +101,8 @@ TEST_F(InstalledAppsTest, ShortcutsWithTheirFiltersAndAliases) {
   Shortcut("Tools/A/Tool.lnk", "C:\\A\\tool.exe");
   Shortcut("Tools/B/Tool.lnk", "C:\\B\\tool.exe");
   Shortcut("Env.lnk", "C:\\Stored\\x.txt", "C:\\Env\\app.exe");  // the block's target wins
+  Shortcut("Tools/Emoji.lnk", "C:\\Emoji\\app.exe");
+  fs::rename(menu_ / "Tools" / "Emoji.lnk", menu_ / "Tools" / "Emoji \xF0\x9F\x98\x80.lnk");  // no code page 936 name
   testsupport::WriteFileBytes(menu_ / "Broken.lnk", "not a link");
   testsupport::WriteFileBytes(menu_ / "notes.exe", "not a shortcut");
 
@@ -110,7 +112,7 @@ TEST_F(InstalledAppsTest, ShortcutsWithTheirFiltersAndAliases) {
       {L"WordPad", L"C:\\Apps\\WordPad\\wordpad.exe"}, {L"文档", L"C:\\Apps\\WordPad\\wordpad.exe"},
       {L"word", L"C:\\Apps\\WordPad\\wordpad.exe"},    {L"office", L"C:\\Apps\\WordPad\\wordpad.exe"},
       {L"Tool", L"C:\\A\\tool.exe"},                   {L"Tool", L"C:\\B\\tool.exe"},
-      {L"Env", L"C:\\Env\\app.exe"},
+      {L"Env", L"C:\\Env\\app.exe"},             {L"Emoji 😀", L"C:\\Emoji\\app.exe"},
   };
   EXPECT_EQ(Sorted(rows), Sorted(expected));
   // The aliases follow their shortcut, in order.

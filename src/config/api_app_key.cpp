@@ -1,4 +1,4 @@
-#include "device/api_app_key.h"
+#include "config/api_app_key.h"
 
 #include <algorithm>
 #include <cctype>
