@@ -7,6 +7,8 @@
 #include "cloud/event_log.h"
 #include "cloud/key_action_executor.h"
 #include "cloud/model_load_neighbours.h"
+#include "cloud/timed_get.h"
+#include "commands/add_command_wnd.h"
 #include "commands/installed_apps.h"
 #include "commands/installed_neighbours.h"
 #include "commands/key_actions.h"
@@ -58,8 +60,11 @@ class ProgramDeviceAudioSink final : public IDeviceAudioSink {
 // the dictation engine, the device-ready path and the voice commands reach.
 class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IChatPageReloader,
                              public IGeneralMessage, public IInstalledAppTable, public IScrCaptureNeighbours,
-                             public ISearchWndNeighbours {
+                             public ISearchWndNeighbours, public ICommandDialogText {
  public:
+  void SetDialogText(const std::wstring& text) override {
+    CWindowManager::GetInstance()->SetDialogText(CDuiString(text.c_str()));
+  }
   std::vector<InstalledApp> GetInstalledAppList() override {
     return CWindowManager::GetInstance()->GetInstalledAppList();
   }
@@ -99,4 +104,6 @@ void InstallProgramSeams() {
   InstallInstalledAppTable(&windows);
   InstallScrCaptureNeighbours(&windows);
   InstallSearchWndNeighbours(&windows);
+  InstallTimedHttpGet(&TheTimedHttpGet());
+  InstallCommandDialogText(&windows);
 }
