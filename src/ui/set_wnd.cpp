@@ -73,6 +73,10 @@ LRESULT CSetWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHa
       ParamBlockPtr block(reinterpret_cast<MessageParamBlock*>(wParam));
       break;
     }
+    case UM_SET_MODEL_INFO_LOADED:
+      RefreshDevicePanel(true);
+      ShowVersionInfo();
+      break;
     case UM_SET_DPI_CHANGED:
       FillDpiCombo();
       break;

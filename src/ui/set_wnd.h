@@ -43,6 +43,12 @@ class CSetWnd : public WindowImplBase {
   // UI language's combo).
   void FillLanguageCombosByKind(int kind);
 
+  // ---- mouse page key rows (set_wnd_device_panel.cpp) ----
+  // Rebuilds the key rows from the key configuration (then the CPI and
+  // report-rate rows); without force only a page that has no rows yet. A
+  // receiver, pen or speech-only device shows its own page instead.
+  void RefreshDevicePanel(bool force);
+
   // ---- mouse page (set_wnd_mouse_panel.cpp) ----
   // Appends the title, CPI, report-rate and switch rows to "mouse_panel".
   void ShowMousePanel();
@@ -75,6 +81,10 @@ class CSetWnd : public WindowImplBase {
   void OnPreDropDown(TNotifyUI& msg);
   void OnItemSelect(TNotifyUI& msg);
   void OnTextChanged(TNotifyUI& msg);
+
+  // For the devices without key rows: leaves the basic page for their own
+  // page; true when the device is one of them.
+  bool ShowSpecialDevicePage();
 
   // The sender's control name in lower case; empty without a sender.
   static CDuiString SenderName(const TNotifyUI& msg);
