@@ -13,6 +13,7 @@
 #include "device/device_audio.h"
 #include "device/device_timers.h"
 #include "device/presence_scan.h"
+#include "ui/settings_hot_keys.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_service.h"
 #include "voice/voice_tips.h"
@@ -54,8 +55,10 @@ class ProgramDeviceAudioSink final : public IDeviceAudioSink {
 // The window manager's operations that the voice tips, the key actions,
 // the dictation engine and the device-ready path reach.
 class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IChatPageReloader,
-                             public IGeneralMessage {
+                             public IGeneralMessage, public ISettingsHotKeys {
  public:
+  void RegisterHotKey(const CDuiString& name) override { CWindowManager::GetInstance()->RegisterHotKey(name); }
+  void UnregisterHotKey(const CDuiString& name) override { CWindowManager::GetInstance()->UnregisterHotKey(name); }
   void ReloadChatPage() override { CWindowManager::GetInstance()->ReloadChatPage(); }
   void ShowGeneralMessage(const std::wstring& text, int elapseMs) override {
     CWindowManager::GetInstance()->ShowGeneralMessage(text, elapseMs);
@@ -83,4 +86,5 @@ void InstallProgramSeams() {
   InstallFeatureWindows(&windows);
   InstallChatPageReloader(&windows);
   InstallGeneralMessage(&windows);
+  InstallSettingsHotKeys(&windows);
 }

@@ -15,6 +15,7 @@
 #include "uilib/window_impl_base.h"
 
 class CComboUI;
+class COptionUI;
 
 class CSetWnd : public WindowImplBase {
  public:
@@ -42,6 +43,20 @@ class CSetWnd : public WindowImplBase {
   // 0: the source languages, 1: the targets, any other: all seven (not the
   // UI language's combo).
   void FillLanguageCombosByKind(int kind);
+
+  // ---- basic page switches (set_wnd_switches.cpp) ----
+  // name is the switch's lower-cased control name, selected its new state;
+  // fromUser is false for a change the hub passes on from the tray menu.
+  void OnAsrLangSwitch(const CDuiString& name, bool selected);
+  void OnAsrPttSwitch(const CDuiString& name, bool selected);
+  void OnAutoStartSwitch(const CDuiString& name, bool selected, bool fromUser);
+  void OnLightSwitch(const CDuiString& name, bool selected);
+  void OnGetwordSwitch(const CDuiString& name, bool selected, bool fromUser);
+  void OnScreenTransSwitch(const CDuiString& name, bool selected, bool fromUser);
+  void OnSaveDataSwitch(const CDuiString& name, bool selected);
+  void OnTranslateSwitch(const CDuiString& name, bool selected);
+  // The receiver's light frame; nothing without an open receiver.
+  void SendLightSwitch(bool on);
 
   // ---- mouse page key rows (set_wnd_device_panel.cpp) ----
   // Rebuilds the key rows from the key configuration (then the CPI and
@@ -86,6 +101,11 @@ class CSetWnd : public WindowImplBase {
   // page; true when the device is one of them.
   bool ShowSpecialDevicePage();
 
+  // The switch of that name; null when the page has none.
+  COptionUI* FindSwitch(const CDuiString& name);
+  // Runs the handler of a switch name; false for another name.
+  bool RouteSwitch(const CDuiString& name, bool selected);
+
   // The sender's control name in lower case; empty without a sender.
   static CDuiString SenderName(const TNotifyUI& msg);
 
@@ -94,6 +114,10 @@ class CSetWnd : public WindowImplBase {
   CComboUI* m_dpiCombo = nullptr;
   CComboUI* m_rateCombo = nullptr;
 };
+
+// A switch's look: "ON" with the text moved 20 to the left, or "OFF" moved
+// 20 to the right.
+void SetSwitchLook(COptionUI& option, bool on);
 
 // An integer's decimal text ("%d").
 std::wstring IntToWString(int value);

@@ -15,7 +15,6 @@ void CSetWnd::ShowPenPage() {}
 
 void CSetWnd::OnClick(TNotifyUI&) {}
 void CSetWnd::OnDbClick(TNotifyUI&) {}
-void CSetWnd::OnSelectChanged(TNotifyUI&) {}
 void CSetWnd::OnValueChanged(TNotifyUI&) {}
 void CSetWnd::OnItemClick(TNotifyUI&) {}
 void CSetWnd::OnItemSelect(TNotifyUI&) {}

@@ -27,25 +27,6 @@ using testsupport::WriteFileBytes;
 
 constexpr const char* kAdd = "/api/addCustomerKey";
 
-// A window of the main window's class that counts what is posted to it.
-class MainWindowRecorder {
- public:
-  MainWindowRecorder() {
-    os::WindowCreateParams params;
-    params.className = kMainWindowClass;
-    params.proc = [this](HWND window, unsigned message, os::Wparam wParam, os::Lparam lParam) -> os::Lresult {
-      messages.push_back(message);
-      return os::DefWindowProcW(window, message, wParam, lParam);
-    };
-    window = os::CreateWindowW(params);
-  }
-  ~MainWindowRecorder() { os::DestroyWindow(window); }
-  int Count(unsigned message) const { return static_cast<int>(std::count(messages.begin(), messages.end(), message)); }
-
-  HWND window = nullptr;
-  std::vector<unsigned> messages;
-};
-
 // One key of the document: its name and its press kinds, each given as its
 // operation with the commands as JSON.
 std::string Key(const std::string& key, const std::string& operations) {
@@ -129,7 +110,7 @@ class DevicePanelTest : public uitest::SettingsTest {
   }
 
   testsupport::FakeMakerApi api_;
-  MainWindowRecorder main_;
+  uitest::MainWindowRecorder main_;
   CSetWnd* settings_ = nullptr;
 };
 
