@@ -31,9 +31,13 @@ class CSetWnd : public WindowImplBase {
   void FillReportRateCombo();
   void ShowLogo();
 
-  // The basic page's options and the pen page.
+  // The basic page's options (set_wnd_basic_page.cpp) and the pen page.
   void InitOptions();
   void ShowPenPage();
+  // The basic page's combos from the settings, selected silently.
+  void FillUiCombos();
+  void FillSearchCombo();
+  void FillTypeCombo();
 
   // ---- language combos (set_wnd_languages.cpp) ----
   // Fills the combo of that name from the model's language lists, the
