@@ -11,6 +11,7 @@ packages=(
   libtinyxml2-dev libminizip-dev libcpp-httplib-dev
   clang libclang-rt-14-dev libudev-dev
   libpulse-dev pulseaudio
+  duktape-dev
 )
 
 sudo_cmd=()

@@ -3,7 +3,8 @@
 # local speech service (no real mouse or network needed): the voice key is
 # pressed once the device is ready, and the text the program types into a
 # simulated application's field is printed. Stop it with Ctrl+C.
-# "run.sh --say-every=N" speaks again every N seconds; "run.sh --real" runs
+# "run.sh --say-every=N" speaks again every N seconds; "run.sh --chat" speaks
+# to the AI chat and prints what the chat page receives; "run.sh --real" runs
 # the program alone, for a real receiver.
 set -euo pipefail
 cd "$(dirname "$0")/.."

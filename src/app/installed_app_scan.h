@@ -9,9 +9,9 @@
 #include "os/seam.h"
 #include "os/window_system.h"
 
-// What the scan finds. The default finds nothing until the Start-menu scan
-// of the voice commands comes; tests install one that raises dialogs on the
-// scan thread.
+// What the scan finds. The default is the commands' scan of the Start menu
+// and the desktop entries (ScanInstalledApps); tests install one that raises
+// dialogs on the scan thread.
 class IInstalledAppScan {
  public:
   virtual ~IInstalledAppScan() = default;

@@ -179,9 +179,9 @@ int wWinMain(int argc, char** argv) {
   commandLine->InitFromArgv(argc, argv);
   CefRefPtr<CefApp> application;
   if (commandLine->GetSwitchValue(kProcessTypeSwitch) == "renderer") {
-    application = std::make_shared<CRendererApp>();
+    application = new CRendererApp();
   } else {
-    application = std::make_shared<CBrowserApp>();
+    application = new CBrowserApp();
   }
   const int subProcessCode = CefExecuteProcess(mainArgs, application, nullptr);
   if (subProcessCode >= 0) return subProcessCode;
@@ -216,6 +216,8 @@ int wWinMain(int argc, char** argv) {
   settings.persist_user_preferences = 1;
   settings.cache_path = os::ProgramFileForWriting(kCefCacheFolder).string();
   settings.locale = kCefLocale;
+  // The pages' render process is a thread of this program.
+  CefSetRenderProcessApp(new CRendererApp());
   CefInitialize(mainArgs, settings, application, nullptr);
 
   Step("main window");

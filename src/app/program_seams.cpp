@@ -7,6 +7,7 @@
 #include "cloud/event_log.h"
 #include "cloud/key_action_executor.h"
 #include "cloud/model_load_neighbours.h"
+#include "commands/installed_apps.h"
 #include "commands/installed_neighbours.h"
 #include "commands/key_actions.h"
 #include "config/session_services.h"
@@ -53,10 +54,13 @@ class ProgramDeviceAudioSink final : public IDeviceAudioSink {
 };
 
 // The window manager's operations that the voice tips, the key actions,
-// the dictation engine and the device-ready path reach.
+// the dictation engine, the device-ready path and the voice commands reach.
 class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IChatPageReloader,
-                             public IGeneralMessage, public ISettingsHotKeys {
+                             public IGeneralMessage, public IInstalledAppTable, public ISettingsHotKeys {
  public:
+  std::vector<InstalledApp> GetInstalledAppList() override {
+    return CWindowManager::GetInstance()->GetInstalledAppList();
+  }
   void RegisterHotKey(const CDuiString& name) override { CWindowManager::GetInstance()->RegisterHotKey(name); }
   void UnregisterHotKey(const CDuiString& name) override { CWindowManager::GetInstance()->UnregisterHotKey(name); }
   void ReloadChatPage() override { CWindowManager::GetInstance()->ReloadChatPage(); }
@@ -86,5 +90,6 @@ void InstallProgramSeams() {
   InstallFeatureWindows(&windows);
   InstallChatPageReloader(&windows);
   InstallGeneralMessage(&windows);
+  InstallInstalledAppTable(&windows);
   InstallSettingsHotKeys(&windows);
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "config/installed_app.h"
 #include "os/thread_annotations.h"
 #include "os/window_handle.h"
 #include "uilib/dui_string.h"
@@ -35,15 +36,6 @@ class CTuchuWnd;
 class CDesktop;
 class TalvexTipMsgWnd;
 class GeneralMsg;
-
-// One program of the installed-application table, as the application scan
-// fills it: display name, a second text, program path, each a zero-ended
-// UTF-16 text.
-struct InstalledApp {
-  char16_t name[260] = {};
-  char16_t second[260] = {};
-  char16_t path[260] = {};
-};
 
 class CWindowManager {
  public:

@@ -7,6 +7,7 @@
 
 #include "app/installed_app_scan.h"
 #include "app/window_manager.h"
+#include "commands/installed_apps.h"
 #include "config/app_config.h"
 #include "messages/window_messages.h"
 #include "os/clock.h"
@@ -144,15 +145,15 @@ void CWindowManager::FinishInstalledAppScan(std::vector<InstalledApp> apps) {
 }
 
 namespace {
-class NoInstalledApps final : public IInstalledAppScan {
+class StartMenuAndDesktopScan final : public IInstalledAppScan {
  public:
-  std::vector<InstalledApp> Scan() override { return {}; }
+  std::vector<InstalledApp> Scan() override { return ScanInstalledApps(); }
 };
-IInstalledAppScan& TheNoInstalledApps() {
-  static NoInstalledApps scan;
+IInstalledAppScan& TheInstalledAppScan() {
+  static StartMenuAndDesktopScan scan;
   return scan;
 }
-os::Seam<IInstalledAppScan> g_installedAppScan{TheNoInstalledApps};
+os::Seam<IInstalledAppScan> g_installedAppScan{TheInstalledAppScan};
 }  // namespace
 
 IInstalledAppScan& GetInstalledAppScan() { return g_installedAppScan.Get(); }

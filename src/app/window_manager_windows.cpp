@@ -8,6 +8,7 @@
 
 #include "app/overlays.h"
 #include "app/window_manager.h"
+#include "chat/chat_wnd.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "os/clipboard.h"
@@ -27,6 +28,9 @@ constexpr DWORD kPointerStyle = 0x80880000;  // WS_POPUP | WS_BORDER | WS_SYSMEN
 constexpr DWORD kPopupStyle = 0x808C0000;    // and WS_THICKFRAME
 constexpr DWORD kToolExStyle = os::WS_EX_TOOLWINDOW;
 constexpr DWORD kClickThroughExStyle = os::WS_EX_TOOLWINDOW | os::WS_EX_TRANSPARENT;
+// WS_POPUP | WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
+constexpr DWORD kChatStyle = 0x828F0000;
+constexpr DWORD kChatExStyle = 0x10;  // WS_EX_ACCEPTFILES
 
 template <typename Window>
 Window* CreateHidden(const wchar_t* name, DWORD style, DWORD exStyle) {
@@ -49,8 +53,9 @@ void CloseWindow(CWindowWnd* window) {
 
 void CWindowManager::CreateAllWindows(os::WindowHandle mainWindow) {
   m_hwndMain = mainWindow;
-  // In the table's order; the chat (1), search (3), tip (11) and message-bar
-  // (12) windows come with their subsystems and stay null until then.
+  // In the table's order; the search (3), tip (11) and message-bar (12)
+  // windows come with their subsystems and stay null until then.
+  m_chatCefWnd = CreateHidden<CChatCefWnd>(L"NorbrookChat", kChatStyle, kChatExStyle);
   m_iconWnd = CreateHidden<CIconWnd>(L"iconwnd", kPointerStyle, kToolExStyle);
   m_transWnd = CreateHidden<CTransWnd>(L"transwnd", kPopupStyle, kToolExStyle);
   m_scrTransWnd = CreateHidden<CScrTransWnd>(L"scrtranswnd", kPopupStyle, kToolExStyle);
@@ -73,6 +78,7 @@ void CWindowManager::CreateDrawingOverlay() {
 void CWindowManager::CloseAllWindows() {
   // The order of the table; the windows delete themselves once gone, and the
   // laser dot and the pen animation only hide (they end with the process).
+  CloseWindow(m_chatCefWnd);
   CloseWindow(m_iconWnd);
   CloseWindow(m_transWnd);
   CloseWindow(m_scrTransWnd);
@@ -82,6 +88,7 @@ void CWindowManager::CloseAllWindows() {
   CloseWindow(m_imageWnd);
   CloseWindow(m_tuchuWnd);
   CloseWindow(m_desktopWnd);
+  m_chatCefWnd = nullptr;
   m_iconWnd = nullptr;
   m_transWnd = nullptr;
   m_scrTransWnd = nullptr;
@@ -242,6 +249,29 @@ void CWindowManager::StartDesktopTimer() {
   if (m_desktopWnd != nullptr) m_desktopWnd->StartClearTimer();
 }
 
+// ---- the chat window -----------------------------------------------------------
+
+void CWindowManager::SendChatText(const std::wstring& text, bool maximize) {
+  if (m_chatCefWnd == nullptr) return;
+  os::SetWindowPos(m_chatCefWnd->GetHWND(), os::HWND_TOP, 0, 0, 0, 0,
+                   os::SWP_NOSIZE | os::SWP_NOMOVE | os::SWP_SHOWWINDOW);
+  m_chatCefWnd->SendText(text, maximize);
+}
+
+int CWindowManager::GetChatTab() { return m_chatCefWnd != nullptr ? m_chatCefWnd->GetCurTab() : -1; }
+
+void CWindowManager::InputChatText(const std::wstring& text, bool flag) {
+  if (m_chatCefWnd != nullptr) m_chatCefWnd->InputText(text, flag);
+}
+
+void CWindowManager::ReloadChatPage() {
+  if (m_chatCefWnd != nullptr) m_chatCefWnd->NavigateTab(false);
+}
+
+void CWindowManager::NavigateChatTab(bool force) {
+  if (m_chatCefWnd != nullptr) m_chatCefWnd->NavigateTab(force);
+}
+
 // ---- the screen-translation window -------------------------------------------
 
 void CWindowManager::ShowScrTransResult(os::WindowHandle window, int x, int y, const CDuiString& text) {
@@ -261,10 +291,5 @@ void CWindowManager::SetScrTransMode(int mode) {
 void CWindowManager::ShowSearchWnd(os::WindowHandle, int, int, const CDuiString&) {}
 void CWindowManager::HideSearchWnd() {}
 void CWindowManager::SetSearchPlayState(const std::string&) {}
-void CWindowManager::SendChatText(const std::wstring&, bool) {}
-int CWindowManager::GetChatTab() { return -1; }
-void CWindowManager::InputChatText(const std::wstring&, bool) {}
-void CWindowManager::ReloadChatPage() {}
-void CWindowManager::NavigateChatTab(bool) {}
 void CWindowManager::ShowGeneralMessage(const std::wstring&, int) {}
 void CWindowManager::ShowTipMessage(const std::wstring&) {}

@@ -68,6 +68,11 @@ std::string CModelConfig::HttpPostForm(const std::string& url, const std::string
   return reply;
 }
 
+bool CModelConfig::HttpPostJsonNoTokenRule(const std::string& url, const std::string& body, std::string& reply) {
+  reply.clear();
+  return Transfer(Kind::kJson, url, &body, reply);
+}
+
 std::string CModelConfig::HttpPostJson(const std::string& url, const std::string& body) {
   std::string reply;
   if (!Transfer(Kind::kJson, url, &body, reply)) return reply;

@@ -124,6 +124,8 @@ class CModelConfig {
   // is an object with a "token" of more than 2 characters stores it with
   // CAppConfig::SetToken.
   std::string HttpPostJson(const std::string& url, const std::string& body);
+  // The JSON POST without the "token" rule; true when the transfer completed.
+  bool HttpPostJsonNoTokenRule(const std::string& url, const std::string& body, std::string& reply);
   // The write callback of every transfer: appends size * count bytes to the
   // std::string at target; a missing data or target aborts the transfer.
   static std::size_t CurlWriteToString(char* data, std::size_t size, std::size_t count, void* target);
@@ -178,6 +180,14 @@ class CModelConfig {
   // to the device) and stores a usable reply with CAppConfig::SetToken. The
   // device readers pass an empty text and ignore the result.
   bool RequestSpeechTokenAsync(const std::string& text);
+  // Asks the AI-search partner for a key for the spoken phrase (UTF-8) on a
+  // detached thread of its own (RequestAiSearchKey); returns true at once.
+  bool StartAiSearch(const std::string& utf8Phrase);
+  // The AI search's thread work: posts the body to the partner's certificate
+  // endpoint; with a key of more than 2 characters opens the configured
+  // engine's prefix followed by the key, otherwise the "baidu" search of the
+  // phrase. A failed transfer or a reply that does not parse opens nothing.
+  void RequestAiSearchKey(const std::string& url, const std::string& body, const std::string& utf8Phrase);
 
  private:
   CModelConfig() = default;
@@ -224,3 +234,14 @@ bool WriteLocalKeyChoice(const std::wstring& section, const std::wstring& cmd, c
 
 // The token kept in user.ini [User], its protection undone; empty when none.
 std::string StoredUserToken();
+
+// The JSON body of the speech-token request: the chip's authentication data
+// ("checksum"), the time last sent to the device ("curtime", a number), the
+// chip's serial ("deviceId") and the product id the service issued.
+std::string BuildSpeechTokenRequest();
+// The JSON body of the AI-search request: the partner's access code, the
+// device serial, the phrase and "timestampEx", the time in milliseconds plus
+// 100 s as a string of digits.
+std::string BuildAiSearchRequest(const std::string& utf8Phrase);
+// The clock's time as decimal milliseconds since 1970-01-01 UTC.
+std::string GetTimestampMs();

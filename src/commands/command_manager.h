@@ -67,6 +67,12 @@ class CCommandManager {
   // Executes the recognised phrase (UTF-8) as a voice command on a detached
   // thread of its own, with its own copy of the phrase; returns at once.
   bool ExecuteVoiceCommandAsync(const std::string& utf8Phrase);
+  // Executes the phrase on the calling thread: the AI search when the
+  // configured engine is the AI-search partner's; else the first of the
+  // user's commands, the installed applications and the common commands
+  // that matches and opens (or, for a text command, pastes); else the web
+  // search. True unless it ended in the web search.
+  bool ExecuteVoiceCommand(const std::string& utf8Phrase);
 
  private:
   CCommandManager() = default;
@@ -94,6 +100,9 @@ const Json::StreamWriterBuilder& MakeJsonWriterSettings();
 
 // Each byte widened to one character.
 std::wstring WidenBytes(const std::string& text);
+
+// The voice-command thread's body: waits 10 ms, then executes the phrase.
+void VoiceCommandThread(std::string utf8Phrase);
 
 // One request of the save and delete reports: a GET with the transfer
 // settings of the HTTP helpers; the reply is ignored, a failure traced.

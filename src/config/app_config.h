@@ -202,6 +202,18 @@ class CAppConfig {
   };
   BaiduAccount GetBaiduAccount();
   void SetBaiduAccount(const BaiduAccount& account);
+  // [partners]: the speech-token service (base address, the product id it
+  // issued) and the AI-search partner (the engine key of its row in the
+  // search-engine table, the host of its page, its certificate endpoint, the
+  // access code it issued). Empty until configured: no request is sent and
+  // the partner's row is left out of the table. The two credentials are
+  // stored protected. Read from the file on every call.
+  enum class Partner {
+    kSpeechTokenHost, kSpeechTokenProductId, kAiSearchEngine, kAiSearchHost, kAiSearchCertificateUrl,
+    kAiSearchAuthCode,
+  };
+  std::string GetPartnerSetting(Partner which);
+  void SetPartnerSetting(Partner which, const std::string& value);
   // [data_push]: the device data-push service's address ("https://" only),
   // application id and secret (stored protected); empty until configured,
   // and nothing is pushed then.

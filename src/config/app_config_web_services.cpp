@@ -54,6 +54,45 @@ void CAppConfig::SetBaiduAccount(const BaiduAccount& account) {
   WriteProtected("secret_key", account.secretKey, "baidu");
 }
 
+namespace {
+
+struct PartnerKey {
+  const char* key;
+  bool isProtected;
+};
+
+PartnerKey PartnerKeyOf(CAppConfig::Partner which) {
+  using P = CAppConfig::Partner;
+  switch (which) {
+    case P::kSpeechTokenHost: return {"speech_token_host", false};
+    case P::kSpeechTokenProductId: return {"speech_token_product_id", true};
+    case P::kAiSearchEngine: return {"ai_search_engine", false};
+    case P::kAiSearchHost: return {"ai_search_host", false};
+    case P::kAiSearchCertificateUrl: return {"ai_search_certificate_url", false};
+    case P::kAiSearchAuthCode: return {"ai_search_auth_code", true};
+  }
+  return {"", false};
+}
+
+}  // namespace
+
+std::string CAppConfig::GetPartnerSetting(Partner which) {
+  const PartnerKey key = PartnerKeyOf(which);
+  os::MutexLock lock(m_mutex);
+  return key.isProtected ? ReadProtected(key.key, kValueChars, "partners")
+                         : ReadNarrow("partners", key.key, kValueChars);
+}
+
+void CAppConfig::SetPartnerSetting(Partner which, const std::string& value) {
+  const PartnerKey key = PartnerKeyOf(which);
+  os::MutexLock lock(m_mutex);
+  if (key.isProtected) {
+    WriteProtected(key.key, value, "partners");
+  } else {
+    WriteNarrow("partners", key.key, value);
+  }
+}
+
 CAppConfig::DataPushAccount CAppConfig::GetDataPushAccount() {
   os::MutexLock lock(m_mutex);
   DataPushAccount account;

@@ -3,8 +3,10 @@
 // Internet and the API host answer. None keeps state.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/network.h"
 
@@ -15,6 +17,28 @@ inline constexpr std::string_view kProbeAgentName = "SP_InetStatus/1.0";
 
 // True when a file or folder exists at the path (code page 936 text).
 bool FileExists(const std::string& pathCp936);
+
+// The file helpers below take narrow paths in code page 936 with either
+// separator; a drive path resolves through the drive stand-in (os/drives.h).
+// True when the path is not empty and names a file that opens for reading
+// (a folder is no file, as on the system the program was written for).
+bool CanOpenFile(const std::string& pathCp936);
+// True when the path is not empty and names a folder the process may enter.
+// A test of the path only: the current folder never changes.
+bool IsDirectory(const std::string& pathCp936);
+// The size in bytes of the file; 0 when the path is empty or names no file
+// that opens.
+std::int64_t GetFileSizeByName(const std::string& pathCp936);
+// The 8.3 form of a path, component by component joined by "\": a
+// component of at most 12 characters without a blank stays as it is, a
+// longer one becomes an upper-case 8.3 name ending in "~1". The system has
+// no short names, so existing paths take the same rule. Empty for an empty
+// path.
+std::string GetShortPathOf(const std::string& pathCp936);
+// Clears parts and fills it with the non-empty components of the path, split
+// at every "/" and "\" (a "\" that is the trail byte of a double-byte
+// character is part of its character).
+void SplitPathComponents(const std::string& pathCp936, std::vector<std::string>& parts);
 
 // The first adapter's MAC address as "00-1A-2B-3C-4D-5E"; empty when there
 // is none.

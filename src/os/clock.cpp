@@ -25,6 +25,10 @@ class SystemClock final : public IClock {
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
     return std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count();
   }
+  std::int64_t UnixMilliseconds() override {
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<Milliseconds>(sinceEpoch).count();
+  }
   void Sleep(Milliseconds duration) override {
     if (duration.count() > 0) std::this_thread::sleep_for(duration);
   }

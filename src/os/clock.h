@@ -20,6 +20,8 @@ class IClock {
   virtual std::int64_t NowMs() = 0;
   // Seconds since the Unix epoch, for wall-clock stamps.
   virtual std::int64_t UnixSeconds() = 0;
+  // Milliseconds since the Unix epoch, for stamps finer than a second.
+  virtual std::int64_t UnixMilliseconds() { return UnixSeconds() * 1000; }
   virtual void Sleep(Milliseconds duration) = 0;
   // Sleeps as Sleep does, but returns early, true, once the descriptor fd
   // (an event descriptor; -1 for none) is readable. A clock whose time is

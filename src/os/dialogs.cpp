@@ -4,7 +4,11 @@
 #include <memory>
 #include <mutex>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "os/codepage.h"
+#include "os/paths.h"
 #include "os/input.h"
 #include "os/thread_annotations.h"
 
@@ -242,6 +246,67 @@ std::optional<std::wstring> GetOpenFileNameW(const OpenFileDialog& dialog) {
   record.path = path;
   Record(std::move(record));
   return path;
+}
+
+namespace {
+
+// "C:\" leads a path into the user's home folder; backslashes are separators.
+std::wstring HomePath(const std::wstring& path) {
+  std::wstring result = path;
+  if (result.size() >= 3 && (result[0] == L'C' || result[0] == L'c') && result[1] == L':' &&
+      (result[2] == L'\\' || result[2] == L'/')) {
+    const char* home = std::getenv("HOME");
+    result = DecodeUtf8(home != nullptr && home[0] == '/' ? home : "/") + L"/" + result.substr(3);
+  }
+  for (wchar_t& c : result) {
+    if (c == L'\\') c = L'/';
+  }
+  return result;
+}
+
+std::wstring ResolveSavePath(const std::wstring& answer, const std::wstring& initialFolder) {
+  std::wstring path = HomePath(answer);
+  if (!path.empty() && path[0] != L'/') {
+    std::wstring folder = HomePath(initialFolder.empty() ? L"C:\\" : initialFolder);
+    if (folder.empty() || folder.back() != L'/') folder += L'/';
+    path = folder + path;
+  }
+  while (path.find(L"//") != std::wstring::npos) path.replace(path.find(L"//"), 2, L"/");
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::wstring> GetSaveFileNameW(const SaveFileDialog& dialog) {
+  const std::wstring caption = dialog.title.empty() ? L"Save As" : dialog.title;
+  for (;;) {
+    const DialogOutcome outcome = RunDialog(dialog.owner, caption, {}, {{IDOK, L"Save"}, {IDCANCEL, L"Cancel"}});
+    std::optional<std::wstring> path;
+    if (outcome.result == IDOK && !outcome.answer.path.empty()) {
+      const std::wstring full = ResolveSavePath(outcome.answer.path, dialog.initialFolder);
+      if (FitsBuffer(full, dialog.maxPath)) path = full;
+    }
+    testing::DialogRecord record;
+    record.kind = testing::DialogKind::SaveFile;
+    record.owner = dialog.owner;
+    record.text = dialog.fileName;
+    record.caption = caption;
+    record.flags = dialog.flags;
+    record.filters = dialog.filters;
+    record.initialFolder = dialog.initialFolder;
+    record.result = outcome.result;
+    record.path = path;
+    Record(std::move(record));
+    if (path && (dialog.flags & OFN_OVERWRITEPROMPT) != 0) {
+      std::error_code error;
+      if (std::filesystem::exists(PathFromWide(*path), error) &&
+          MessageBoxW(dialog.owner, *path + L" already exists.\nDo you want to replace it?", L"Confirm Save As",
+                      MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+        continue;
+      }
+    }
+    return path;
+  }
 }
 
 std::optional<std::wstring> BrowseForFolderW(const BrowseFolderDialog& dialog) {

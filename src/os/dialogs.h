@@ -63,6 +63,25 @@ struct OpenFileDialog {
 // fit the caller's buffer.
 std::optional<std::wstring> GetOpenFileNameW(const OpenFileDialog& dialog);
 
+inline constexpr unsigned OFN_OVERWRITEPROMPT = 0x00000002;
+inline constexpr unsigned OFN_NOCHANGEDIR = 0x00000008;
+
+struct SaveFileDialog {
+  WindowHandle owner = nullptr;
+  std::wstring title;                                          // "Save As" when empty
+  std::vector<std::pair<std::wstring, std::wstring>> filters;  // (description, pattern)
+  std::wstring initialFolder;  // "C:\" stands for the user's home folder
+  std::wstring fileName;       // the name box's first text
+  unsigned flags = 0;
+  std::size_t maxPath = 260;
+};
+// The chosen full path ("Save"), or nullopt for "Cancel" or a path that does
+// not fit. A name without a folder is taken in the initial folder, and "C:\"
+// at the start of a path is the user's home folder. With OFN_OVERWRITEPROMPT
+// a path that exists asks "<path> already exists. Do you want to replace it?"
+// (Yes, No); No goes back to the dialog, which takes the next answer.
+std::optional<std::wstring> GetSaveFileNameW(const SaveFileDialog& dialog);
+
 inline constexpr unsigned BIF_RETURNONLYFSDIRS = 0x0001;
 inline constexpr unsigned BIF_NEWDIALOGSTYLE = 0x0040;
 
@@ -88,12 +107,12 @@ struct DialogAnswer {
   static DialogAnswer WaitForClick() { return DialogAnswer{0, {}, true}; }
 };
 
-enum class DialogKind { MessageBox, OpenFile, BrowseFolder };
+enum class DialogKind { MessageBox, OpenFile, BrowseFolder, SaveFile };
 
 struct DialogRecord {
   DialogKind kind = DialogKind::MessageBox;
   WindowHandle owner = nullptr;
-  std::wstring text;     // message box text; the folder dialog's title
+  std::wstring text;     // message box text; the folder dialog's title; the save dialog's first name
   std::wstring caption;  // the dialog window's title
   unsigned flags = 0;
   std::vector<std::pair<std::wstring, std::wstring>> filters;

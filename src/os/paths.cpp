@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/codepage.h"
+#include "os/drives.h"
 #include "os/thread_annotations.h"
 
 namespace os {
@@ -86,11 +87,13 @@ fs::path HomeFolder() {
 }  // namespace
 
 fs::path PathFromAnsi(std::string_view text) {
-  if (const std::optional<std::wstring> wide = DecodeCp936(text)) return fs::path(Utf8WithSlashes(*wide));
-  return fs::path(RawWithSlashes(text));
+  if (const std::optional<std::wstring> wide = DecodeCp936(text)) {
+    return fs::path(ResolveMappedDrive(Utf8WithSlashes(*wide)));
+  }
+  return fs::path(ResolveMappedDrive(RawWithSlashes(text)));
 }
 
-fs::path PathFromWide(std::wstring_view text) { return fs::path(Utf8WithSlashes(text)); }
+fs::path PathFromWide(std::wstring_view text) { return fs::path(ResolveMappedDrive(Utf8WithSlashes(text))); }
 
 std::string PathToAnsi(const fs::path& path) {
   const std::string bytes = path.generic_string();
@@ -126,6 +129,25 @@ fs::path UserDataFolder() {
   if (dataHome != nullptr && dataHome[0] == '/') return dataHome;
   const fs::path home = HomeFolder();
   return home.empty() ? fs::path() : home / ".local" / "share";
+}
+
+std::vector<fs::path> MachineDataFolders() {
+  {
+    os::MutexLock lock(g_foldersMutex);
+    if (!g_machineDataOverride.empty()) return {g_machineDataOverride};
+  }
+  std::vector<fs::path> folders;
+  const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+  std::string_view entries = dataDirs != nullptr ? dataDirs : "";
+  while (!entries.empty()) {
+    const std::size_t colon = entries.find(':');
+    const std::string_view entry = entries.substr(0, colon);
+    if (!entry.empty() && entry.front() == '/') folders.emplace_back(entry);
+    if (colon == std::string_view::npos) break;
+    entries.remove_prefix(colon + 1);
+  }
+  if (folders.empty()) folders = {"/usr/local/share", "/usr/share"};
+  return folders;
 }
 
 fs::path MachineDataFolder() {

@@ -10,11 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 
 // Narrow (code page 936) or wide path text to a file-system path. Both
-// separators are accepted. Narrow text that is not valid code page 936 is
+// separators are accepted; a path on a mapped drive ("C:\\...", os/drives.h)
+// is resolved to the drive's folder. Narrow text that is not valid code page 936 is
 // taken as raw bytes.
 std::filesystem::path PathFromAnsi(std::string_view text);
 std::filesystem::path PathFromWide(std::wstring_view text);
@@ -38,6 +40,9 @@ std::filesystem::path UserDataFolder();
 // The machine-wide application-data folder: the first absolute entry of
 // $XDG_DATA_DIRS, else /usr/share.
 std::filesystem::path MachineDataFolder();
+// Every absolute entry of $XDG_DATA_DIRS in order (else /usr/local/share and
+// /usr/share); the machine-data test folder alone while one is set.
+std::vector<std::filesystem::path> MachineDataFolders();
 
 // ---- Files the program keeps beside itself ----------------------------------
 //

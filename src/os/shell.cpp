@@ -1,13 +1,17 @@
 #include "os/shell.h"
 
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <thread>
 
 #include "os/codepage.h"
+#include "os/command_line.h"
+#include "os/desktop_entry.h"
 #include "os/paths.h"
+#include "os/process.h"
 
 extern char** environ;
 
@@ -68,6 +72,47 @@ bool XdgOpenBackend::Open(const std::wstring& target) {
   if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
   ReapInBackground(pid);
   return true;
+}
+
+bool IShellBackend::Launch(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+  return StartProcess(program, arguments);
+}
+
+namespace {
+
+bool EndsWith(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+int Answer(bool started) { return started ? kShellOpened : kShellNoAssociation; }
+
+int LaunchDesktopEntry(const std::filesystem::path& file) {
+  const std::optional<DesktopEntry> entry = ReadDesktopEntry(file);
+  if (!entry) return kShellNoAssociation;
+  const std::optional<std::vector<std::string>> command = SplitDesktopExec(entry->exec);
+  if (!command) return kShellNoAssociation;
+  const std::optional<std::filesystem::path> program = FindProgram(command->front());
+  if (!program) return kShellNoAssociation;
+  return Answer(GetShellBackend().Launch(*program, std::vector<std::string>(command->begin() + 1, command->end())));
+}
+
+}  // namespace
+
+int ShellExecuteOpen(std::wstring_view target, std::wstring_view parameters) {
+  const std::string argument = ShellOpenArgument(target);
+  if (argument.empty()) return kShellFileNotFound;
+  if (HasUriScheme(target)) return Answer(GetShellBackend().Open(std::wstring(target)));
+  const std::filesystem::path path(argument);
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return kShellFileNotFound;
+  const bool regular = std::filesystem::is_regular_file(path, error);
+  if (regular && EndsWith(argument, ".desktop")) return LaunchDesktopEntry(path);
+  if (regular && !parameters.empty() && access(path.c_str(), X_OK) == 0) {
+    std::vector<std::string> arguments;
+    for (const std::wstring& piece : SplitWindowsCommandLine(parameters)) arguments.push_back(EncodeUtf8(piece));
+    return Answer(GetShellBackend().Launch(path, arguments));
+  }
+  return Answer(GetShellBackend().Open(std::wstring(target)));
 }
 
 IShellBackend& GetShellBackend() { return g_shellBackend.Get(); }

@@ -24,6 +24,7 @@
 #include "messages/window_messages.h"
 #include "os/input.h"
 #include "os/window_system.h"
+#include "program_road.h"
 #include "support/fake_dictation_service.h"
 #include "support/foreign_app.h"
 #include "support/program_run.h"
@@ -39,31 +40,12 @@ using testsupport::FakeDictationConnection;
 using testsupport::FakeDictationStep;
 using testsupport::SimulatedDevice;
 
-constexpr auto kWait = 10s;
-constexpr std::uint8_t kForegroundCommand = 0x67;
+using road::Bus;
+using road::kWait;
+using road::WaitUntil;
+
 const testsupport::FakeDictationAccount kAccount{"c0ffee01", "0123456789abcdef0123456789abcdef",
                                                  "SecretSecretSecretSecretSecret12"};
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWait) {
-  return testsupport::WaitUntil(done, limit, 5ms);
-}
-
-// Whether the device was sent the command, in either frame style, since it
-// appeared or its writes were last cleared.
-bool WasSent(const SimulatedDevice& device, std::uint8_t command) {
-  for (const std::vector<std::uint8_t>& frame : device.Frames()) {
-    if (frame.size() > 4 && frame[0] == 0x0D && frame[1] == 0xA5 && frame[4] == command) return true;
-    if (frame.size() > 3 && frame[0] == 0x0C && frame[1] == 'M' && frame[3] == command) return true;
-  }
-  return false;
-}
-
-// The one bus of the process. It is never freed: the Bluetooth reader may
-// still be between two probes when a test ends.
-testsupport::SimulatedHidBus& Bus() {
-  static testsupport::SimulatedHidBus* const bus = new testsupport::SimulatedHidBus();
-  return *bus;
-}
 
 class DictationRoadTest : public ::testing::Test {
  protected:
@@ -90,37 +72,13 @@ class DictationRoadTest : public ::testing::Test {
   }
 
   void RunProgram(const std::function<void()>& scenario) {
-    std::thread driver([&] {
-      if (WaitUntil([] { return FindMainWindow() != nullptr && FindSettingsWindow() != nullptr; })) {
-        scenario();
-      } else {
-        ADD_FAILURE() << "the main window did not come up";
-      }
+    road::RunProgram(scenario, [this] {
       fake_.Stop();  // closes what a failed scenario left open
       EXPECT_TRUE(XfWaitForThreads(0, kWait));
-      RequestShutdown();
     });
-    char name[] = "talvex";
-    char* argv[] = {name, nullptr};
-    const int exitCode = wWinMain(1, argv);
-    driver.join();
-    EXPECT_EQ(exitCode, 0);
   }
 
-  SimulatedDevice& PlugIn() {
-    SimulatedDevice& device = Bus().AddFamily2Receiver();
-    device.Vanish();
-    device.Configure([](testsupport::SimulatedDeviceState& s) { s.mouseType = 50; });
-    device.ComeBack();
-    const auto receiverOpen = [] { return CAppConfig::Instance()->m_hidReceiver.IsOpen(); };
-    EXPECT_TRUE(WaitUntil([&] { return receiverOpen() || !IsReceiverReaderRunning(); }));
-    if (!receiverOpen()) os::PostMessageW(FindMainWindow(), os::WM_DEVICECHANGE, 0, 0);
-    EXPECT_TRUE(WaitUntil(
-        [&] { return CModelConfig::Instance()->HasKeys() && WasSent(device, kForegroundCommand); }, 30s));
-    EXPECT_TRUE(os::WaitForThreadToHandlePosts(os::GetWindowThread(FindMainWindow()), kWait));
-    device.ClearWrites();
-    return device;
-  }
+  SimulatedDevice& PlugIn() { return road::PlugInFamily2Receiver(); }
 
   // Plays a result of the service and waits until the field shows its text.
   void Result(testsupport::ForeignTextField& field, const std::string& result, const std::wstring& fieldText) {

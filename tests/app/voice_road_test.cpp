@@ -10,6 +10,7 @@
 // fake are real threads, so every step waits for its effect with a deadline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -24,6 +25,8 @@
 #include <vector>
 
 #include "app/connection_state.h"
+#include "app/window_manager.h"
+#include "browser/cef.h"
 #include "app/main_wnd.h"
 #include "app/program.h"
 #include "messages/window_messages.h"
@@ -35,6 +38,8 @@
 #include "os/input.h"
 #include "os/single_instance.h"
 #include "os/window_system.h"
+#include "program_road.h"
+#include "support/fake_chat_page.h"
 #include "support/fake_speech_service.h"
 #include "support/installed.h"
 #include "support/ima_adpcm_encoder.h"
@@ -225,29 +230,13 @@ class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
   }
 
   // Runs the program's entry on this thread, the process's main thread as in
-  // the program, while scenario runs on another; the program ends after it.
+  // the program, while scenario runs on another; the program ends after it
+  // through its normal shut-down, with nothing of the session left running.
   void RunProgram(const std::function<void()>& scenario) {
-    std::thread driver([&] {
-      if (WaitUntil([] { return FindMainWindow() != nullptr && FindSettingsWindow() != nullptr; })) {
-        scenario();
-      } else {
-        ADD_FAILURE() << "the main window did not come up";
-      }
-      EndProgram();
+    road::RunProgram(scenario, [] {
+      WsAsrDisconnect();  // what a failed scenario left open
+      EXPECT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
     });
-    char name[] = "talvex";
-    char* argv[] = {name, nullptr};
-    const int exitCode = wWinMain(1, argv);
-    driver.join();
-    EXPECT_EQ(exitCode, 0);
-  }
-
-  // Ends the program through its normal shut-down, with nothing of the
-  // session left running.
-  void EndProgram() {
-    WsAsrDisconnect();  // what a failed scenario left open
-    EXPECT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
-    RequestShutdown();  // the main window's destruction ends the readers
   }
 
   // The device appears; returns once it is identified, its key
@@ -496,3 +485,74 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, VoiceRoadTest, ::testing::ValuesIn(kRoadCa
                          });
 
 }  // namespace
+
+// The AI-chat voice mode: the voice key of a family-2 receiver assigned to
+// the AI chat, the chat window on the recording browser engine and the fake
+// chat page running its scripts. Partial results go into the page's input
+// box, the final one is sent from it, each text exactly as recognised.
+class ChatRoadTest : public VoiceRoadTest {
+ protected:
+  void SetUp() override {
+    VoiceRoadTest::SetUp();
+    const fs::path keys = folders_.program() / "Mouse" / "50defaultkey.json";
+    std::string text = testsupport::ReadFileBytes(keys);
+    for (std::size_t at = text.find("\"Action_VI\""); at != std::string::npos; at = text.find("\"Action_VI\"", at)) {
+      text.replace(at, 11, "\"Action_GPT\"");
+    }
+    testsupport::WriteFileBytes(keys, text);
+    const fs::path ini = folders_.program() / "custom.ini";
+    testsupport::WriteFileBytes(ini, testsupport::ReadFileBytes(ini) +
+                                         "[web_services]\r\nchat_host=chat.example.com\r\nchat_domain=example.com\r\n");
+    cef_testing::SetScriptRunner([this](CefRefPtr<CefFrame> frame, const std::string& script) {
+      if (frame->IsMain()) page_.Run(script);
+    });
+  }
+
+  // Waits for the page to receive the call; on failure says what it got.
+  ::testing::AssertionResult PageGot(const testsupport::PageCall& call) {
+    if (WaitUntil([&] {
+          const auto calls = page_.Calls();
+          return std::find(calls.begin(), calls.end(), call) != calls.end();
+        })) {
+      return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    for (const auto& got : page_.Calls()) {
+      failure << got.function << "(";
+      for (const auto& argument : got.arguments) failure << WideStringToUtf8(argument) << ", ";
+      failure << ") ";
+    }
+    return failure;
+  }
+
+  testsupport::DuktapePage page_;
+};
+
+TEST_F(ChatRoadTest, SpeechInTheAiChatModeReachesTheChatPageUnchanged) {
+  const RoadCase& road = kRoadCases[0];
+  RunProgram([&] {
+    SimulatedDevice& device = PlugIn(road);
+    ASSERT_EQ(CModelConfig::Instance()->GetKeyAction(L"voice_key", L"lk"), L"Action_GPT");
+    ASSERT_EQ(CWindowManager::GetInstance()->GetChatTab(), 0) << "no chat window";
+    const RoadAudio audio = EncodeAudio(road, 2 * road.reportsPerFrame);
+
+    device.PressKey(testsupport::kVoiceKeyHeldCode);
+    ASSERT_TRUE(WaitUntil(WsAsrIsConnected)) << "no connection to the speech service";
+    device.StreamAudio(audio.device);
+    ASSERT_TRUE(fake_.WaitForFrames(0, 1, kWait));
+    fake_.Play(0, FakeSpeechStep().Reply(200, "MID", "你好'世界\\"));
+    EXPECT_TRUE(PageGot({"handlInputValue", {L"你好'世界\\", L"1"}})) << "the partial result is not in the box";
+
+    device.PressKey(testsupport::kVoiceKeyLetGoCode);
+    device.EndAudio();
+    ASSERT_TRUE(fake_.WaitForEndFrame(0, kWait)) << "no last frame";
+    // The sentence end goes into the box with its blank; the session's last
+    // result is put in and sent.
+    fake_.Play(0, FakeSpeechStep().Reply(200, "FIN", "你好'世界\\。"));
+    EXPECT_TRUE(PageGot({"handlInputValue", {L"你好'世界\\。 ", L"1"}}));
+    fake_.Play(0, FakeSpeechStep().Reply(200, "LAST", "\"再见\"\n"));
+    EXPECT_TRUE(PageGot({"handlInputValue", {L"\"再见\"\n", L"2"}})) << "the text was not sent";
+    EXPECT_TRUE(os::IsWindowVisible(os::FindWindowW(L"ChatCefWnd", L"NorbrookChat")));
+    EXPECT_EQ(page_.Failures(), 0);
+  });
+}

@@ -8,8 +8,10 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "os/codepage.h"
+#include "os/drives.h"
 #include "os/paths.h"
 #include "os/system_info.h"
 #include "support/local_http_server.h"
@@ -94,6 +96,58 @@ TEST_F(CanOpenUrlTest, ErrorStatusStillOpens) {
 TEST_F(CanOpenUrlTest, UnresolvableNameDoesNotOpen) {
   const os::InternetSession session{std::string(kProbeAgentName), 1s, 2s};
   EXPECT_FALSE(CanOpenUrl(session, L"http://no-such-host.invalid/"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PathHelpersTest, ShortPathsAndComponents) {
+  const std::vector<std::pair<std::string, std::string>> shortCases = {
+      {"C:\\Tools\\a.exe", "C:\\Tools\\a.exe"},
+      {"C:/Program Files/Long Name App.exe", "C:\\PROGRA~1\\LONGNA~1.EXE"},
+      {"C:\\a b.txt", "C:\\AB~1.TXT"},                                 // a blank shortens a short name too
+      {"C:\\exactly12.ab\\thirteen1.abc", "C:\\exactly12.ab\\THIRTE~1.ABC"},
+      {"C:\\\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6", "C:\\\xD6\xD0\xCE\xC4\xD6\xD0~1"},  // whole characters
+      {"", ""},
+  };
+  for (const auto& [path, shortPath] : shortCases) EXPECT_EQ(GetShortPathOf(path), shortPath) << path;
+
+  std::vector<std::string> parts{"stale"};
+  SplitPathComponents("\\\\C:\\a//b\\", parts);
+  EXPECT_EQ(parts, (std::vector<std::string>{"C:", "a", "b"}));
+  SplitPathComponents("C:\\\xB1\x5C\\x", parts);  // 0x5C is the trail byte of a character here
+  EXPECT_EQ(parts, (std::vector<std::string>{"C:", "\xB1\x5C", "x"}));
+}
+
+TEST(PathHelpersTest, FilesFoldersAndSizesThroughAMappedDrive) {
+  testsupport::TempFolder drive;
+  std::filesystem::create_directories(drive / "Tools");
+  testsupport::WriteFileBytes(drive / "Tools" / "a.exe", "12345");
+  os::MapDrive('c', drive.path());
+  struct Case {
+    std::string path;
+    bool canOpen, isDirectory;
+    std::int64_t size;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\Tools\\a.exe", true, false, 5},
+      {"c:/Tools/a.exe", true, false, 5},
+      {"C:\\Tools", false, true, 0},
+      {"C:\\", false, true, 0},
+      {"C:\\Tools\\missing.exe", false, false, 0},
+      {"D:\\Tools\\a.exe", false, false, 0},  // not mapped
+      {"", false, false, 0},
+  };
+  const std::filesystem::path before = std::filesystem::current_path();
+  for (const Case& c : cases) {
+    EXPECT_EQ(CanOpenFile(c.path), c.canOpen) << c.path;
+    EXPECT_EQ(IsDirectory(c.path), c.isDirectory) << c.path;
+    EXPECT_EQ(GetFileSizeByName(c.path), c.size) << c.path;
+  }
+  EXPECT_EQ(std::filesystem::current_path(), before);
+  os::UnmapAllDrives();
+  EXPECT_FALSE(CanOpenFile("C:\\Tools\\a.exe"));
 }
 
 }  // namespace

@@ -199,6 +199,10 @@ const std::map<std::string, std::string>& FakeMakerApi::Catalogue() {
       {"/talvex/pushData", R"({"status":2000})"},
       // No new firmware until a test offers an image.
       {"/api/upgrade", R"({"status":0,"data":{"downloadUrl":""}})"},
+      // The partners: the speech-token service and the AI-search partner's
+      // certificate endpoint (a key of 2 characters: the phrase is searched).
+      {"/v1/auth/tokens", R"({"token":"fake-speech-token"})"},
+      {"/partner/certificate", R"({"data":{"secretKey":"no"}})"},
       // Translation by GET and POST, and text recognition: a fixed answer
       // until a test scripts one.
       {"/api/translate", R"({"statusCode":200,"message":"ok","data":{"transText":"translated"}})"},

@@ -15,6 +15,11 @@ std::int64_t ManualClock::UnixSeconds() {
   return unixBaseSeconds_ + (nowMs_ - startMs_) / 1000;
 }
 
+std::int64_t ManualClock::UnixMilliseconds() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return unixBaseSeconds_ * 1000 + (nowMs_ - startMs_);
+}
+
 void ManualClock::Sleep(os::Milliseconds duration) { Advance(duration); }
 
 // Time never runs backwards: a negative step is ignored.

@@ -16,6 +16,7 @@ class ManualClock final : public os::IClock {
   explicit ManualClock(std::int64_t startMs = 0, std::int64_t startUnixSeconds = 1'700'000'000);
   std::int64_t NowMs() override;
   std::int64_t UnixSeconds() override;
+  std::int64_t UnixMilliseconds() override;
   void Sleep(os::Milliseconds duration) override;
   void Advance(os::Milliseconds duration);
 

@@ -8,7 +8,7 @@
 // it. A status line shows what the program has learned of the device.
 // Ctrl+C stops it through the normal shut-down.
 //
-//   talvex_with_simulated_mouse [--say-every=SECONDS] [--upgrade] [program options...]
+//   talvex_with_simulated_mouse [--say-every=SECONDS] [--upgrade | --chat] [program options...]
 //
 // --say-every repeats the utterance (into an emptied field) that many
 // seconds after the previous one ended; without it the tool speaks once.
@@ -17,6 +17,10 @@
 // is ready, and the tool starts the upgrade of the mouse and then of the
 // receiver as the settings window's buttons do, printing each progress
 // value as the window shows it.
+// --chat gives the voice key the AI chat (the device's own key file, for the
+// run): the spoken text goes to the chat window, whose page (the fake chat
+// page on the in-process browser engine) prints each call of its functions
+// with the text it got.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -36,12 +40,14 @@
 #include <vector>
 
 #include "app/program.h"
+#include "browser/cef.h"
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "device/supported_devices.h"
 #include "os/paths.h"
 #include "os/single_instance.h"
+#include "support/fake_chat_page.h"
 #include "support/fake_maker_api.h"
 #include "support/foreign_app.h"
 #include "support/fake_speech_service.h"
@@ -73,6 +79,7 @@ constexpr auto kReadySettlePause = std::chrono::milliseconds(300);
 struct ToolOptions {
   int sayEverySeconds = 0;  // 0: once
   bool upgrade = false;
+  bool chat = false;
 };
 
 // Takes the tool's own options out of argv; the rest go to the program.
@@ -82,6 +89,8 @@ ToolOptions TakeToolOptions(int& argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--say-every=", 12) == 0) {
       options.sayEverySeconds = std::max(0, std::atoi(argv[i] + 12));
+    } else if (std::strcmp(argv[i], "--chat") == 0) {
+      options.chat = true;
     } else if (std::strcmp(argv[i], "--upgrade") == 0) {
       options.upgrade = true;
     } else {
@@ -154,14 +163,15 @@ class StopSignal {
 };
 
 // The service's replies to each utterance: partial texts that grow and
-// revise a word, then the sentence's end and the session's last result.
-std::vector<FakeSpeechStep> SentenceScript() {
+// revise a word, then the sentence's end and the session's last result (a
+// question, for the chat, which sends it).
+std::vector<FakeSpeechStep> SentenceScript(bool chat) {
   return {
       FakeSpeechStep::AfterFrame(3).Reply(200, "MID", "hello"),
       FakeSpeechStep::AfterFrame(6).Reply(200, "MID", "hello word"),
       FakeSpeechStep::AfterFrame(9).Reply(200, "MID", "hello world"),
       FakeSpeechStep::OnEndFrame().Reply(200, "FIN", "hello world"),
-      FakeSpeechStep::OnEndFrame().Reply(200, "LAST", ""),
+      FakeSpeechStep::OnEndFrame().Reply(200, "LAST", chat ? "what's the \\ \"weather\"?" : ""),
   };
 }
 
@@ -251,15 +261,76 @@ bool SayOnce(StopSignal& stop, testsupport::SimulatedDevice& receiver,
   return ended;
 }
 
+// The chat page's calls, printed as they come (on the engine's render thread).
+void PrintChatPageCalls() {
+  static testsupport::DuktapePage page;
+  static std::size_t printed = 0;
+  cef_testing::SetScriptRunner([](CefRefPtr<CefFrame> frame, const std::string& script) {
+    if (!frame->IsMain()) return;
+    page.Run(script);
+    const auto calls = page.Calls();
+    for (; printed < calls.size(); ++printed) {
+      std::string line = "page: " + calls[printed].function + "(";
+      for (std::size_t i = 0; i < calls[printed].arguments.size(); ++i) {
+        line += (i == 0 ? "\"" : ", \"") + WideStringToUtf8(calls[printed].arguments[i]) + "\"";
+      }
+      PrintLine(line + ")");
+    }
+  });
+}
+
+// The device's key file for the run: its default keys with every voice
+// typing assignment turned into the AI chat, loaded at once. What the file
+// held before is put back when the tool ends.
+class ChatKeyFile {
+ public:
+  void Install() {
+    CAppConfig* config = CAppConfig::Instance();
+    path_ = ModelFolder() / os::PathFromWide(config->GetSn() + L"key.json");
+    std::error_code error;
+    hadFile_ = std::filesystem::exists(path_, error);
+    if (hadFile_) previous_ = testsupport::ReadFileBytes(path_);
+    std::string model = testsupport::ReadFileBytes(ModelFolder() / (config->GetMouseType() + "defaultkey.json"));
+    for (std::size_t at = model.find("\"Action_VI\""); at != std::string::npos; at = model.find("\"Action_VI\"", at)) {
+      model.replace(at, 11, "\"Action_GPT\"");
+    }
+    testsupport::WriteFileBytes(path_, model);
+    CModelConfig::Instance()->Load(config->GetMouseType(), "", true);
+  }
+  ~ChatKeyFile() {
+    if (path_.empty()) return;
+    std::error_code error;
+    if (hadFile_) {
+      testsupport::WriteFileBytes(path_, previous_);
+    } else {
+      std::filesystem::remove(path_, error);
+    }
+  }
+
+ private:
+  std::filesystem::path path_;
+  bool hadFile_ = false;
+  std::string previous_;
+};
+
 void RunDemo(StopSignal& stop, const ToolOptions& options, testsupport::SimulatedDevice& receiver,
              testsupport::FakeSpeechService& service, testsupport::ForeignTextField& field) {
   const bool ready = stop.WaitUntil(DeviceReady, std::chrono::hours(24));
   if (!ready || !stop.SleepFor(kReadySettlePause)) return;
+  ChatKeyFile chatKeys;
+  if (options.chat) {
+    chatKeys.Install();
+    PrintLine("demo: the voice key now talks to the AI chat");
+  }
   PrintLine("demo: the device is ready");
   const std::vector<std::uint8_t> audio = EncodedUtterance();
   for (;;) {
     if (!SayOnce(stop, receiver, service, audio) && stop.Raised()) return;
     const std::string held = WideStringToUtf8(field.Text());
+    if (options.chat) {
+      PrintLine("demo: the chat page got the text; Ctrl+C stops the program");
+      return;
+    }
     if (options.sayEverySeconds == 0) {
       PrintLine("demo: the field holds \"" + held + "\"; Ctrl+C stops the program");
       return;
@@ -384,7 +455,7 @@ int main(int argc, char** argv) {
   testsupport::SimulatedDevice& receiver = bus.AddFamily2Receiver();
 
   testsupport::FakeSpeechService service;
-  service.SetScript(SentenceScript());
+  service.SetScript(SentenceScript(options.chat));
   if (!service.Start()) {
     std::fputs("talvex: the local speech service could not listen on 127.0.0.1\n", stderr);
     return 1;
@@ -417,6 +488,14 @@ int main(int argc, char** argv) {
   const std::string userApiLiveHost = config->GetApiLiveHost();
   config->SetApiTestHost(api.Host());
   config->SetApiLiveHost(api.Host());
+  using W = CAppConfig::WebService;
+  const std::string userChatHost = config->GetWebService(W::kChatHost);
+  const std::string userChatDomain = config->GetWebService(W::kChatDomain);
+  if (options.chat) {
+    config->SetWebService(W::kChatHost, "chat.example.com");
+    config->SetWebService(W::kChatDomain, "example.com");
+    PrintChatPageCalls();
+  }
 
   testsupport::ForeignTextField field(testsupport::ForeignTextField::Threading::OwnThread, L"Notes");
   field.Activate();
@@ -444,6 +523,8 @@ int main(int argc, char** argv) {
   config->SetSpeechTestHost(userTestHost);
   config->SetApiTestHost(userApiTestHost);
   config->SetApiLiveHost(userApiLiveHost);
+  config->SetWebService(W::kChatHost, userChatHost);
+  config->SetWebService(W::kChatDomain, userChatDomain);
   service.Stop();
   api.Stop();
   return exitCode;
