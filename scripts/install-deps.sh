@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-14-dev libudev-dev
   libpulse-dev pulseaudio
   duktape-dev
+  libpng-dev libjpeg-dev
+  libx11-dev libxtst-dev libxext-dev libxi-dev xvfb
 )
 
 sudo_cmd=()

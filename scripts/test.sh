@@ -13,6 +13,32 @@ jobs=$(nproc)
 retry=(--repeat until-pass:2)
 fuzz_seconds=${TALVEX_FUZZ_SECONDS:-10}
 
+# The X11 backends' tests run against an Xvfb of their own, on a display
+# number the server picks free; without Xvfb they skip.
+xvfb_pid=""
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap stop_xvfb EXIT
+if command -v Xvfb >/dev/null 2>&1; then
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  if [ -s "$display_file" ]; then
+    export TALVEX_TEST_DISPLAY=":$(head -n 1 "$display_file")"
+    echo "== Xvfb for the X11 tests on $TALVEX_TEST_DISPLAY"
+  else
+    echo "== Xvfb did not start: the X11 tests skip"
+  fi
+  rm -f "$display_file"
+else
+  echo "== Xvfb is not installed (Debian package xvfb): the X11 tests skip"
+fi
+
 echo "== layer order of src/"
 python3 scripts/check_layers.py
 
@@ -30,7 +56,7 @@ tsan_tests=(talvex_window_tests talvex_device_audio_tests talvex_speech_service_
   talvex_text_output_tests talvex_main_wnd_voice_tests talvex_voice_road_tests talvex_xf_engine_tests
   talvex_streaming_merge_tests talvex_dictation_road_tests talvex_audio_capture_tests talvex_ws_engine_tests
   talvex_msc_recognizer_tests talvex_translate_tests talvex_scr_trans_wnd_tests talvex_voice_command_road_tests
-  talvex_cloud_partner_tests talvex_chat_tests)
+  talvex_cloud_partner_tests talvex_chat_tests talvex_x11_tests)
 cmake -S . -B build-tsan -G Ninja -DTALVEX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}"
 tsan_labels=$(IFS='|'; echo "${tsan_tests[*]}")

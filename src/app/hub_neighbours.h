@@ -1,6 +1,5 @@
 // What the message hub calls in subsystems that are not built yet: the
-// function tip and the screen-capture window. Each is declared as its
-// subsystem will offer it.
+// function tip. It is declared as its subsystem will offer it.
 #pragma once
 
 #include <cstdint>
@@ -36,17 +35,3 @@ class IFunctionTips {
 
 IFunctionTips& GetFunctionTips();
 IFunctionTips* InstallFunctionTips(IFunctionTips* tips);
-
-// The screen-capture overlay; the capture clears m_captureActive when it ends.
-class CScrCaptureWnd {
- public:
-  os::WindowHandle Create(os::WindowHandle parent, const wchar_t* name, std::uint32_t style,
-                          std::uint32_t exStyle, int x, int y, int width, int height);
-  os::WindowHandle GetHWND() const { return m_hWnd; }
-
- private:
-  os::WindowHandle m_hWnd = nullptr;
-};
-
-// The capture window object, created once; null while there is none.
-CScrCaptureWnd* GetScrCaptureWnd();

@@ -25,6 +25,7 @@
 #include "os/clock.h"
 #include "os/codepage.h"
 #include "os/dialogs.h"
+#include "translate/scr_capture_wnd.h"
 #include "translate/word_capture.h"
 #include "ui/set_wnd.h"
 #include "uilib/list_ui.h"
@@ -506,9 +507,14 @@ void CMainWnd::ShowScreenCapture() {
   CScrCaptureWnd* capture = GetScrCaptureWnd();
   if (config->m_captureActive || capture == nullptr) return;
   config->m_captureActive = true;
-  capture->Create(nullptr, L"", os::WS_POPUP | os::WS_VISIBLE, os::WS_EX_TOPMOST | os::WS_EX_TOOLWINDOW,
-                  os::CW_USEDEFAULT, os::CW_USEDEFAULT, os::CW_USEDEFAULT, os::CW_USEDEFAULT);
-  os::SetWindowPos(capture->GetHWND(), os::HWND_NOTOPMOST, 0, 0, 0, 0, os::SWP_NOSIZE | os::SWP_NOMOVE);
+  // An overlay whose window could not be made has deleted itself: only the
+  // handle is used afterwards.
+  const HWND overlay =
+      capture->Create(nullptr, L"", os::WS_POPUP | os::WS_VISIBLE, os::WS_EX_TOPMOST | os::WS_EX_TOOLWINDOW,
+                      os::CW_USEDEFAULT, os::CW_USEDEFAULT, os::CW_USEDEFAULT, os::CW_USEDEFAULT);
+  if (overlay != nullptr) {
+    os::SetWindowPos(overlay, os::HWND_NOTOPMOST, 0, 0, 0, 0, os::SWP_NOSIZE | os::SWP_NOMOVE);
+  }
 }
 
 void CMainWnd::OnOcrResult(const wchar_t* text) {
@@ -611,7 +617,8 @@ int CMainWnd::OnWordCaptured(std::uint32_t packedPoint, std::uint32_t value) {
   if (capture.GetHighlightText2(packedPoint & 0xFFFFu, packedPoint >> 16, &text) == 0) return 0;
   const std::wstring copied = text != nullptr ? os::FromUtf16(std::u16string_view(text)) : std::wstring();
   if (capture.FreeString != nullptr) capture.FreeString(&text);
-  const auto focusWindow = reinterpret_cast<os::WindowHandle>(static_cast<std::uintptr_t>(value));
+  // The library carries the window as 32 bits: its id, not a truncated handle.
+  const os::WindowHandle focusWindow = os::WindowFromId(value);
   CWindowManager::GetInstance()->ShowSearchIcon(focusWindow, static_cast<int>(cursor.x),
                                                 static_cast<int>(cursor.y), copied);
   return 0;

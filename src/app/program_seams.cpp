@@ -14,6 +14,8 @@
 #include "device/device_audio.h"
 #include "device/device_timers.h"
 #include "device/presence_scan.h"
+#include "translate/scr_capture_wnd.h"
+#include "translate/search_wnd.h"
 #include "ui/settings_hot_keys.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_service.h"
@@ -56,13 +58,20 @@ class ProgramDeviceAudioSink final : public IDeviceAudioSink {
 // The window manager's operations that the voice tips, the key actions,
 // the dictation engine, the device-ready path and the voice commands reach.
 class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IChatPageReloader,
-                             public IGeneralMessage, public IInstalledAppTable, public ISettingsHotKeys {
+                             public IGeneralMessage, public IInstalledAppTable, public IScrCaptureNeighbours,
+                             public ISearchWndNeighbours, public ISettingsHotKeys {
  public:
   std::vector<InstalledApp> GetInstalledAppList() override {
     return CWindowManager::GetInstance()->GetInstalledAppList();
   }
   void RegisterHotKey(const CDuiString& name) override { CWindowManager::GetInstance()->RegisterHotKey(name); }
   void UnregisterHotKey(const CDuiString& name) override { CWindowManager::GetInstance()->UnregisterHotKey(name); }
+  void HideSearchIcon() override { CWindowManager::GetInstance()->HideSearchIcon(); }
+  void HideScrTransWnd() override { CWindowManager::GetInstance()->HideScrTransWnd(); }
+  void SetScrTransMode(int mode) override { CWindowManager::GetInstance()->SetScrTransMode(mode); }
+  void ShowScrTransResult(os::WindowHandle window, int x, int y, const CDuiString& text) override {
+    CWindowManager::GetInstance()->ShowScrTransResult(window, x, y, text);
+  }
   void ReloadChatPage() override { CWindowManager::GetInstance()->ReloadChatPage(); }
   void ShowGeneralMessage(const std::wstring& text, int elapseMs) override {
     CWindowManager::GetInstance()->ShowGeneralMessage(text, elapseMs);
@@ -91,5 +100,7 @@ void InstallProgramSeams() {
   InstallChatPageReloader(&windows);
   InstallGeneralMessage(&windows);
   InstallInstalledAppTable(&windows);
+  InstallScrCaptureNeighbours(&windows);
+  InstallSearchWndNeighbours(&windows);
   InstallSettingsHotKeys(&windows);
 }

@@ -1,7 +1,7 @@
 // The window manager's feature windows: creating and closing them, the
 // presentation tools, the search icon and the pen animation, the selection
 // search, and the forwarders to the windows of later subsystems (the chat,
-// search, screen-translation, text-translation, desktop-subtitle, tip and
+// screen-translation, text-translation, desktop-subtitle, tip and
 // message-bar windows), which do nothing while their window does not exist.
 #include <chrono>
 #include <thread>
@@ -16,6 +16,7 @@
 #include "os/input.h"
 #include "os/window_system.h"
 #include "translate/scr_trans_wnd.h"
+#include "translate/search_wnd.h"
 
 namespace {
 
@@ -53,10 +54,11 @@ void CloseWindow(CWindowWnd* window) {
 
 void CWindowManager::CreateAllWindows(os::WindowHandle mainWindow) {
   m_hwndMain = mainWindow;
-  // In the table's order; the search (3), tip (11) and message-bar (12)
+  // In the table's order; the tip (11) and message-bar (12)
   // windows come with their subsystems and stay null until then.
   m_chatCefWnd = CreateHidden<CChatCefWnd>(L"NorbrookChat", kChatStyle, kChatExStyle);
   m_iconWnd = CreateHidden<CIconWnd>(L"iconwnd", kPointerStyle, kToolExStyle);
+  m_searchWnd = CreateHidden<CSearchWnd>(L"searchwnd", kPopupStyle, kToolExStyle);
   m_transWnd = CreateHidden<CTransWnd>(L"transwnd", kPopupStyle, kToolExStyle);
   m_scrTransWnd = CreateHidden<CScrTransWnd>(L"scrtranswnd", kPopupStyle, kToolExStyle);
   m_penWnd = CreateHidden<CPenWnd>(L"penwnd", kPointerStyle, kToolExStyle);
@@ -80,6 +82,7 @@ void CWindowManager::CloseAllWindows() {
   // laser dot and the pen animation only hide (they end with the process).
   CloseWindow(m_chatCefWnd);
   CloseWindow(m_iconWnd);
+  CloseWindow(m_searchWnd);
   CloseWindow(m_transWnd);
   CloseWindow(m_scrTransWnd);
   CloseWindow(m_penWnd);
@@ -90,6 +93,7 @@ void CWindowManager::CloseAllWindows() {
   CloseWindow(m_desktopWnd);
   m_chatCefWnd = nullptr;
   m_iconWnd = nullptr;
+  m_searchWnd = nullptr;
   m_transWnd = nullptr;
   m_scrTransWnd = nullptr;
   m_desktopWnd = nullptr;
@@ -235,6 +239,20 @@ void CWindowManager::SearchSelection() {
   }
 }
 
+// ---- the search window ------------------------------------------------------------
+
+void CWindowManager::ShowSearchWnd(os::WindowHandle zOrder, int x, int y, const CDuiString& text) {
+  if (m_searchWnd != nullptr) m_searchWnd->ShowText(zOrder, x, y, text);
+}
+
+void CWindowManager::HideSearchWnd() {
+  if (m_searchWnd != nullptr) m_searchWnd->Hide();
+}
+
+void CWindowManager::SetSearchPlayState(const std::string& language) {
+  if (m_searchWnd != nullptr) m_searchWnd->SetPlayState(language);
+}
+
 // ---- the text-translation pop-up and the desktop subtitle ----------------------
 
 void CWindowManager::ShowTransSource(os::WindowHandle zOrder, int x, int y, const CDuiString& text) {
@@ -288,8 +306,5 @@ void CWindowManager::SetScrTransMode(int mode) {
 
 // ---- forwarders to windows still to come ---------------------------------------
 
-void CWindowManager::ShowSearchWnd(os::WindowHandle, int, int, const CDuiString&) {}
-void CWindowManager::HideSearchWnd() {}
-void CWindowManager::SetSearchPlayState(const std::string&) {}
 void CWindowManager::ShowGeneralMessage(const std::wstring&, int) {}
 void CWindowManager::ShowTipMessage(const std::wstring&) {}

@@ -127,23 +127,38 @@ void WaitForReceiver(std::thread::id receiver) {
   }
 }
 
-void ProcessKey(unsigned vk, unsigned scan, std::uint32_t flags, bool injected, std::uintptr_t extraInfo) {
+std::optional<KeyEvent> KeyEventOf(unsigned vk, unsigned scan, std::uint32_t flags) {
   vk &= 0xFF;
-  if (vk == 0 || vk == 0xFF) return;
+  if (vk == 0 || vk == 0xFF) return std::nullopt;
   KeyEvent event{PlainKey(vk), 0, scan != 0 ? scan : MapVirtualKeyToScanCode(vk),
                  (flags & KEYEVENTF_KEYUP) != 0, (flags & KEYEVENTF_EXTENDEDKEY) != 0 || IsExtendedKey(vk)};
   event.sidedVk = vk == event.plainVk ? SidedKey(vk, event.extended, event.scan) : vk;
+  return event;
+}
+
+// Runs the keyboard hooks for one event of the stream (its lock held);
+// returns the message, or nullopt when a hook swallowed the event.
+std::optional<unsigned> PassKeyboardHooks(const KeyEvent& event, bool injected, std::uintptr_t extraInfo) {
+  const bool altHeld = GetAsyncKeyState(VK_MENU) < 0;
+  const bool ctrlHeld = GetAsyncKeyState(VK_CONTROL) < 0;
+  const unsigned message = KeyMessage(event, altHeld, ctrlHeld);
+  KeyboardHookRecord record{event.sidedVk, event.scan, 0, NowForRecords(), extraInfo};
+  if (event.extended) record.flags |= LLKHF_EXTENDED;
+  if (injected) record.flags |= LLKHF_INJECTED;
+  if (event.up) record.flags |= LLKHF_UP;
+  if (SwallowedByKeyboardHooks(message, record)) return std::nullopt;
+  return message;
+}
+
+void ProcessKey(unsigned vk, unsigned scan, std::uint32_t flags, bool injected, std::uintptr_t extraInfo) {
+  const std::optional<KeyEvent> key = KeyEventOf(vk, scan, flags);
+  if (!key) return;
+  const KeyEvent& event = *key;
   std::thread::id receiver;
   {
     std::lock_guard stream(StreamMutex());
-    const bool altHeld = GetAsyncKeyState(VK_MENU) < 0;
-    const bool ctrlHeld = GetAsyncKeyState(VK_CONTROL) < 0;
-    const unsigned message = KeyMessage(event, altHeld, ctrlHeld);
-    KeyboardHookRecord record{event.sidedVk, event.scan, 0, NowForRecords(), extraInfo};
-    if (event.extended) record.flags |= LLKHF_EXTENDED;
-    if (injected) record.flags |= LLKHF_INJECTED;
-    if (event.up) record.flags |= LLKHF_UP;
-    if (SwallowedByKeyboardHooks(message, record)) return;
+    const std::optional<unsigned> message = PassKeyboardHooks(event, injected, extraInfo);
+    if (!message) return;
     const KeyOutcome outcome = ApplyKeyToState(event);
     if (outcome.hotKey) {
       if (outcome.hotKeyTarget) {
@@ -153,7 +168,7 @@ void ProcessKey(unsigned vk, unsigned scan, std::uint32_t flags, bool injected, 
       }
       return;
     }
-    receiver = DeliverKey(event, message, outcome);
+    receiver = DeliverKey(event, *message, outcome);
   }
   WaitForReceiver(receiver);
 }
@@ -195,11 +210,30 @@ std::thread::id DeliverMouse(unsigned message, Point point, int wheelDelta) {
     return GetWindowThread(target);
   }
   const WindowHandle target = WindowFromPoint(point);
+  // As the system does, the window under the pointer first chooses the cursor.
+  if (target != nullptr && (message == WM_MOUSEMOVE || (ButtonOf(message) && ButtonOf(message)->down))) {
+    PostMessageW(target, WM_SETCURSOR, reinterpret_cast<Wparam>(target),
+                 static_cast<Lparam>(HTCLIENT | (static_cast<Wparam>(message) << 16)));
+  }
   if (target == nullptr ||
       !PostMessageW(target, message, MouseKeyFlags(), PointParam(ScreenToClient(target, point)))) {
     return {};
   }
   return GetWindowThread(target);
+}
+
+// The mouse hooks and the button state for one event of the stream (its
+// lock held); false when a hook swallowed the event.
+bool PassMouseHooks(unsigned message, Point point, int wheelDelta, bool injected, std::uintptr_t extraInfo) {
+  MouseHookRecord record{point, 0, injected ? LLMHF_INJECTED : 0, NowForRecords(), extraInfo};
+  if (message == WM_MOUSEWHEEL) record.mouseData = (static_cast<std::uint32_t>(wheelDelta) & 0xFFFF) << 16;
+  if (SwallowedByMouseHooks(message, record)) return false;
+  if (const std::optional<MouseButton> button = ButtonOf(message)) {
+    InputState& state = State();
+    MutexLock lock(state.mutex);
+    SetDownLocked(state, button->vk, button->down);
+  }
+  return true;
 }
 
 void ProcessMouse(unsigned message, Point point, int wheelDelta, bool injected, std::uintptr_t extraInfo) {
@@ -208,15 +242,8 @@ void ProcessMouse(unsigned message, Point point, int wheelDelta, bool injected, 
   std::thread::id receiver;
   {
     std::lock_guard stream(StreamMutex());
-    MouseHookRecord record{point, 0, injected ? LLMHF_INJECTED : 0, NowForRecords(), extraInfo};
-    if (message == WM_MOUSEWHEEL) record.mouseData = (static_cast<std::uint32_t>(wheelDelta) & 0xFFFF) << 16;
-    if (SwallowedByMouseHooks(message, record)) return;
+    if (!PassMouseHooks(message, point, wheelDelta, injected, extraInfo)) return;
     SetCursorPos(point);
-    if (button) {
-      InputState& state = State();
-      MutexLock lock(state.mutex);
-      SetDownLocked(state, button->vk, button->down);
-    }
     receiver = DeliverMouse(message, point, wheelDelta);
   }
   WaitForReceiver(receiver);
@@ -230,6 +257,35 @@ IInputSynthesizer& TheInProcessInputSynthesizer() {
 Seam<IInputSynthesizer> g_inputSynthesizer{TheInProcessInputSynthesizer};
 
 }  // namespace
+
+bool input_detail::InjectedKeyPassesHooks(unsigned vk, unsigned scan, std::uint32_t flags,
+                                          std::uintptr_t extraInfo) {
+  const std::optional<KeyEvent> event = KeyEventOf(vk, scan, flags);
+  if (!event) return false;
+  std::lock_guard stream(StreamMutex());
+  if (!PassKeyboardHooks(*event, true, extraInfo)) return false;
+  UpdateKeyState(*event);
+  return true;
+}
+
+bool input_detail::InjectedMousePassesHooks(unsigned message, Point screenPoint, int wheelDelta,
+                                            std::uintptr_t extraInfo) {
+  std::lock_guard stream(StreamMutex());
+  return PassMouseHooks(message, screenPoint, wheelDelta, true, extraInfo);
+}
+
+// Without the stream's lock: the desktop has delivered the event already, and
+// a thread that injects while a hook thread is busy must not wait for it.
+void input_detail::DesktopKeyToHooks(unsigned vk, bool up) {
+  const std::optional<KeyEvent> event = KeyEventOf(vk, 0, up ? KEYEVENTF_KEYUP : 0);
+  if (!event) return;
+  PassKeyboardHooks(*event, false, 0);
+  UpdateKeyState(*event);
+}
+
+void input_detail::DesktopMouseToHooks(unsigned message, Point screenPoint) {
+  PassMouseHooks(message, screenPoint, 0, false, 0);
+}
 
 unsigned MapVirtualKeyToScanCode(unsigned vk) {
   static const std::map<unsigned, unsigned> kScanCodes = [] {

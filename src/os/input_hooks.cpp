@@ -4,6 +4,7 @@
 
 #include "os/ascii_case.h"
 #include "os/clock.h"
+#include "os/hot_key_grabs.h"
 #include "os/input_internal.h"
 #include "os/thread_annotations.h"
 
@@ -83,9 +84,30 @@ void DropHotKeysOfDeadWindows() {
     if (!IsWindow(window)) dead.insert(window);
   }
   if (dead.empty()) return;
-  MutexLock lock(state.mutex);
-  std::erase_if(state.hotKeys, [&](const HotKey& hotKey) { return dead.count(hotKey.window) != 0; });
+  std::vector<HotKey> dropped;
+  {
+    MutexLock lock(state.mutex);
+    std::erase_if(state.hotKeys, [&](const HotKey& hotKey) {
+      if (dead.count(hotKey.window) == 0) return false;
+      dropped.push_back(hotKey);
+      return true;
+    });
+  }
+  for (const HotKey& hotKey : dropped) GetHotKeyGrabs().Release(hotKey.modifiers & kModifierMask, hotKey.vk);
 }
+
+class InProcessHotKeyGrabs final : public IHotKeyGrabs {
+ public:
+  bool Grab(unsigned, unsigned) override { return true; }
+  void Release(unsigned, unsigned) override {}
+};
+
+IHotKeyGrabs& TheInProcessHotKeyGrabs() {
+  static InProcessHotKeyGrabs grabs;
+  return grabs;
+}
+
+Seam<IHotKeyGrabs> g_hotKeyGrabs{TheInProcessHotKeyGrabs};
 
 std::vector<std::shared_ptr<Hook>> ChainNewestFirst(HookKind kind) {
   InputState& state = State();
@@ -183,6 +205,13 @@ KeyOutcome ApplyKeyToState(const KeyEvent& event) {
   return outcome;
 }
 
+void UpdateKeyState(const KeyEvent& event) {
+  InputState& state = State();
+  MutexLock lock(state.mutex);
+  if (!event.up && event.plainVk == VK_CAPITAL && !IsDownLocked(state, event.sidedVk)) state.capsLock = !state.capsLock;
+  SetDownLocked(state, event.sidedVk, !event.up);
+}
+
 }  // namespace input_detail
 
 using namespace input_detail;
@@ -209,26 +238,71 @@ Atom GlobalFindAtomW(std::wstring_view name) {
   return found != state.atoms.end() ? found->second : 0;
 }
 
-bool RegisterHotKey(WindowHandle window, int id, unsigned modifiers, unsigned vk) {
-  if (!IsWindow(window) || vk == 0 || vk > 0xFE) return false;
-  const unsigned chord = modifiers & kModifierMask;
-  DropHotKeysOfDeadWindows();
-  InputState& state = State();
-  MutexLock lock(state.mutex);
+namespace {
+
+// False when the chord or the window's id is taken by the program or another program.
+bool FreeLocked(const InputState& state, WindowHandle window, int id, unsigned chord, unsigned vk)
+    REQUIRES(state.mutex) {
   if (state.reserved.count({chord, vk}) != 0) return false;
   for (const HotKey& hotKey : state.hotKeys) {
     if (hotKey.window == window && hotKey.id == id) return false;
     if ((hotKey.modifiers & kModifierMask) == chord && hotKey.vk == vk) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool RegisterHotKey(WindowHandle window, int id, unsigned modifiers, unsigned vk) {
+  if (!IsWindow(window) || vk == 0 || vk > 0xFE) return false;
+  const unsigned chord = modifiers & kModifierMask;
+  DropHotKeysOfDeadWindows();
+  InputState& state = State();
+  {
+    MutexLock lock(state.mutex);
+    if (!FreeLocked(state, window, id, chord, vk)) return false;
+  }
+  // The desktop is asked without the lock: its answer may take a round trip.
+  if (!GetHotKeyGrabs().Grab(chord, vk)) return false;
+  MutexLock lock(state.mutex);
+  if (!FreeLocked(state, window, id, chord, vk)) return false;  // taken meanwhile by another thread
   state.hotKeys.push_back(HotKey{window, id, modifiers & (kModifierMask | MOD_NOREPEAT), vk});
   return true;
 }
 
 bool UnregisterHotKey(WindowHandle window, int id) {
   InputState& state = State();
-  MutexLock lock(state.mutex);
-  return std::erase_if(state.hotKeys,
-                       [&](const HotKey& hotKey) { return hotKey.window == window && hotKey.id == id; }) != 0;
+  std::vector<HotKey> dropped;
+  {
+    MutexLock lock(state.mutex);
+    std::erase_if(state.hotKeys, [&](const HotKey& hotKey) {
+      if (hotKey.window != window || hotKey.id != id) return false;
+      dropped.push_back(hotKey);
+      return true;
+    });
+  }
+  for (const HotKey& hotKey : dropped) GetHotKeyGrabs().Release(hotKey.modifiers & kModifierMask, hotKey.vk);
+  return !dropped.empty();
+}
+
+IHotKeyGrabs& GetHotKeyGrabs() { return g_hotKeyGrabs.Get(); }
+
+IHotKeyGrabs* InstallHotKeyGrabs(IHotKeyGrabs* grabs) { return g_hotKeyGrabs.Install(grabs); }
+
+bool DeliverHotKey(unsigned modifiers, unsigned vk, bool repeat) {
+  std::optional<HotKey> target;
+  {
+    InputState& state = State();
+    MutexLock lock(state.mutex);
+    for (const HotKey& hotKey : state.hotKeys) {
+      if ((hotKey.modifiers & kModifierMask) != (modifiers & kModifierMask) || hotKey.vk != vk) continue;
+      if (!(repeat && (hotKey.modifiers & MOD_NOREPEAT) != 0)) target = hotKey;
+      break;
+    }
+  }
+  if (!target) return false;
+  return PostMessageW(target->window, WM_HOTKEY, static_cast<Wparam>(target->id),
+                      static_cast<Lparam>((target->modifiers & kModifierMask) | (target->vk << 16)));
 }
 
 // ---- hooks ----

@@ -109,5 +109,18 @@ struct KeyOutcome {
 
 // Updates the key state and looks up the hot keys for one event.
 KeyOutcome ApplyKeyToState(const KeyEvent& event);
+// Updates the key state alone (Caps Lock's toggle included).
+void UpdateKeyState(const KeyEvent& event);
+
+// For a desktop backend that injects into the real desktop: the hooks (and
+// the key or button state) see the injected event as the in-process stream
+// would show it, and nothing is delivered. False when a hook swallowed it.
+bool InjectedKeyPassesHooks(unsigned vk, unsigned scan, std::uint32_t flags, std::uintptr_t extraInfo);
+bool InjectedMousePassesHooks(unsigned message, Point screenPoint, int wheelDelta, std::uintptr_t extraInfo);
+// The same for an event of the user's keyboard or mouse that the desktop
+// reported after delivering it: not marked injected, and a hook's answer
+// cannot keep it from the applications.
+void DesktopKeyToHooks(unsigned vk, bool up);
+void DesktopMouseToHooks(unsigned message, Point screenPoint);
 
 }  // namespace os::input_detail

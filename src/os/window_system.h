@@ -64,7 +64,8 @@ inline constexpr unsigned WM_PAINT = 0x000F;
 inline constexpr unsigned WM_CLOSE = 0x0010;
 inline constexpr unsigned WM_QUIT = 0x0012;
 inline constexpr unsigned WM_SHOWWINDOW = 0x0018;
-inline constexpr unsigned WM_SETCURSOR = 0x0020;
+inline constexpr unsigned WM_SETCURSOR = 0x0020;  // wParam: the window, lParam: hit code | mouse message << 16
+inline constexpr unsigned HTCLIENT = 1;
 inline constexpr unsigned WM_WINDOWPOSCHANGED = 0x0047;
 inline constexpr unsigned WM_NCDESTROY = 0x0082;
 inline constexpr unsigned WM_NCACTIVATE = 0x0086;
@@ -124,6 +125,7 @@ inline constexpr unsigned SWP_NOSIZE = 0x0001;
 inline constexpr unsigned SWP_NOMOVE = 0x0002;
 inline constexpr unsigned SWP_NOZORDER = 0x0004;
 inline constexpr unsigned SWP_NOACTIVATE = 0x0010;
+inline constexpr unsigned SWP_FRAMECHANGED = 0x0020;  // recorded nowhere: no frame is drawn
 inline constexpr unsigned SWP_SHOWWINDOW = 0x0040;
 inline constexpr unsigned SWP_HIDEWINDOW = 0x0080;
 
@@ -258,6 +260,27 @@ WindowHandle GetForegroundWindow();
 WindowHandle WindowFromPoint(Point screenPoint);
 Point ClientToScreen(WindowHandle window, Point clientPoint);
 Point ScreenToClient(WindowHandle window, Point screenPoint);
+// The desktop window: the parent of every top-level window. Its rectangle
+// is the primary screen's; IsWindow holds for it, and the calls that change
+// a window do nothing to it.
+WindowHandle GetDesktopWindow();
+// ChildWindowFromPointEx's flags.
+inline constexpr unsigned CWP_ALL = 0x0000;
+inline constexpr unsigned CWP_SKIPINVISIBLE = 0x0001;
+inline constexpr unsigned CWP_SKIPDISABLED = 0x0002;
+// The frontmost direct child of parent whose rectangle holds the point (in
+// parent's client coordinates; for the desktop window, screen coordinates
+// and the top-level windows), skipping hidden or minimised ones with
+// CWP_SKIPINVISIBLE and disabled ones with CWP_SKIPDISABLED; parent itself
+// when no child holds it, null when the point lies outside parent or parent
+// is not a window.
+WindowHandle ChildWindowFromPointEx(WindowHandle parent, Point clientPoint, unsigned flags);
+// A 32-bit id for any window handle (the program's own, the desktop, one the
+// window server reported), for interfaces that carry a window as 32 bits;
+// the same handle always gets the same id, never 0. WindowFromId turns it
+// back; null for 0 or an id never given out.
+std::uint32_t GetWindowId(WindowHandle window);
+WindowHandle WindowFromId(std::uint32_t id);
 // Enabled state (recorded; windows are created enabled).
 bool EnableWindow(WindowHandle window, bool enable);  // true when it was disabled before
 bool IsWindowEnabled(WindowHandle window);

@@ -167,6 +167,8 @@ bool IsChildLocked(const WindowObject* window) REQUIRES(WindowLock());
 // Past WM_DESTROY: the window leaves the screen and its queue.
 void CloseLocked(WindowObject* window, Graveyard& graveyard) REQUIRES(WindowLock());
 void KillLocked(WindowObject* window, Graveyard& graveyard) REQUIRES(WindowLock());
+// ---- window ids (window_ids.cpp): forgotten with the windows.
+void ForgetWindowIds();
 
 }  // namespace window_system_detail
 }  // namespace os

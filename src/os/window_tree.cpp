@@ -340,6 +340,7 @@ bool DestroyWindow(WindowHandle handle) {
 }
 
 bool IsWindow(WindowHandle window) {
+  if (window == GetDesktopWindow()) return true;
   MutexLock lock(WindowLock());
   return FindLocked(window) != nullptr;
 }
@@ -543,12 +544,14 @@ bool MoveWindow(WindowHandle window, int x, int y, int width, int height) {
 }
 
 Rect GetWindowRect(WindowHandle handle) {
+  if (handle == GetDesktopWindow()) return Rect{0, 0, GetScreenWidth(), GetScreenHeight()};
   MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr ? ScreenRectLocked(window) : Rect{};
 }
 
 Rect GetClientRect(WindowHandle handle) {
+  if (handle == GetDesktopWindow()) return Rect{0, 0, GetScreenWidth(), GetScreenHeight()};
   MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr ? Rect{0, 0, window->rect.Width(), window->rect.Height()} : Rect{};
@@ -690,6 +693,33 @@ WindowHandle InProcessWindowServer::WindowFromPoint(Point screenPoint) {
   return nullptr;
 }
 
+WindowHandle GetDesktopWindow() {
+  // Never a live window object: only compared, so the calls that look a
+  // handle up leave it alone.
+  static WindowObject* const desktop = new WindowObject();
+  return desktop;
+}
+
+WindowHandle ChildWindowFromPointEx(WindowHandle parentHandle, Point clientPoint, unsigned flags) {
+  const bool desktop = parentHandle == GetDesktopWindow();
+  const Point screenPoint = desktop ? clientPoint : ClientToScreen(parentHandle, clientPoint);
+  const long screenWidth = GetScreenWidth();
+  const long screenHeight = GetScreenHeight();
+  MutexLock lock(WindowLock());
+  WindowObject* parent = desktop ? nullptr : FindLocked(parentHandle);
+  if (!desktop && parent == nullptr) return nullptr;
+  const Rect bounds = desktop ? Rect{0, 0, screenWidth, screenHeight} : ScreenRectLocked(parent);
+  if (!bounds.Contains(screenPoint)) return nullptr;
+  for (WindowObject* candidate : S().zOrder) {
+    const bool child = desktop ? !IsChildLocked(candidate) : IsChildLocked(candidate) && candidate->parent == parent;
+    if (!child || !ScreenRectLocked(candidate).Contains(screenPoint)) continue;
+    if ((flags & CWP_SKIPINVISIBLE) != 0 && (!VisibleLocked(candidate) || candidate->minimized)) continue;
+    if ((flags & CWP_SKIPDISABLED) != 0 && !candidate->enabled) continue;
+    return candidate;
+  }
+  return parentHandle;
+}
+
 Point ClientToScreen(WindowHandle handle, Point clientPoint) {
   MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
@@ -797,6 +827,7 @@ namespace testing {
 // other threads (tests join theirs first) go silently. Old handles become
 // unknown: their tombstones are freed here.
 void ResetWindowSystem() {
+  window_system_detail::ForgetWindowIds();
   State& s = S();
   std::vector<WindowHandle> mine;
   {

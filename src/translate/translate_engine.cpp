@@ -8,6 +8,7 @@
 #include "config/app_config.h"
 #include <optional>
 
+#include "os/media_player.h"
 #include "os/seam.h"
 #include "translate/translation_requests.h"
 #include "translate/translation_workers.h"
@@ -83,8 +84,16 @@ class ServerTranslationRequests final : public ITranslationRequests {
     });
   }
 
-  // Speech output is not built yet: nothing is spoken.
-  bool SpeakAsync(TranslateEngine&, const std::string&) override { return true; }
+  // Each call plays on a worker of its own, beside the current translation
+  // (which it neither abandons nor waits for); nothing is delivered.
+  bool SpeakAsync(TranslateEngine& engine, const std::string& utf8Text) override {
+    engine.m_requestText = translation::SpeechOutputUrl(
+        SecureBaseAddress(CAppConfig::Instance()->GetWebService(CAppConfig::WebService::kSpeechOutputHost)),
+        utf8Text);
+    if (engine.m_requestText.empty()) return true;  // no speech host: nothing is sent
+    translation::StartWorker([url = engine.m_requestText] { TranslateEngine::SpeakThread(url); });
+    return true;
+  }
 };
 
 ITranslationRequests& DefaultTranslationRequests() {
@@ -143,3 +152,5 @@ bool TranslateEngine::TranslateOwnServerGetAsync(const std::string& utf8Text) {
 bool TranslateEngine::TranslateOwnServerAsync(const std::wstring& text) {
   return GetTranslationRequests().TranslateOwnServerAsync(*this, text);
 }
+
+void TranslateEngine::SpeakThread(const std::string& url) { os::PlayMediaUrl(url, &translation::Stopping); }

@@ -57,6 +57,9 @@ class TranslateEngine : public ITranslateEngine {
 
   // The owner set by SetCallback (null before).
   ITranslateEngineCallBack* Callback() const;
+  // Plays the speech-output address to the audio output (os/media_player.h)
+  // and ends with the stream; a stream that stalls ends too.
+  static void SpeakThread(const std::string& url);
 
   // What the engine shares with its workers (translate/translation_workers.h).
   struct Shared;

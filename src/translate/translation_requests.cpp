@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <exception>
+#include <map>
 
 #include "cloud/api_request.h"
 #include "config/base64_md5.h"
@@ -110,6 +111,16 @@ std::string ReadBaiduTranslation(std::string_view reply) {
   } catch (const std::exception&) {
     return {};
   }
+}
+
+std::string SpeechOutputUrl(const std::string& base, const std::string& utf8Text) {
+  if (base.empty()) return {};
+  CAppConfig* config = CAppConfig::Instance();
+  const std::map<std::string, std::string> locales = config->GetUiLocaleIds();
+  const auto found = locales.find(config->GetGetwordTarget());
+  const std::string code = found != locales.end() ? found->second : std::string();
+  return base + "/translate_tts?ie=UTF-8&q=" + UrlEncode(utf8Text) + "&tl=" + code +
+         "&ttsspeed=0.5&total=1&idx=0&client=tw-ob";
 }
 
 }  // namespace translation

@@ -35,6 +35,12 @@ std::string OwnServerGetUrl(const std::string& base, const std::string& utf8Text
 std::string BaiduUrl(const std::string& base, const std::wstring& text, const Languages& languages,
                      const CAppConfig::BaiduAccount& account);
 
+// base + "/translate_tts?ie=UTF-8&q=" + the form-encoded text + "&tl=" + the
+// short code of the word-translation target in the UI-locale table (empty
+// when the table lacks it) + "&ttsspeed=0.5&total=1&idx=0&client=tw-ob";
+// empty when base is empty.
+std::string SpeechOutputUrl(const std::string& base, const std::string& utf8Text);
+
 // "data" -> "transText" of the maker's reply; empty when there is none.
 std::string ReadOwnServerTranslation(std::string_view reply);
 // Every "dst" of Baidu's "trans_result", joined; empty when there is none.

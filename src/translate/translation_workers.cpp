@@ -22,10 +22,6 @@ WorkerCount& Workers() {
   return *workers;
 }
 
-bool Stopping() {
-  std::lock_guard<std::mutex> lock(Workers().mutex);
-  return Workers().stopping;
-}
 
 std::size_t AppendReply(char* data, std::size_t size, std::size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
@@ -35,6 +31,11 @@ std::size_t AppendReply(char* data, std::size_t size, std::size_t count, void* t
 int CancelOnShutdown(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return Stopping() ? 1 : 0; }
 
 }  // namespace
+
+bool Stopping() {
+  std::lock_guard<std::mutex> lock(Workers().mutex);
+  return Workers().stopping;
+}
 
 bool StartWorker(std::function<void()> fn) {
   WorkerCount& workers = Workers();

@@ -26,6 +26,8 @@ namespace translation {
 // Starts fn on a counted worker thread of its own; false (fn not run) when
 // shut-down has begun or the thread cannot be started.
 bool StartWorker(std::function<void()> fn);
+// True once shut-down has begun: transfers end.
+bool Stopping();
 // Workers that have not ended yet (tests wait for 0).
 int RunningWorkers();
 

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-// The highlight-ready callback the program registers: two 32-bit values,
+// The highlight-ready callback the program registers: two 32-bit values
+// (the point of the highlight as x | y << 16, and the window that gets the
+// focus back as its id, os::GetWindowId),
 // result always 0.
 using WordCaptureReadyCallback = int (*)(std::uint32_t packedPoint, std::uint32_t value);
 
@@ -20,11 +22,15 @@ struct WordCaptureFunctions {
   int (*SetHighlightReadyCallback)(WordCaptureReadyCallback callback) = nullptr;
 };
 
+// The library's file name in the program's folder.
+inline constexpr const char* kWordCaptureLibrary = "GetWord.dll";
+
 // The process-wide table (UI thread only).
 WordCaptureFunctions& WordCaptureTable();
 
-// Loads the library and resolves its exports; true only when the library
-// loaded and every export was found.
+// Loads the library from the program's folder (once: a library already
+// loaded is kept) and resolves its exports; true only when the library is
+// loaded and every export was found. On failure nothing stays loaded.
 bool LoadWordCapture();
 // Clears the table and releases the library; false when none was loaded.
 bool UnloadWordCapture();

@@ -400,7 +400,7 @@ bool CControlUI::DrawImage(HDC hDC, const wchar_t* pStrImage, const wchar_t* pSt
   }
   const TDrawInfo info = ParseDrawInfo(text);
   if (info.IsEmpty()) return false;
-  const TImageInfo* image = m_pManager->GetImage(info.sImageName.GetData());
+  const TImageInfo* image = m_pManager->GetImageEx(info.sImageName.GetData());
   if (image == nullptr || !image->bitmap) return false;
   CDuiRect dest = m_rcItem;
   if (!info.rcDest.IsNull()) {
@@ -408,6 +408,13 @@ bool CControlUI::DrawImage(HDC hDC, const wchar_t* pStrImage, const wchar_t* pSt
                     m_rcItem.top + Scale(static_cast<int>(info.rcDest.top)),
                     m_rcItem.left + Scale(static_cast<int>(info.rcDest.right)),
                     m_rcItem.top + Scale(static_cast<int>(info.rcDest.bottom)));
+  }
+  if (!info.rcCorner.IsNull() || info.bHole) {
+    const CDuiRect destCorner(Scale(static_cast<int>(info.rcCorner.left)), Scale(static_cast<int>(info.rcCorner.top)),
+                              Scale(static_cast<int>(info.rcCorner.right)),
+                              Scale(static_cast<int>(info.rcCorner.bottom)));
+    return CRenderEngine::DrawNineGrid(hDC, *image->bitmap, dest, info.rcSource, info.rcCorner, destCorner,
+                                       info.bHole, info.uFade);
   }
   return CRenderEngine::DrawBitmap(hDC, *image->bitmap, dest, info.rcSource, info.uFade);
 }

@@ -481,6 +481,16 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
                 wParam, lParam);
       return false;
     }
+    case os::WM_SETCURSOR: {
+      // Controls that ask for it choose the cursor at the pointer's position.
+      if ((lParam & 0xFFFF) != os::HTCLIENT || m_hWndPaint == nullptr) return false;
+      const os::Point client = os::ScreenToClient(m_hWndPaint, os::GetCursorPos());
+      CControlUI* control = FindControl(CDuiPoint(client.x, client.y));
+      if (control == nullptr || (control->GetControlFlags() & UIFLAG_SETCURSOR) == 0) return false;
+      SendEvent(control, UIEVENT_SETCURSOR, CDuiPoint(client.x, client.y), wParam, lParam);
+      lRes = 1;
+      return true;
+    }
     case os::WM_MOUSEWHEEL: {
       const os::Point client = m_hWndPaint != nullptr
                                    ? os::ScreenToClient(m_hWndPaint, os::Point{PointFromLparam(lParam).x,

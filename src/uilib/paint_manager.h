@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,10 @@ class CPaintManagerUI {
   const TFontInfo& GetDefaultFontInfo() const { return m_defaultFont; }
   // Own images first, then the shared ones; null when not loaded.
   const TImageInfo* GetImage(const wchar_t* bitmap) const;
+  // GetImage, and on a miss the skin file of that name decoded as PNG into
+  // this window's images, once: the way controls find their skin images.
+  // Null when the file is missing or not a PNG (remembered, not retried).
+  const TImageInfo* GetImageEx(const wchar_t* bitmap);
   const TImageInfo* AddImage(const wchar_t* bitmap, std::shared_ptr<CArgbBitmap> hBitmap, int iWidth, int iHeight,
                              bool bAlpha, bool bShared = false);
   bool RemoveImage(const wchar_t* bitmap, bool bShared = false);
@@ -255,6 +260,7 @@ class CPaintManagerUI {
   std::map<int, TFontInfo> m_fonts;
   TFontInfo m_defaultFont;
   std::map<CDuiString, TImageInfo> m_images;
+  std::set<CDuiString> m_undecodableImages;
   std::map<CDuiString, CDuiString> m_defaultAttributes;
   std::map<CDuiString, CDuiString> m_styles;
 };

@@ -1,6 +1,7 @@
 #include "uilib/render_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace {
@@ -153,6 +154,58 @@ bool CRenderEngine::DrawBitmap(HDC hDC, const CArgbBitmap& image, const CDuiRect
     }
   }
   return true;
+}
+
+bool CRenderEngine::DrawNineGrid(HDC hDC, const CArgbBitmap& image, const CDuiRect& dest, const CDuiRect& source,
+                                 const CDuiRect& corner, const CDuiRect& destCorner, bool hole, std::uint8_t fade) {
+  const CDuiRect src =
+      ClipTo(image, source.IsNull() ? CDuiRect(0, 0, image.GetWidth(), image.GetHeight()) : source);
+  if (hDC == nullptr || src.GetWidth() <= 0 || src.GetHeight() <= 0) return false;
+  // Column and row edges of both grids; corners larger than the rectangle
+  // are cut at the opposite edge.
+  const auto edges = [](long from, long to, long first, long last) {
+    const long a = std::clamp(from + std::max(first, 0L), from, to);
+    const long b = std::clamp(to - std::max(last, 0L), a, to);
+    return std::array<long, 4>{from, a, b, to};
+  };
+  const auto sx = edges(src.left, src.right, corner.left, corner.right);
+  const auto sy = edges(src.top, src.bottom, corner.top, corner.bottom);
+  const auto dx = edges(dest.left, dest.right, destCorner.left, destCorner.right);
+  const auto dy = edges(dest.top, dest.bottom, destCorner.top, destCorner.bottom);
+  bool drawn = false;
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      if (hole && row == 1 && column == 1) continue;
+      const CDuiRect cellSource(sx[column], sy[row], sx[column + 1], sy[row + 1]);
+      const CDuiRect cellDest(dx[column], dy[row], dx[column + 1], dy[row + 1]);
+      if (cellSource.GetWidth() <= 0 || cellSource.GetHeight() <= 0) continue;
+      drawn = DrawBitmap(hDC, image, cellDest, cellSource, fade) || drawn;
+    }
+  }
+  return drawn;
+}
+
+CDuiSize CRenderEngine::GetTextSize(const wchar_t* text, int fontSize, int wrapWidth) {
+  const long size = std::max(fontSize, 1);
+  const long lineHeight = size + 4;
+  long lines = 1;
+  long x = 0;
+  long widest = 0;
+  for (const wchar_t* p = text != nullptr ? text : L""; *p != L'\0'; ++p) {
+    if (*p == L'\n') {
+      ++lines;
+      x = 0;
+      continue;
+    }
+    const long advance = static_cast<std::uint32_t>(*p) >= 0x1100 ? size : std::max(size / 2, 1L);
+    if (wrapWidth > 0 && x > 0 && x + advance > wrapWidth) {
+      ++lines;
+      x = 0;
+    }
+    x += advance;
+    widest = std::max(widest, x);
+  }
+  return CDuiSize(widest, lines * lineHeight);
 }
 
 void CRenderEngine::StretchBitmap(HDC hDC, const CArgbBitmap& image, const CDuiRect& dest, const CDuiRect& source) {

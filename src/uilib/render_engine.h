@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "uilib/dui_types.h"
+#include "uilib/ui_defs.h"
 
 // Pixels are 0xAARRGGBB, row by row from the top; premultiplication is not
 // used.
@@ -63,6 +64,19 @@ class CRenderEngine {
   // blended with fade (0-255). False when there is nothing to draw.
   static bool DrawBitmap(HDC hDC, const CArgbBitmap& image, const CDuiRect& dest, const CDuiRect& source,
                          std::uint8_t fade = 255);
+  // The nine-grid draw: the source is cut by corner (left, top, right,
+  // bottom widths in image pixels) into nine cells and dest by destCorner;
+  // corner cells keep their size, edge cells stretch along their edge, the
+  // centre both ways. With hole the centre cell is left out. Each cell is
+  // drawn as DrawBitmap draws; false when nothing was drawn.
+  static bool DrawNineGrid(HDC hDC, const CArgbBitmap& image, const CDuiRect& dest, const CDuiRect& source,
+                           const CDuiRect& corner, const CDuiRect& destCorner, bool hole, std::uint8_t fade = 255);
+  // The size of text drawn in a font of fontSize pixels, wrapped at
+  // wrapWidth (0: no wrapping; "\n" always breaks). This library draws no
+  // glyphs, so its metrics are fixed: a character is half the font size wide
+  // (the whole size from U+1100 on, where wide scripts begin) and a line is
+  // the font size plus 4 high. An empty text has the height of one line.
+  static CDuiSize GetTextSize(const wchar_t* text, int fontSize, int wrapWidth);
   // Stretches the source rectangle of image over dest, copying each sampled
   // pixel (no blending). Source pixels beyond the image count as transparent
   // and leave the destination alone, so a source rectangle reaching past an

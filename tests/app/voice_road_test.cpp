@@ -38,6 +38,9 @@
 #include "os/input.h"
 #include "os/single_instance.h"
 #include "os/window_system.h"
+#include "os/x11_clipboard.h"
+#include "os/x11_input_synthesis.h"
+#include "os/x11_window_server.h"
 #include "program_road.h"
 #include "support/fake_chat_page.h"
 #include "support/fake_speech_service.h"
@@ -46,6 +49,7 @@
 #include "support/program_run.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/x11_test_client.h"
 #include "voice/speech_service.h"
 #include "voice/ws_engine.h"
 
@@ -379,6 +383,48 @@ void VoiceRoadTest::HoldTheVoiceKeyAndSpeak(const RoadCase& road) {
   }
   EXPECT_TRUE(received == audio.service)
       << "the audio arrived changed (" << received.size() << " of " << audio.service.size() << " bytes)";
+}
+
+// On an X11 desktop (an Xvfb of the test's own): the same road types and
+// revises the text in the focused X11 client through XTest, and the paste
+// of the session's end goes through the CLIPBOARD selection.
+TEST_F(VoiceRoadTest, OnAnX11DesktopTheFocusedClientsFieldIsTypedAndRevised) {
+  testsupport::PrivateXServer server;
+  if (server.Display() == nullptr) GTEST_SKIP() << "Xvfb (Debian package xvfb) is not installed";
+  auto synthesizer = os::X11InputSynthesizer::Connect(server.Display());
+  auto windows = os::X11WindowServer::Connect(server.Display());
+  auto clipboard = os::X11Clipboard::Connect(server.Display());
+  ASSERT_TRUE(synthesizer && windows && clipboard);
+  testsupport::Installed<os::IInputSynthesizer> typing(os::InstallInputSynthesizer, synthesizer.get());
+  testsupport::Installed<os::IWindowServer> desktop(os::InstallWindowServer, windows.get());
+  testsupport::Installed<os::IClipboard> selection(os::InstallClipboard, clipboard.get());
+  const RoadCase& road = kRoadCases[0];  // the family-2 receiver: its pastes are made with keys
+  RunProgram([&] {
+    SimulatedDevice& device = PlugIn(road);
+    testsupport::X11TestClient client(server.Display(), "Notes");
+    client.Focus();
+    const auto reply = [&](const std::string& type, const std::string& text, const std::wstring& fieldText) {
+      fake_.Play(0, FakeSpeechStep().Reply(200, type, text));
+      EXPECT_TRUE(client.WaitForText(fieldText, kWait))
+          << "after " << type << " \"" << text << "\" the field holds \"" << WideStringToUtf8(client.Text()) << "\"";
+    };
+    const RoadAudio audio = EncodeAudio(road, 3 * road.reportsPerFrame);
+    device.PressKey(testsupport::kVoiceKeyHeldCode);
+    ASSERT_TRUE(WaitUntil(WsAsrIsConnected)) << "no connection to the speech service";
+    ASSERT_TRUE(WaitUntil([] { return !VoiceIdle(); })) << "no session";
+    device.StreamAudio(audio.device);
+    ASSERT_TRUE(fake_.WaitForFrames(0, 2, kWait));
+    reply("MID", "你好世界", L"你好世界");
+    reply("MID", "你好时间", L"你好时间");
+    device.PressKey(testsupport::kVoiceKeyLetGoCode);
+    device.EndAudio();
+    ASSERT_TRUE(fake_.WaitForEndFrame(0, kWait)) << "no last frame";
+    ASSERT_TRUE(WaitUntil(VoiceIdle)) << "the key release was not handled";
+    reply("FIN", "你好时间。", L"你好时间。 ");
+    reply("LAST", "再见。", L"你好时间。 再见。");  // pasted: Ctrl+V and the CLIPBOARD selection
+    ASSERT_TRUE(fake_.WaitForClosed(0, kWait));
+    ASSERT_TRUE(WsAsrWaitForConnectionThreads(0, kWait));
+  });
 }
 
 // A service that floods the program with partial results, the last one

@@ -13,6 +13,7 @@
 #include "device/device_timers.h"
 #include "device/report_dispatch.h"
 #include "os/clock.h"
+#include "support/pump_until.h"
 
 namespace readertest {
 namespace {
@@ -134,13 +135,7 @@ std::vector<RecordedWindows::Message> RecordedWindows::Messages() {
 }
 
 bool RecordedWindows::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    os::RunUntilIdle();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  return testsupport::PumpUntil(done, timeout);
 }
 
 bool RecordedWindows::WaitFor(unsigned message, std::int32_t code, bool toSettings) {

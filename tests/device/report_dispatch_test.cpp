@@ -38,6 +38,7 @@
 #include "support/temp_folder.h"
 #include "support/manual_clock.h"
 #include "support/recording_shell.h"
+#include "support/pump_until.h"
 
 namespace {
 
@@ -427,13 +428,7 @@ class ReaderDispatchTest : public DispatchTest {
   }
   // Pumps this thread's queue until done holds.
   static bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (;;) {
-      os::RunUntilIdle();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    return testsupport::PumpUntil(done, std::chrono::seconds(5));
   }
   bool Opened(const std::wstring& target) {
     return PumpUntil([&] {

@@ -806,3 +806,79 @@ TEST_F(WindowSystemTest, ResetForgetsEveryWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A desktop of three top-level windows, front to back: a disabled one, a
+// hidden one and a frame holding two overlapping children (one hidden, one
+// disabled) over a third.
+TEST_F(WindowSystemTest, ChildWindowFromPointWalksTheTreeWithItsSkipFlags) {
+  os::GetInProcessWindowServer().SetScreenSize(400, 300);
+  const WindowHandle frame = MakeWindow(log_, At(100, 100, 200, 100));
+  WindowSpec childSpec = At(10, 10, 50, 50);
+  childSpec.style = os::WS_CHILD | os::WS_VISIBLE;
+  childSpec.parent = frame;
+  const WindowHandle back = MakeWindow(log_, childSpec);
+  const WindowHandle disabledChild = MakeWindow(log_, childSpec);
+  os::EnableWindow(disabledChild, false);
+  childSpec.style = os::WS_CHILD;
+  const WindowHandle hiddenChild = MakeWindow(log_, childSpec);
+  WindowSpec hiddenSpec = At(0, 0, 50, 50);
+  hiddenSpec.style = os::WS_POPUP;
+  const WindowHandle hidden = MakeWindow(log_, hiddenSpec);
+  const WindowHandle disabled = MakeWindow(log_, At(0, 0, 50, 50));
+  os::EnableWindow(disabled, false);
+  const WindowHandle desktop = os::GetDesktopWindow();
+
+  const struct {
+    WindowHandle parent;
+    os::Point point;
+    unsigned flags;
+    WindowHandle expected;
+    const char* what;
+  } cases[] = {
+      {desktop, {20, 20}, os::CWP_ALL, disabled, "frontmost, whatever its state"},
+      {desktop, {20, 20}, os::CWP_SKIPDISABLED, hidden, "disabled skipped"},
+      {desktop, {20, 20}, os::CWP_SKIPDISABLED | os::CWP_SKIPINVISIBLE, desktop, "nothing left: the desktop"},
+      {desktop, {150, 150}, os::CWP_SKIPINVISIBLE | os::CWP_SKIPDISABLED, frame, "a top-level window only"},
+      {desktop, {450, 20}, os::CWP_ALL, nullptr, "off the screen"},
+      {frame, {20, 20}, os::CWP_ALL, hiddenChild, "client coordinates"},
+      {frame, {20, 20}, os::CWP_SKIPINVISIBLE, disabledChild, "a disabled child counts without the flag"},
+      {frame, {20, 20}, os::CWP_SKIPINVISIBLE | os::CWP_SKIPDISABLED, back, "both skipped"},
+      {frame, {150, 50}, os::CWP_SKIPINVISIBLE, frame, "no child there: the parent"},
+      {frame, {250, 50}, os::CWP_SKIPINVISIBLE, nullptr, "outside the parent"},
+      {back, {5, 5}, os::CWP_SKIPINVISIBLE, back, "a leaf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(os::ChildWindowFromPointEx(c.parent, c.point, c.flags), c.expected) << c.what;
+
+  EXPECT_TRUE(os::IsWindow(desktop));
+  EXPECT_EQ(os::GetWindowRect(desktop), (os::Rect{0, 0, 400, 300}));
+  os::ShowWindow(frame, os::SW_MINIMIZE);
+  EXPECT_EQ(os::ChildWindowFromPointEx(desktop, {150, 150}, os::CWP_SKIPINVISIBLE), desktop);
+  os::DestroyWindow(frame);
+  EXPECT_EQ(os::ChildWindowFromPointEx(frame, {20, 20}, os::CWP_ALL), nullptr);
+}
+
+TEST_F(WindowSystemTest, WindowIdsFitInThirtyTwoBitsAndComeBack) {
+  const WindowHandle first = MakeWindow(log_);
+  const WindowHandle second = MakeWindow(log_);
+  const auto foreign = reinterpret_cast<WindowHandle>(std::uintptr_t{0x7F12'3456'7890});
+  const std::uint32_t a = os::GetWindowId(first);
+  const std::uint32_t b = os::GetWindowId(second);
+  const std::uint32_t c = os::GetWindowId(foreign);
+  EXPECT_NE(a, 0u);
+  EXPECT_NE(a, b);
+  EXPECT_NE(b, c);
+  EXPECT_EQ(os::GetWindowId(first), a);  // stable
+  EXPECT_EQ(os::WindowFromId(a), first);
+  EXPECT_EQ(os::WindowFromId(c), foreign);
+  EXPECT_EQ(os::GetWindowId(nullptr), 0u);
+  EXPECT_EQ(os::WindowFromId(0), nullptr);
+  EXPECT_EQ(os::WindowFromId(c + 100), nullptr);
+  // Forgotten with the windows, so a later window at a freed address is
+  // never taken for an old one.
+  os::testing::ResetWindowSystem();
+  EXPECT_EQ(os::WindowFromId(a), nullptr);
+}
+
+}  // namespace
