@@ -18,6 +18,7 @@
 #include "device/presence_scan.h"
 #include "translate/scr_capture_wnd.h"
 #include "translate/search_wnd.h"
+#include "ui/settings_hot_keys.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_service.h"
 #include "voice/voice_tips.h"
@@ -60,7 +61,8 @@ class ProgramDeviceAudioSink final : public IDeviceAudioSink {
 // the dictation engine, the device-ready path and the voice commands reach.
 class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IChatPageReloader,
                              public IGeneralMessage, public IInstalledAppTable, public IScrCaptureNeighbours,
-                             public ISearchWndNeighbours, public ICommandDialogText {
+                             public ISearchWndNeighbours, public ICommandDialogText,
+                             public ISettingsHotKeys {
  public:
   void SetDialogText(const std::wstring& text) override {
     CWindowManager::GetInstance()->SetDialogText(CDuiString(text.c_str()));
@@ -68,6 +70,8 @@ class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IC
   std::vector<InstalledApp> GetInstalledAppList() override {
     return CWindowManager::GetInstance()->GetInstalledAppList();
   }
+  void RegisterHotKey(const CDuiString& name) override { CWindowManager::GetInstance()->RegisterHotKey(name); }
+  void UnregisterHotKey(const CDuiString& name) override { CWindowManager::GetInstance()->UnregisterHotKey(name); }
   void HideSearchIcon() override { CWindowManager::GetInstance()->HideSearchIcon(); }
   void HideScrTransWnd() override { CWindowManager::GetInstance()->HideScrTransWnd(); }
   void SetScrTransMode(int mode) override { CWindowManager::GetInstance()->SetScrTransMode(mode); }
@@ -106,4 +110,5 @@ void InstallProgramSeams() {
   InstallSearchWndNeighbours(&windows);
   InstallTimedHttpGet(&TheTimedHttpGet());
   InstallCommandDialogText(&windows);
+  InstallSettingsHotKeys(&windows);
 }
