@@ -83,6 +83,25 @@ inline constexpr unsigned VK_RMENU = 0xA5;
 // Scan code of a virtual key (set 1, US layout); 0 when it has none.
 unsigned MapVirtualKeyToScanCode(unsigned vk);
 
+// ---- key names -----------------------------------------------------------------
+// One fixed keyboard layout, US English, for every thread.
+
+using KeyboardLayout = std::uintptr_t;
+inline constexpr KeyboardLayout kUsKeyboardLayout = 0x04090409;
+KeyboardLayout GetKeyboardLayout(std::uint32_t threadId);
+
+inline constexpr unsigned MAPVK_VK_TO_VSC = 0;
+// MAPVK_VK_TO_VSC only: the scan code of the key, without the extended flag
+// (the arrows share theirs with the keypad); 0 for another map type or a key
+// without one.
+unsigned MapVirtualKeyExW(unsigned code, unsigned mapType, KeyboardLayout layout);
+
+// The name of the key whose scan code is in bits 16-23 of lParam, bit 24
+// being the extended flag ("Up" against the keypad's "Num 8"). Copies at
+// most size - 1 characters and a terminating zero; returns the characters
+// copied, 0 for a key without a name.
+int GetKeyNameTextW(long lParam, wchar_t* buffer, int size);
+
 // ---- global atoms and hot keys -------------------------------------------------
 
 using Atom = std::uint16_t;

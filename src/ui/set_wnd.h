@@ -48,6 +48,10 @@ class CSetWnd : public WindowImplBase {
   // UI language's combo).
   void FillLanguageCombosByKind(int kind);
 
+  // The hot-key editor for the keystroke name, modal over owner: 1 after
+  // confirmation (custom.ini then holds the new keystroke), 2 otherwise.
+  static UINT OpenQuickKeyWnd(HWND owner, const CDuiString& name);
+
   // ---- basic page switches (set_wnd_switches.cpp) ----
   // name is the switch's lower-cased control name, selected its new state;
   // fromUser is false for a change the hub passes on from the tray menu.
