@@ -10,7 +10,6 @@ void CSetWnd::LoadSoftwareList() {}
 void CSetWnd::ShowLogo() {}
 void CSetWnd::ShowPenPage() {}
 
-void CSetWnd::OnClick(TNotifyUI&) {}
 void CSetWnd::OnDbClick(TNotifyUI&) {}
 void CSetWnd::OnValueChanged(TNotifyUI&) {}
 void CSetWnd::OnItemClick(TNotifyUI&) {}

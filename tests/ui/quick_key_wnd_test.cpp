@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "os/paths.h"
 #include "settings_fixture.h"
 #include "ui/set_wnd.h"
+#include "ui/settings_hot_keys.h"
+#include "support/installed.h"
 #include "uilib/paint_manager.h"
 
 namespace {
@@ -74,8 +77,9 @@ class QuickKeyTest : public SettingsTest {
 
   // Opens the editor for name, makes the presses (checking the label after
   // each), then closes it with closing: a control name, or "" for Escape.
+  // open opens the editor (by default for name over the test's owner).
   UINT Edit(const wchar_t* name, const std::wstring& openingLabel, const std::vector<Press>& presses,
-            const wchar_t* closing) {
+            const wchar_t* closing, const std::function<UINT()>& open = {}) {
     const bool queued = os::PostThreadTask(std::this_thread::get_id(), [&] {
       // The stand-in's show does not activate: the user brings the editor to
       // the front, so the keyboard reaches it.
@@ -96,7 +100,7 @@ class QuickKeyTest : public SettingsTest {
       }
     });
     EXPECT_TRUE(queued);
-    return CSetWnd::OpenQuickKeyWnd(owner_, name);
+    return open ? open() : CSetWnd::OpenQuickKeyWnd(owner_, name);
   }
 
   static std::wstring Stored(const std::wstring& section) {
@@ -173,6 +177,37 @@ TEST_F(QuickKeyTest, ConfirmingAtOnceStoresBackWhatWasRead) {
   EXPECT_EQ(Stored(L"ctrlkey_search"), L"3");
   EXPECT_EQ(Stored(L"key_search"), L"46");
   EXPECT_EQ(Stored(L"quickkey_search"), L"Ctrl+Shift+Delete");
+}
+
+class RecordingHotKeys final : public ISettingsHotKeys {
+ public:
+  void RegisterHotKey(const CDuiString& name) override { calls.push_back(L"+" + name.str()); }
+  void UnregisterHotKey(const CDuiString& name) override { calls.push_back(L"-" + name.str()); }
+  std::vector<std::wstring> calls;
+};
+
+TEST_F(QuickKeyTest, AHotKeyLabelShowsAndRegistersTheConfirmedKeyOnly) {
+  RecordingHotKeys hotKeys;
+  testsupport::Installed<ISettingsHotKeys> installed{InstallSettingsHotKeys, &hotKeys};
+  CAppConfig::Instance()->SetKeyLanguage(1, 'G', L"input");
+  CAppConfig::Instance()->SetQuickKeyLanguage(L"Ctrl+G", L"input");
+  CSetWnd* settings = CreateSettings();
+  ASSERT_NE(settings, nullptr);
+  CControlUI* label = settings->GetPaintManager().FindControl(L"input_hotkey");
+  ASSERT_NE(label, nullptr);
+  const auto click = [&] {
+    settings->GetPaintManager().SendNotify(label, DUI_MSGTYPE_CLICK);
+    return 0u;
+  };
+
+  Edit(L"input", L"Ctrl+G", {{{os::VK_SHIFT}, 'K', L"Shift+K"}}, L"cancel_btn", click);
+  EXPECT_EQ(label->GetText(), L"Ctrl+G");
+  EXPECT_TRUE(hotKeys.calls.empty());
+
+  Edit(L"input", L"Ctrl+G", {{{os::VK_SHIFT}, 'K', L"Shift+K"}}, L"confirm_btn", click);
+  EXPECT_EQ(label->GetText(), L"Shift+K");
+  EXPECT_EQ(hotKeys.calls, std::vector<std::wstring>{L"+input"});
+  EXPECT_EQ(Stored(L"key_input"), L"75");
 }
 
 TEST(QuickKeyNames, TheNavigationKeysHaveTheirOwnNamesNotTheKeypads) {
