@@ -7,6 +7,8 @@
 #include "cloud/event_log.h"
 #include "cloud/key_action_executor.h"
 #include "cloud/model_load_neighbours.h"
+#include "cloud/timed_get.h"
+#include "commands/add_command_wnd.h"
 #include "commands/installed_apps.h"
 #include "commands/installed_neighbours.h"
 #include "commands/key_actions.h"
@@ -16,6 +18,7 @@
 #include "device/presence_scan.h"
 #include "translate/scr_capture_wnd.h"
 #include "translate/search_wnd.h"
+#include "ui/settings_hot_keys.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_service.h"
 #include "voice/voice_tips.h"
@@ -58,11 +61,17 @@ class ProgramDeviceAudioSink final : public IDeviceAudioSink {
 // the dictation engine, the device-ready path and the voice commands reach.
 class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IChatPageReloader,
                              public IGeneralMessage, public IInstalledAppTable, public IScrCaptureNeighbours,
-                             public ISearchWndNeighbours {
+                             public ISearchWndNeighbours, public ICommandDialogText,
+                             public ISettingsHotKeys {
  public:
+  void SetDialogText(const std::wstring& text) override {
+    CWindowManager::GetInstance()->SetDialogText(CDuiString(text.c_str()));
+  }
   std::vector<InstalledApp> GetInstalledAppList() override {
     return CWindowManager::GetInstance()->GetInstalledAppList();
   }
+  void RegisterHotKey(const CDuiString& name) override { CWindowManager::GetInstance()->RegisterHotKey(name); }
+  void UnregisterHotKey(const CDuiString& name) override { CWindowManager::GetInstance()->UnregisterHotKey(name); }
   void HideSearchIcon() override { CWindowManager::GetInstance()->HideSearchIcon(); }
   void HideScrTransWnd() override { CWindowManager::GetInstance()->HideScrTransWnd(); }
   void SetScrTransMode(int mode) override { CWindowManager::GetInstance()->SetScrTransMode(mode); }
@@ -99,4 +108,7 @@ void InstallProgramSeams() {
   InstallInstalledAppTable(&windows);
   InstallScrCaptureNeighbours(&windows);
   InstallSearchWndNeighbours(&windows);
+  InstallTimedHttpGet(&TheTimedHttpGet());
+  InstallCommandDialogText(&windows);
+  InstallSettingsHotKeys(&windows);
 }

@@ -57,6 +57,8 @@ class CWindowManager {
   void SetRelaunch() { m_relaunch = true; }
   bool IsRelaunchSet() const { return m_relaunch; }
   CDuiString GetDialogText() const;
+  // The command editor's result in key-command mode (UI thread).
+  void SetDialogText(const CDuiString& text) { m_dialogText = text; }
   std::vector<InstalledApp> GetInstalledAppList() const;
 
   // ---- global hot keys and the dialog hook ----

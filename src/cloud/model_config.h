@@ -225,6 +225,13 @@ class CModelConfig {
 // beside the executable, or the user's copy of it (os::ProgramFileForWriting).
 std::filesystem::path ModelFolder();
 
+// Writes "cmdType" and "cmdValue" under the section of the local choice
+// file "Mouse/<serial>mouse.ini" (the folder made first). A value the file
+// cannot hold (several lines) leaves "cmdValue" empty rather than beside an
+// older command. Nothing is written for a serial that makes no plain file
+// name; false then.
+bool WriteLocalKeyChoice(const std::wstring& section, const std::wstring& cmd, const std::wstring& attr0);
+
 // The token kept in user.ini [User], its protection undone; empty when none.
 std::string StoredUserToken();
 

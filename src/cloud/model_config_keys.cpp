@@ -31,6 +31,19 @@ std::string Decimal(int value) { return std::to_string(value); }
 
 }  // namespace
 
+bool WriteLocalKeyChoice(const std::wstring& section, const std::wstring& cmd, const std::wstring& attr0) {
+  const std::wstring fileName = CAppConfig::Instance()->GetSn() + L"mouse.ini";
+  // The serial comes from the device: one that is no plain file name
+  // writes nothing.
+  if (!IsPlainFileName(fileName)) return false;
+  std::error_code error;
+  std::filesystem::create_directories(ModelFolder(), error);
+  const std::wstring file = os::PathToWide(ModelFolder() / os::PathFromWide(fileName));
+  os::IniWriteString(file, section, L"cmdType", cmd);
+  if (!os::IniWriteString(file, section, L"cmdValue", attr0)) os::IniWriteString(file, section, L"cmdValue", L"");
+  return true;
+}
+
 int CModelConfig::ProductId() {
   os::MutexLock lock(m_mutex);
   return m_product.id;
@@ -88,24 +101,10 @@ bool CModelConfig::AddCustomerKey(const std::wstring& path, const std::wstring& 
     binding.attr0 = attr0;
   }
 
-  std::error_code error;
-  std::filesystem::create_directories(ModelFolder(), error);
-  const std::wstring fileName = serial + L"mouse.ini";
-  // The serial comes from the device: one that is no plain file name
-  // writes nothing.
-  if (!IsPlainFileName(fileName)) return true;
-  const std::wstring file = os::PathToWide(ModelFolder() / os::PathFromWide(fileName));
-  const auto write = [&](const std::wstring& section) {
-    os::IniWriteString(file, section, L"cmdType", cmd);
-    // A value the file cannot hold (a stored text of several lines) is
-    // refused; the section then holds no value rather than the old one
-    // beside the new command.
-    if (!os::IniWriteString(file, section, L"cmdValue", attr0)) os::IniWriteString(file, section, L"cmdValue", L"");
-  };
-  write(path);
+  WriteLocalKeyChoice(path, cmd, attr0);
   if (bar != std::wstring::npos) {
     const std::wstring twoParts = key + L"|" + kind;
-    if (twoParts != path) write(twoParts);
+    if (twoParts != path) WriteLocalKeyChoice(twoParts, cmd, attr0);
   }
   return true;
 }

@@ -123,3 +123,19 @@ int HttpGetWithTimeout(const char* url, std::string& output, int timeoutSeconds)
 }
 
 int RunningTimedGetWorkers() { return runningWorkers.load(std::memory_order_acquire); }
+
+namespace {
+
+class CloudTimedHttpGet final : public ITimedHttpGet {
+ public:
+  int HttpGetWithTimeout(const char* url, std::string& output, int timeoutSeconds) override {
+    return ::HttpGetWithTimeout(url, output, timeoutSeconds);
+  }
+};
+
+}  // namespace
+
+ITimedHttpGet& TheTimedHttpGet() {
+  static CloudTimedHttpGet timedGet;
+  return timedGet;
+}

@@ -13,6 +13,7 @@
 
 #include <curl/curl.h>
 
+#include "config/semantic_reply.h"
 #include "os/thread_annotations.h"
 
 // One request, shared by the caller and its worker until both are done.
@@ -47,6 +48,9 @@ int HttpGetWithTimeout(const char* url, std::string& output, int timeoutSeconds)
 // The worker: one transfer with the agent name "UrlTest" and the system's
 // proxy settings; sets done when the reply arrived whole.
 void HttpGetThread(std::shared_ptr<TimedGetRequest> request);
+
+// HttpGetWithTimeout for the settings layer's seam, installed at start-up.
+ITimedHttpGet& TheTimedHttpGet();
 
 // Workers that have not ended yet (tests wait for 0).
 int RunningTimedGetWorkers();

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "config/custom_command.h"
+#include "os/find_files.h"
+
+struct DriveWalk;
 
 // Locking: CCommandManager::m_mutex guards the four lists, the serial the
 // user's list belongs to and the retry count. It is held while a list is
@@ -74,6 +77,21 @@ class CCommandManager {
   // search. True unless it ended in the web search.
   bool ExecuteVoiceCommand(const std::string& utf8Phrase);
 
+  // Executes a phrase in code page 936 on the calling thread: the partner
+  // edition's wake phrases open the settings window; else the first of the
+  // user's and the common commands that matches and opens; else the
+  // semantic-parse service's target or the web search. True when a wake
+  // phrase was heard or a command opened.
+  bool ExecutePhraseWithWakeWords(std::string phrase936);
+
+  // Walks every mapped drive for files whose names begin with a pending
+  // command's program name; each find is registered with the server and
+  // added to the common commands. One scan runs at a time: a scan asked for
+  // while another walks returns at once.
+  void ScanDrives();
+  // Registers a found command with the maker's AI host; true in every case.
+  bool AddCommonCommand(CustomCommand record);
+
  private:
   CCommandManager() = default;
   ~CCommandManager() = default;
@@ -84,6 +102,8 @@ class CCommandManager {
   // Rewrites customCmds.json from the list, or removes it for an empty list.
   // Called with m_mutex held.
   void StoreCustomCommandsLocked();
+  // Walks the listing behind the handle depth first and closes it.
+  void ScanDirectory(os::FindHandle handle, DriveWalk& walk);
 
   mutable std::mutex m_mutex;
   std::vector<CustomCommand> m_customCommands;   // the user's commands, mirrored in customCmds.json

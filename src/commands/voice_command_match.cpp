@@ -3,6 +3,7 @@
 #include <cstring>
 #include <regex>
 
+#include "config/regex_match.h"
 #include "os/codepage.h"
 
 namespace {
@@ -34,47 +35,6 @@ std::string PatternOf(std::string_view word) {
 bool HasRegexSpecial(std::string_view word) {
   for (std::size_t i = 0; i < word.size(); i += CharacterLength(word, i)) {
     if (IsRegexSpecial(word[i])) return true;
-  }
-  return false;
-}
-
-bool IsQuantifier(char c) { return c == '*' || c == '+' || c == '?' || c == '{'; }
-
-// A quantifier that follows another one (other than the "?" that makes one
-// lazy) is no valid ECMAScript expression; the library's engine would accept
-// some of them and then never end matching.
-bool HasRepeatedQuantifier(std::string_view pattern) {
-  bool afterQuantifier = false;
-  bool afterLazy = false;
-  bool inClass = false;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    if (c == '\\') {
-      ++i;
-      afterQuantifier = afterLazy = false;
-      continue;
-    }
-    if (inClass) {
-      inClass = c != ']';
-      continue;
-    }
-    if (c == '[') {
-      inClass = true;
-      afterQuantifier = afterLazy = false;
-      continue;
-    }
-    if (IsQuantifier(c)) {
-      if (afterQuantifier && (c != '?' || afterLazy)) return true;
-      afterLazy = afterQuantifier && c == '?';
-      afterQuantifier = true;
-      if (c == '{') {
-        const std::size_t close = pattern.find('}', i);
-        if (close == std::string_view::npos) return false;  // a literal brace; the engine decides
-        i = close;
-      }
-      continue;
-    }
-    afterQuantifier = afterLazy = false;
   }
   return false;
 }

@@ -194,6 +194,8 @@ class CAppConfig {
   enum class WebService {
     kBaiduHost, kSpeechOutputHost, kChatHost, kChatHost2, kChatHost3, kChatDomain,
     kPersonalCenter, kHelpPage, kHelpArticle1, kHelpArticle2,
+    kMakerAiHost,  // the maker's AI host: program registration from the drive scan
+    kSemanticParseHost, kSemanticParseEngineId,  // the semantic-parse service and its engine id
   };
   std::string GetWebService(WebService which);
   void SetWebService(WebService which, const std::string& value);
@@ -240,6 +242,21 @@ class CAppConfig {
   void SetUpdateSite(const std::string& value);
   std::string GetUpdatePublicKey();
   void SetUpdatePublicKey(const std::string& value);
+
+  // ---- common.ini commands (app_config_common_ini.cpp) ---------------------
+  // The narrow path of common.ini beside the program.
+  std::string GetCommonIniPath();
+  // [regex_match_key] regex_match_open_key, read from the file on every
+  // call; empty by default.
+  std::string GetRegexMatchOpenKey();
+  // Opens the first common.ini target whose phrase matches the text (code
+  // page 936): the type "folder", "file" or "website" searches that section
+  // only, the empty type all three, any other type none. Without an opened
+  // target, asks the semantic-parse service and opens what it names or
+  // searches the web. True only when a common.ini target was opened.
+  bool ExecuteCommonIniCommand(const std::string& type, const std::string& text);
+  // The same over all three sections for a wide text.
+  bool ExecuteCommonIniCommandW(const std::wstring& text);
 
   // ---- [device] and [mouse_dpi] --------------------------------------------
   std::string GetMouseDpi();

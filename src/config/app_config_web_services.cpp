@@ -22,6 +22,9 @@ const char* KeyOf(CAppConfig::WebService which) {
     case W::kHelpPage: return "help_page";
     case W::kHelpArticle1: return "help_article1";
     case W::kHelpArticle2: return "help_article2";
+    case W::kMakerAiHost: return "maker_ai_host";
+    case W::kSemanticParseHost: return "semantic_parse_host";
+    case W::kSemanticParseEngineId: return "semantic_parse_engine_id";
   }
   return "";
 }

@@ -68,11 +68,22 @@ LRESULT CSetWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHa
     case UM_WORD_CAPTURE_SWITCH:
     case UM_AUTO_START_SWITCH:
     case UM_SCREEN_TRANS_SWITCH: {
-      // The switches of the basic page come with that page; the block is
-      // ours and freed on every path.
+      // The tray menu's change: the block is ours and freed on every path.
       ParamBlockPtr block(reinterpret_cast<MessageParamBlock*>(wParam));
+      const bool on = block != nullptr && block->code == 1;
+      if (uMsg == UM_WORD_CAPTURE_SWITCH) {
+        OnGetwordSwitch(L"option_getword_switch", on, false);
+      } else if (uMsg == UM_AUTO_START_SWITCH) {
+        OnAutoStartSwitch(L"option_auto", on, false);
+      } else {
+        OnScreenTransSwitch(L"option_screen_trans_switch", on, false);
+      }
       break;
     }
+    case UM_SET_MODEL_INFO_LOADED:
+      RefreshDevicePanel(true);
+      ShowVersionInfo();
+      break;
     case UM_SET_DPI_CHANGED:
       FillDpiCombo();
       break;

@@ -15,6 +15,7 @@
 #include "uilib/window_impl_base.h"
 
 class CComboUI;
+class COptionUI;
 
 class CSetWnd : public WindowImplBase {
  public:
@@ -30,9 +31,13 @@ class CSetWnd : public WindowImplBase {
   void FillReportRateCombo();
   void ShowLogo();
 
-  // The basic page's options and the pen page.
+  // The basic page's options (set_wnd_basic_page.cpp) and the pen page.
   void InitOptions();
   void ShowPenPage();
+  // The basic page's combos from the settings, selected silently.
+  void FillUiCombos();
+  void FillSearchCombo();
+  void FillTypeCombo();
 
   // ---- language combos (set_wnd_languages.cpp) ----
   // Fills the combo of that name from the model's language lists, the
@@ -42,6 +47,26 @@ class CSetWnd : public WindowImplBase {
   // 0: the source languages, 1: the targets, any other: all seven (not the
   // UI language's combo).
   void FillLanguageCombosByKind(int kind);
+
+  // ---- basic page switches (set_wnd_switches.cpp) ----
+  // name is the switch's lower-cased control name, selected its new state;
+  // fromUser is false for a change the hub passes on from the tray menu.
+  void OnAsrLangSwitch(const CDuiString& name, bool selected);
+  void OnAsrPttSwitch(const CDuiString& name, bool selected);
+  void OnAutoStartSwitch(const CDuiString& name, bool selected, bool fromUser);
+  void OnLightSwitch(const CDuiString& name, bool selected);
+  void OnGetwordSwitch(const CDuiString& name, bool selected, bool fromUser);
+  void OnScreenTransSwitch(const CDuiString& name, bool selected, bool fromUser);
+  void OnSaveDataSwitch(const CDuiString& name, bool selected);
+  void OnTranslateSwitch(const CDuiString& name, bool selected);
+  // The receiver's light frame; nothing without an open receiver.
+  void SendLightSwitch(bool on);
+
+  // ---- mouse page key rows (set_wnd_device_panel.cpp) ----
+  // Rebuilds the key rows from the key configuration (then the CPI and
+  // report-rate rows); without force only a page that has no rows yet. A
+  // receiver, pen or speech-only device shows its own page instead.
+  void RefreshDevicePanel(bool force);
 
   // ---- mouse page (set_wnd_mouse_panel.cpp) ----
   // Appends the title, CPI, report-rate and switch rows to "mouse_panel".
@@ -76,6 +101,15 @@ class CSetWnd : public WindowImplBase {
   void OnItemSelect(TNotifyUI& msg);
   void OnTextChanged(TNotifyUI& msg);
 
+  // For the devices without key rows: leaves the basic page for their own
+  // page; true when the device is one of them.
+  bool ShowSpecialDevicePage();
+
+  // The switch of that name; null when the page has none.
+  COptionUI* FindSwitch(const CDuiString& name);
+  // Runs the handler of a switch name; false for another name.
+  bool RouteSwitch(const CDuiString& name, bool selected);
+
   // The sender's control name in lower case; empty without a sender.
   static CDuiString SenderName(const TNotifyUI& msg);
 
@@ -84,6 +118,10 @@ class CSetWnd : public WindowImplBase {
   CComboUI* m_dpiCombo = nullptr;
   CComboUI* m_rateCombo = nullptr;
 };
+
+// A switch's look: "ON" with the text moved 20 to the left, or "OFF" moved
+// 20 to the right.
+void SetSwitchLook(COptionUI& option, bool on);
 
 // An integer's decimal text ("%d").
 std::wstring IntToWString(int value);

@@ -3,19 +3,15 @@
 // empty handler.
 #include "ui/set_wnd.h"
 
-void CSetWnd::ShowVersionInfo() {}
-void CSetWnd::InitSwitches() {}
 void CSetWnd::ShowLightingPage() {}
 void CSetWnd::LoadCustomCommands() {}
 void CSetWnd::LoadReciteWords() {}
 void CSetWnd::LoadSoftwareList() {}
 void CSetWnd::ShowLogo() {}
-void CSetWnd::InitOptions() {}
 void CSetWnd::ShowPenPage() {}
 
 void CSetWnd::OnClick(TNotifyUI&) {}
 void CSetWnd::OnDbClick(TNotifyUI&) {}
-void CSetWnd::OnSelectChanged(TNotifyUI&) {}
 void CSetWnd::OnValueChanged(TNotifyUI&) {}
 void CSetWnd::OnItemClick(TNotifyUI&) {}
 void CSetWnd::OnItemSelect(TNotifyUI&) {}

@@ -260,6 +260,9 @@ TEST_F(MainWindowTest, EveryBlockReceivedIsFreedWhateverItsCase) {
 
 TEST_F(MainWindowTest, SwitchesReachTheSettingsWindowWithTheirCode) {
   const HWND hwnd = CreateMainWindow();
+  // Without a device the settings window's first filling turns word capture
+  // and screen translation off through here; that round trip ends first.
+  os::RunUntilIdle();
   SettingsRecorder settings;
   PostParamBlock(hwnd, UM_WORD_CAPTURE_SWITCH, 7);
   PostParamBlock(hwnd, UM_SCREEN_TRANS_SWITCH, 2);

@@ -101,9 +101,9 @@ TEST_F(VoiceCommandExecutorTest, ThePhraseTakesTheFirstCandidateThatOpens) {
     std::vector<InstalledApp> apps;
     std::vector<std::wstring> failing;
     bool handled;
-    std::vector<std::wstring> opened;
-    std::vector<std::string> launchedArguments;
-    std::optional<std::wstring> pasted;
+    std::vector<std::wstring> opened{};
+    std::vector<std::string> launchedArguments{};
+    std::optional<std::wstring> pasted{};
   };
   const std::vector<Case> cases = {
       {"equal", L"open mail", {User(L"open mail", L"https://mail.example/")}, {}, {}, true, {L"https://mail.example/"}},

@@ -37,7 +37,9 @@ TEST_F(WebSearchTest, ThePartnerRowNeedsBothItsKeyAndItsHost) {
   EXPECT_EQ(table.at("aisearch"), "http://ai.partner.example:8080/#/mouseLogin?secretKey=");
   EXPECT_EQ(GetSearchEngineTable(), table);
   for (const auto& [key, prefix] : table) {
-    if (key != "aisearch") EXPECT_EQ(prefix.rfind("https://", 0), 0u) << key;
+    if (key != "aisearch") {
+      EXPECT_EQ(prefix.rfind("https://", 0), 0u) << key;
+    }
   }
   EXPECT_NE(table.at("google").find("/search?ei="), std::string::npos);
   EXPECT_NE(table.at("yahoo").find("/search;_ylt="), std::string::npos);

@@ -195,6 +195,8 @@ const std::map<std::string, std::string>& FakeMakerApi::Catalogue() {
       {"/api/deleteDeviceCmd", R"({"status":0})"},
       {"/api/commonCmd", R"({"status":0,"data":[]})"},
       {"/api/addCommonCmd.json", R"({"status":0})"},
+      // The semantic-parse service: not understood until a test scripts it.
+      {"/dbzy/saapi.json", R"({"rc":"1"})"},
       // The device data-push service (a partner's, reached over TLS).
       {"/talvex/pushData", R"({"status":2000})"},
       // No new firmware until a test offers an image.

@@ -107,15 +107,6 @@ class TranslateEngineTest : public ::testing::Test {
 
 enum class Call { kPost, kGet, kBaidu };
 
-const char* Name(Call call) {
-  switch (call) {
-    case Call::kPost: return "POST";
-    case Call::kGet: return "GET";
-    case Call::kBaidu: return "Baidu";
-  }
-  return "";
-}
-
 void Make(TranslateEngine& engine, Call call, const std::wstring& text) {
   switch (call) {
     case Call::kPost: EXPECT_TRUE(engine.TranslateOwnServerAsync(text)); break;

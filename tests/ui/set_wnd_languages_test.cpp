@@ -156,7 +156,9 @@ TEST_F(LanguageCombosTest, KindFiveFillsWhatKindTwoFillsAndTheUiCombosOnlyByItsO
   }
   // A line without "=" is both the code and the text.
   EXPECT_EQ(afterKindTwo[3], (Entries{L"EN_US=English", L"*FR_FR=FR_FR"}));
-  EXPECT_TRUE(afterKindTwo[0].empty());
+  // The basic page's own filling put the UI languages in; kind 2 did not.
+  EXPECT_EQ(afterKindTwo[0], (Entries{L"ZH_CN=中文", L"*EN_US=English"}));
+  afterKindTwo[0].clear();
 
   settings->FillLanguageCombosByKind(5);
   for (std::size_t i = 0; i < std::size(kAllCombos); ++i) {

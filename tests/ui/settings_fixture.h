@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "messages/window_messages.h"
 #include "os/paths.h"
 #include "os/window_system.h"
 #include "support/temp_folder.h"
@@ -16,6 +18,32 @@
 #include "uilib/resource_manager.h"
 
 namespace uitest {
+
+// A window of the main window's class that counts what is posted to it.
+class MainWindowRecorder {
+ public:
+  MainWindowRecorder() {
+    os::WindowCreateParams params;
+    params.className = kMainWindowClass;
+    params.proc = [this](HWND window, unsigned message, os::Wparam wParam, os::Lparam lParam) -> os::Lresult {
+      messages.push_back(message);
+      // The blocks posted to the main window are its to free.
+      if (message == UM_RECOGNITION_LANGUAGE_CHANGED || message == UM_WORD_CAPTURE_SWITCH ||
+          message == UM_SCREEN_TRANS_SWITCH) {
+        codes.push_back(wParam != 0 ? TakeParamBlock(wParam)->code : -1);
+      }
+      return os::DefWindowProcW(window, message, wParam, lParam);
+    };
+    window = os::CreateWindowW(params);
+  }
+  ~MainWindowRecorder() { os::DestroyWindow(window); }
+  int Count(unsigned message) const { return static_cast<int>(std::count(messages.begin(), messages.end(), message)); }
+
+  HWND window = nullptr;
+  std::vector<unsigned> messages;
+  std::vector<int> codes;  // of the blocks, in order
+};
+
 
 // The styles the shell creates the window with.
 inline constexpr DWORD kSettingsStyle = 0x86CC0000;

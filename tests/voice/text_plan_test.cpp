@@ -123,7 +123,9 @@ TEST(TextPlanTest, FieldFollowsEveryRandomRevisionOnEveryPath) {
       const std::wstring typed = target.substr(shared);
       const bool characters = path.focus && std::string(path.typeMode) == "type1" && path.languageFamily == 2 &&
                               typed.find_first_of(L"\u3002\uFF01\uFF1F\uFF0C") == std::wstring::npos;
-      if (characters) EXPECT_FALSE(applied.clipboardUsed) << "step " << step;
+      if (characters) {
+        EXPECT_FALSE(applied.clipboardUsed) << "step " << step;
+      }
       field = applied.field;
       result = next;
     }

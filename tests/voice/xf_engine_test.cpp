@@ -580,9 +580,14 @@ TEST_F(XfEngineTest, AFailedConnectionShowsTheTimeoutTipAndEndsTheSession) {
     SCOPED_TRACE(c.name);
     config_->SetDictationCredentials(1, {kAccount.appId, kAccount.apiKey, kAccount.apiSecret});
     FakeDictationService fake(ca_, kAccount);
-    if (std::string(c.name) != "certificate of another CA") ASSERT_TRUE(fake.Start());
+    const bool startAfterArranging = std::string(c.name) == "certificate of another CA";
+    if (!startAfterArranging) {
+      ASSERT_TRUE(fake.Start());
+    }
     c.arrange(fake, *config_);
-    if (std::string(c.name) == "certificate of another CA") ASSERT_TRUE(fake.Start());
+    if (startAfterArranging) {
+      ASSERT_TRUE(fake.Start());
+    }
     config_->SetDictationHost(fake.Host());
     config_->m_voiceIdle = 0;
     engineStopped_ = 0;
