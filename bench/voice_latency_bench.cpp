@@ -39,6 +39,7 @@
 #include "config/app_config.h"
 #include "device/supported_devices.h"
 #include "support/foreign_app.h"
+#include "os/input.h"
 #include "os/window_system.h"
 #include "support/fake_speech_service.h"
 #include "support/program_run.h"
@@ -204,6 +205,13 @@ class Utterances {
     if (!Expect(ended, "the session did not end") ||
         !Expect(WsAsrWaitForConnectionThreads(0, kStepTimeout),
                 "the connection did not end"))
+      return std::nullopt;
+    // The field holds the final text before the main window's thread has
+    // done with it: it still pauses after the last character. Until it has,
+    // it would take the next key down only after that utterance's first
+    // replies, which then belong to the old session and are dropped.
+    if (!Expect(os::WaitForThreadToHandlePosts(os::GetWindowThread(FindMainWindow()), kStepTimeout),
+                "the main window did not finish the utterance"))
       return std::nullopt;
     if (!arrived) return Sample{false};
     return Sample{true, Milliseconds(inField - *arrived), Milliseconds(inField - sent),

@@ -33,6 +33,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Waits up to limit for done() to hold.
+// How long a start may take to open its channel: a sanitizer build on a
+// machine whose every core is busy takes seconds.
+constexpr std::chrono::milliseconds kStartLimit = 20s;
+
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
@@ -138,7 +142,7 @@ TEST(Program, RunsUntilTerminatedAndEndsThroughItsShutDown) {
   ProgramCopy copy;
   const pid_t first = copy.Start();
   ASSERT_GT(first, 0);
-  ASSERT_TRUE(WaitFor([&] { return copy.IsListening("talvex"); }));
+  ASSERT_TRUE(WaitFor([&] { return copy.IsListening("talvex"); }, kStartLimit));
   kill(first, SIGTERM);
   EXPECT_EQ(WaitExit(first), 0);
 }
@@ -159,7 +163,7 @@ TEST(Program, AFifoInPlaceOfTheSkinEndsStartUpAsAMissingSkinDoes) {
 TEST(Program, ASecondStartNotifiesTheFirstAndEndsWithZero) {
   ProgramCopy copy;
   const pid_t first = copy.Start();
-  ASSERT_TRUE(WaitFor([&] { return copy.IsListening("talvex"); }));
+  ASSERT_TRUE(WaitFor([&] { return copy.IsListening("talvex"); }, kStartLimit));
   const pid_t second = copy.Start({"-auto"});
   EXPECT_EQ(WaitExit(second), 0);
   EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);  // the first runs on
@@ -172,7 +176,7 @@ TEST(Program, TheRunToolSaysAnotherCopyRunsAndEndsWithoutTouchingIt) {
   const fs::path tool = copy.program() / "talvex_with_simulated_mouse";
   fs::copy_file(TALVEX_RUN_TOOL, tool);
   const pid_t program = copy.Start();
-  ASSERT_TRUE(WaitFor([&] { return copy.IsListening("talvex"); }));
+  ASSERT_TRUE(WaitFor([&] { return copy.IsListening("talvex"); }, kStartLimit));
   const fs::path errors = copy.program() / "tool-errors.txt";
   const pid_t second = copy.StartFile(tool, {}, errors);
   EXPECT_EQ(WaitExit(second), 1);
@@ -192,8 +196,8 @@ TEST(Program, TwoChannelsRunSideBySide) {
   editionB.SetChannel("edition-b");
   const pid_t a = editionA.Start();
   const pid_t b = editionB.Start();
-  EXPECT_TRUE(WaitFor([&] { return editionA.IsListening("edition-a"); }));
-  EXPECT_TRUE(WaitFor([&] { return editionB.IsListening("edition-b"); }));
+  EXPECT_TRUE(WaitFor([&] { return editionA.IsListening("edition-a"); }, kStartLimit));
+  EXPECT_TRUE(WaitFor([&] { return editionB.IsListening("edition-b"); }, kStartLimit));
   EXPECT_EQ(waitpid(a, nullptr, WNOHANG), 0);
   EXPECT_EQ(waitpid(b, nullptr, WNOHANG), 0);
   kill(a, SIGTERM);
@@ -266,7 +270,7 @@ TEST(Program, ARestartRequestStartsExactlyOneNewProcessThatStaysUp) {
   EXPECT_EQ(steps, expected);
 
   // The new process took the lock the old one released, and keeps it.
-  ASSERT_TRUE(WaitFor([&] { return copy.IsListening("talvex"); }));
+  ASSERT_TRUE(WaitFor([&] { return copy.IsListening("talvex"); }, kStartLimit));
   std::this_thread::sleep_for(1s);
   const std::vector<pid_t> running = ProcessesRunning(copy.executable());
   ASSERT_EQ(running.size(), 1u);
