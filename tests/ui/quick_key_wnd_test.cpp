@@ -179,15 +179,8 @@ TEST_F(QuickKeyTest, ConfirmingAtOnceStoresBackWhatWasRead) {
   EXPECT_EQ(Stored(L"quickkey_search"), L"Ctrl+Shift+Delete");
 }
 
-class RecordingHotKeys final : public ISettingsHotKeys {
- public:
-  void RegisterHotKey(const CDuiString& name) override { calls.push_back(L"+" + name.str()); }
-  void UnregisterHotKey(const CDuiString& name) override { calls.push_back(L"-" + name.str()); }
-  std::vector<std::wstring> calls;
-};
-
 TEST_F(QuickKeyTest, AHotKeyLabelShowsAndRegistersTheConfirmedKeyOnly) {
-  RecordingHotKeys hotKeys;
+  uitest::RecordingHotKeys hotKeys;
   testsupport::Installed<ISettingsHotKeys> installed{InstallSettingsHotKeys, &hotKeys};
   CAppConfig::Instance()->SetKeyLanguage(1, 'G', L"input");
   CAppConfig::Instance()->SetQuickKeyLanguage(L"Ctrl+G", L"input");

@@ -21,13 +21,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class RecordingHotKeys final : public ISettingsHotKeys {
- public:
-  void RegisterHotKey(const CDuiString& name) override { calls.push_back(L"+" + name.str()); }
-  void UnregisterHotKey(const CDuiString& name) override { calls.push_back(L"-" + name.str()); }
-  std::vector<std::wstring> calls;
-};
-
 class SwitchesTest : public uitest::SettingsTest {
  protected:
   void SetUp() override {
@@ -62,7 +55,7 @@ class SwitchesTest : public uitest::SettingsTest {
   std::filesystem::path AutostartEntry() const { return folders_.userConfig() / "autostart" / "talvex.desktop"; }
 
   uitest::MainWindowRecorder main_;
-  RecordingHotKeys hotKeys_;
+  uitest::RecordingHotKeys hotKeys_;
   testsupport::Installed<ISettingsHotKeys> installedHotKeys_{InstallSettingsHotKeys, &hotKeys_};
   CSetWnd* settings_ = nullptr;
 };

@@ -13,11 +13,21 @@
 #include "os/window_system.h"
 #include "support/temp_folder.h"
 #include "ui/set_wnd.h"
+#include "ui/settings_hot_keys.h"
 #include "uilib/combo_ui.h"
 #include "uilib/paint_manager.h"
 #include "uilib/resource_manager.h"
 
 namespace uitest {
+
+// The global hot keys the settings window asks for, in order ("+name" to
+// register, "-name" to unregister).
+class RecordingHotKeys final : public ISettingsHotKeys {
+ public:
+  void RegisterHotKey(const CDuiString& name) override { calls.push_back(L"+" + name.str()); }
+  void UnregisterHotKey(const CDuiString& name) override { calls.push_back(L"-" + name.str()); }
+  std::vector<std::wstring> calls;
+};
 
 // A window of the main window's class that counts what is posted to it.
 class MainWindowRecorder {
