@@ -73,6 +73,8 @@ class SettingsNotices {
       if (message == UM_SET_CONNECTION_STATE) ++connectionState;
       if (message == UM_SET_BATTERY_STATE) ++batteryState;
       if (message == UM_SET_SELECT_TAB) tabs.emplace_back(reinterpret_cast<const wchar_t*>(wParam));
+      // The switch blocks the main window passes on are the settings window's to free.
+      if (message == UM_WORD_CAPTURE_SWITCH || message == UM_SCREEN_TRANS_SWITCH) TakeParamBlock(wParam);
       return os::DefWindowProcW(window, message, wParam, lParam);
     };
     window = os::CreateWindowW(params);

@@ -133,6 +133,8 @@ class ProgressRecorder {
           message == UM_MOUSE_OTA_FINISHED || message == UM_RECEIVER_OTA_FINISHED) {
         seen.push_back({message, CAppConfig::Instance()->m_otaProgressText.Get()});
       }
+      // The switch blocks the main window passes on are the settings window's to free.
+      if (message == UM_WORD_CAPTURE_SWITCH || message == UM_SCREEN_TRANS_SWITCH) TakeParamBlock(wParam);
       return os::DefWindowProcW(window, message, wParam, lParam);
     };
     window = os::CreateWindowW(params);

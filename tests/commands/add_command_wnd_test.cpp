@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "commands/command_manager.h"
@@ -55,6 +56,11 @@ class AddCommandWndTest : public testsupport::DesktopTest {
     ASSERT_NE(os::CreateWindowW(params), nullptr);
   }
   void TearDown() override {
+    // The dialog is its opener's to delete, once its window is gone.
+    for (const std::unique_ptr<CAddZLWnd>& dialog : dialogs_) {
+      if (os::IsWindow(dialog->GetHWND())) os::DestroyWindow(dialog->GetHWND());
+    }
+    dialogs_.clear();
     CPaintManagerUI::SetResourcePath(L"");
     testsupport::DesktopTest::TearDown();
   }
@@ -63,7 +69,7 @@ class AddCommandWndTest : public testsupport::DesktopTest {
   CAddZLWnd* Open(int preset, const std::wstring& text, int mode = 1, const std::wstring& word = L"") {
     CAppConfig::Instance()->m_commandEditMode = mode;
     CAppConfig::Instance()->m_commandEditName.Set(CDuiString(word.c_str()));
-    auto* dialog = new CAddZLWnd();
+    auto* dialog = dialogs_.emplace_back(std::make_unique<CAddZLWnd>()).get();
     dialog->m_commandText = text;
     dialog->m_presetType = preset;
     EXPECT_NE(dialog->Create(nullptr, L"TalvexAddZLWnd", 0x96C80000, 0), nullptr);
@@ -97,6 +103,7 @@ class AddCommandWndTest : public testsupport::DesktopTest {
   RecordedDialogText dialogText_;
   testsupport::Installed<ICommandDialogText> dialogTextGuard_{InstallCommandDialogText, &dialogText_};
   std::vector<int> tips_;
+  std::vector<std::unique_ptr<CAddZLWnd>> dialogs_;
 };
 
 TEST_F(AddCommandWndTest, TheChecksSpeakTheUiLanguage) {
