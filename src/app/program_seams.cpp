@@ -95,7 +95,9 @@ class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IC
 void InstallProgramSeams() {
   static ProgramSessionServices sessionServices;
   static ProgramDeviceAudioSink deviceAudioSink;
-  static ProgramWindows windows;
+  // Never destroyed: a detached voice-command or worker thread may still
+  // reach the windows while the process exits.
+  static ProgramWindows& windows = *new ProgramWindows();
   InstallSessionServices(&sessionServices);
   InstallDeviceAudioSink(&deviceAudioSink);
   InstallPresenceScanNeighbours(&ThePresenceScanNeighbours());

@@ -37,6 +37,7 @@
 #include "os/window_system.h"
 #include "support/neighbour_doubles.h"
 #include "support/reader_body.h"
+#include "support/recording_shell.h"
 #include "support/temp_folder.h"
 #include "voice/speech_engine.h"
 #include "voice/text_plan.h"
@@ -934,6 +935,11 @@ TEST_F(QueuedResultTest, QueuedTranslationAndCommandResultsReachTheSmartTip) {
        {"smart start_animation", "smart show_at_caret 打开", "smart stop_animation",
         "smart show_at_caret 打开浏览器", "smart hide_timer 200"}},
   };
+  // The command session's final text runs as a voice command on a detached
+  // thread: recorded, so no browser starts; never freed, since that thread
+  // may outlive the test.
+  static const testsupport::RecordingShellBackend* const shell = new testsupport::RecordingShellBackend();
+  (void)shell;
   Start(1);
   mergeResults_ = {{"{\"sn\":1}", L"打开"}, {"{\"sn\":2}", L"打开浏览器"}};
   for (const Case& c : cases) {
