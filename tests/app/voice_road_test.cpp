@@ -207,13 +207,6 @@ class BackspaceCounter {
   std::thread::id threadId_;
 };
 
-// The one bus of the process. It is never freed: the Bluetooth reader may
-// still be between two probes when a test ends.
-testsupport::SimulatedHidBus& Bus() {
-  static testsupport::SimulatedHidBus* const bus = new testsupport::SimulatedHidBus();
-  return *bus;
-}
-
 class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
  protected:
   void SetUp() override {
@@ -224,7 +217,7 @@ class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
                                 "[display_language]\r\ndlanguage=ZH_CN\r\n"
                                 "[speech_service]\r\ntest_host=" +
                                     fake_.Host() + "\r\n");
-    Bus();  // before the start-up's presence scan, which would see the machine's devices
+    road::Bus();  // before the start-up's presence scan, which would see the machine's devices
     CMainWnd::SetDeviceMonitorEnabled(false);  // the test gives the device-change notice
   }
 
@@ -249,7 +242,7 @@ class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
   SimulatedDevice& PlugIn(const RoadCase& road) {
     // Configured while away, so a reader probing meanwhile never meets its
     // default state.
-    SimulatedDevice& device = road.add(Bus());
+    SimulatedDevice& device = road.add(road::Bus());
     device.Vanish();
     device.Configure([&](testsupport::SimulatedDeviceState& s) {
       s.mouseType = std::stoi(road.mouseType);
