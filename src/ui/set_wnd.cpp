@@ -93,7 +93,34 @@ LRESULT CSetWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHa
     case UM_SET_TRANSLATION_LANGUAGES:
       FillLanguageCombosByKind(1);
       break;
+    case UM_SET_KEY_CONFIG_CHANGED:
+      ShowMousePicture();
+      break;
+    case UM_SET_BATTERY_STATE:
+      UpdateBatteryIcon();
+      break;
+    case UM_SET_SERVER_STATE:
+      ShowServerState();
+      break;
+    case UM_SET_CONNECTION_STATE:
+      ShowConnectionPicture();
+      ShowVersionInfo();
+      break;
+    case UM_SET_COMMANDS_CHANGED:
+      LoadCustomCommands();
+      LoadReciteWords();
+      break;
+    case UM_SET_MIC_OPENED:
+      ShowMicState(true);
+      break;
+    case UM_SET_MIC_CLOSED:
+      ShowMicState(false);
+      break;
+    case UM_SET_CAPTURE_DEVICES:
+      FillDefaultMicCombo();
+      break;
     default:
+      if (uMsg >= UM_SET_KEY_SELECTION_FIRST && uMsg <= UM_SET_KEY_SELECTION_LAST) RunKeySelection(uMsg, wParam);
       break;
   }
   return 0;

@@ -17,6 +17,14 @@
 class CComboUI;
 class COptionUI;
 
+// What a key row posts to its own window to finish a selection once the
+// notification has returned: target is the key path (followed by "|" and cmd
+// for the command-editor kinds), cmd the action name. The receiver frees it.
+struct KeySelectionRecord {
+  std::string target;
+  std::string cmd;
+};
+
 class CSetWnd : public WindowImplBase {
  public:
   CSetWnd() = default;
@@ -80,6 +88,44 @@ class CSetWnd : public WindowImplBase {
   // Empties "mouse_panel" and forgets its CPI and report-rate combos: the one
   // way the page's rows go, so a later refill never reaches a freed combo.
   void ClearMousePanel();
+
+  // ---- account page and click routing ----
+  // The payment window, modal over owner; the opener frees it after the run.
+  static UINT OpenPayWnd(HWND owner);
+
+  // ---- command, software and recite-word lists ----
+  // The command editor, modal over owner: word empty to add, a command word
+  // to edit, or a key path from the key rows; presetType -1 for no preset.
+  // 1 when a command was saved, 0 otherwise.
+  static UINT OpenAddCommandWnd(HWND owner, const CDuiString& word, int presetType);
+  // The list rows' and word buttons' clicks; false for another name.
+  bool RouteListClick(TNotifyUI& msg, const CDuiString& name);
+
+  // ---- connection diagnosis page ----
+  // "btn_click" and "btn_repair"; false for another name.
+  bool RouteDiagnosisClick(const CDuiString& name);
+  void ShowMicState(bool ok);
+  void ShowServerState();
+  void FillDefaultMicCombo();
+
+  // ---- status icons and pictures ----
+  void UpdateBatteryIcon();
+  void ShowConnectionPicture();
+  void ShowMousePicture();
+
+  // ---- update and firmware page ----
+  // The page's buttons; false for another name.
+  bool RouteUpdatePageClick(const CDuiString& name);
+
+  // ---- pen and lighting pages ----
+  // The pages' options and switches; false for another name.
+  bool RoutePenOption(const CDuiString& name, bool selected);
+  bool RouteLightingOption(const CDuiString& name, bool selected);
+
+  // ---- key-assignment selection ----
+  // The deferred selection of a key row (UM_SET_KEY_SELECTION_FIRST..LAST);
+  // owns and frees the KeySelectionRecord in wParam.
+  void RunKeySelection(UINT uMsg, WPARAM wParam);
 
   // IDialogBuilderCallback: "ImagePanel" and "ClickLabel" (any letter case);
   // also the callback of the row layouts the pages build.

@@ -145,5 +145,12 @@ void CSetWnd::OnClick(TNotifyUI& msg) {
       msg.pSender->SetText(CAppConfig::Instance()->GetQuickKeyLanguage(hotKey).GetData());
       GetSettingsHotKeys().RegisterHotKey(hotKey);
     }
+    return;
   }
+  if (name == L"tab_btn") {
+    ShowLogo();
+    return;
+  }
+  if (RouteListClick(msg, name) || RouteDiagnosisClick(name)) return;
+  RouteUpdatePageClick(name);
 }

@@ -15,3 +15,18 @@ void CSetWnd::OnValueChanged(TNotifyUI&) {}
 void CSetWnd::OnItemClick(TNotifyUI&) {}
 void CSetWnd::OnItemSelect(TNotifyUI&) {}
 void CSetWnd::OnTextChanged(TNotifyUI&) {}
+
+UINT CSetWnd::OpenPayWnd(HWND) { return 0; }
+UINT CSetWnd::OpenAddCommandWnd(HWND, const CDuiString&, int) { return 0; }
+bool CSetWnd::RouteListClick(TNotifyUI&, const CDuiString&) { return false; }
+bool CSetWnd::RouteDiagnosisClick(const CDuiString&) { return false; }
+void CSetWnd::ShowMicState(bool) {}
+void CSetWnd::ShowServerState() {}
+void CSetWnd::FillDefaultMicCombo() {}
+void CSetWnd::UpdateBatteryIcon() {}
+void CSetWnd::ShowConnectionPicture() {}
+void CSetWnd::ShowMousePicture() {}
+bool CSetWnd::RouteUpdatePageClick(const CDuiString&) { return false; }
+bool CSetWnd::RoutePenOption(const CDuiString&, bool) { return false; }
+bool CSetWnd::RouteLightingOption(const CDuiString&, bool) { return false; }
+void CSetWnd::RunKeySelection(UINT, WPARAM wParam) { delete reinterpret_cast<KeySelectionRecord*>(wParam); }

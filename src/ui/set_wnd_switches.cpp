@@ -172,5 +172,7 @@ void CSetWnd::OnSelectChanged(TNotifyUI& msg) {
   if (name.IsEmpty()) return;
   auto* option = static_cast<COptionUI*>(msg.pSender->GetInterface(L"Option"));
   if (option == nullptr) return;
-  RouteSwitch(name, option->IsSelected());
+  const bool selected = option->IsSelected();
+  if (RouteLightingOption(name, selected) || RouteSwitch(name, selected)) return;
+  RoutePenOption(name, selected);
 }
