@@ -19,6 +19,7 @@
 #include "translate/scr_capture_wnd.h"
 #include "translate/search_wnd.h"
 #include "ui/settings_hot_keys.h"
+#include "ui/settings_shell.h"
 #include "voice/speech_engine.h"
 #include "voice/speech_service.h"
 #include "voice/voice_tips.h"
@@ -62,7 +63,7 @@ class ProgramDeviceAudioSink final : public IDeviceAudioSink {
 class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IChatPageReloader,
                              public IGeneralMessage, public IInstalledAppTable, public IScrCaptureNeighbours,
                              public ISearchWndNeighbours, public ICommandDialogText,
-                             public ISettingsHotKeys {
+                             public ISettingsHotKeys, public ISettingsShell {
  public:
   void SetDialogText(const std::wstring& text) override {
     CWindowManager::GetInstance()->SetDialogText(CDuiString(text.c_str()));
@@ -88,6 +89,14 @@ class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IC
   void SendChatText(const std::wstring& text, bool maximize) override {
     CWindowManager::GetInstance()->SendChatText(text, maximize);
   }
+  void NavigateChatTab(bool force) override { CWindowManager::GetInstance()->NavigateChatTab(force); }
+  void ResetPresentationModes() override { CWindowManager::GetInstance()->ResetPresentationModes(); }
+  void RestartPenCountdown() override { CWindowManager::GetInstance()->RestartPenCountdown(); }
+  void StopPenCountdown() override { CWindowManager::GetInstance()->StopPenCountdown(); }
+  void SetSearchPlayState(const std::string& language) override {
+    CWindowManager::GetInstance()->SetSearchPlayState(language);
+  }
+  CDuiString GetDialogText() override { return CWindowManager::GetInstance()->GetDialogText(); }
 };
 
 }  // namespace
@@ -113,4 +122,5 @@ void InstallProgramSeams() {
   InstallTimedHttpGet(&TheTimedHttpGet());
   InstallCommandDialogText(&windows);
   InstallSettingsHotKeys(&windows);
+  InstallSettingsShell(&windows);
 }

@@ -1,0 +1,26 @@
+// What the settings pages ask of the window manager above them; the shell
+// installs its implementation at start-up. Until then every call does
+// nothing and GetDialogText gives an empty text.
+#pragma once
+
+#include <string>
+
+#include "uilib/dui_string.h"
+
+class ISettingsShell {
+ public:
+  virtual ~ISettingsShell() = default;
+  // The chat window to the front; an empty text with maximize maximises it.
+  virtual void SendChatText(const std::wstring& text, bool maximize) = 0;
+  virtual void NavigateChatTab(bool force) = 0;
+  // The presentation tools and the pen countdown on the main window.
+  virtual void ResetPresentationModes() = 0;
+  virtual void RestartPenCountdown() = 0;
+  virtual void StopPenCountdown() = 0;
+  virtual void SetSearchPlayState(const std::string& language) = 0;
+  // The command editor's result in key-command mode.
+  virtual CDuiString GetDialogText() = 0;
+};
+
+ISettingsShell& GetSettingsShell();
+ISettingsShell* InstallSettingsShell(ISettingsShell* shell);
