@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/main_wnd.h"
+#include "app/update.h"
 #include "app/window_manager.h"
 #include "cloud/event_log.h"
 #include "cloud/key_action_executor.h"
@@ -16,6 +17,8 @@
 #include "device/device_audio.h"
 #include "device/device_timers.h"
 #include "device/presence_scan.h"
+#include "messages/window_messages.h"
+#include "os/window_system.h"
 #include "translate/scr_capture_wnd.h"
 #include "translate/search_wnd.h"
 #include "ui/settings_hot_keys.h"
@@ -97,6 +100,10 @@ class ProgramWindows final : public ICaretPen, public IFeatureWindows, public IC
     CWindowManager::GetInstance()->SetSearchPlayState(language);
   }
   CDuiString GetDialogText() override { return CWindowManager::GetInstance()->GetDialogText(); }
+  void StartUpdateCheck(bool manual) override { ::StartUpdateCheck(manual); }
+  void RestartProgram() override {
+    os::PostMessageW(CWindowManager::GetInstance()->GetMainWindow(), UM_RESTART_APP, 0, 0);
+  }
 };
 
 }  // namespace

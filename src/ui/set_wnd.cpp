@@ -1,9 +1,13 @@
 #include "ui/set_wnd.h"
 
 #include <string>
+#include <vector>
 
 #include "config/app_config.h"
+#include "config/text_helpers.h"
 #include "ui/set_controls.h"
+#include "uilib/container_ui.h"
+#include "uilib/label_ui.h"
 // Only the message numbers and the block type are used: the block's owner
 // type frees it, with nothing to link from the shell.
 #include "messages/window_messages.h"
@@ -102,6 +106,25 @@ LRESULT CSetWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHa
     case UM_SET_SERVER_STATE:
       ShowServerState();
       break;
+    case UM_SET_SELECT_TAB:
+      // Sent, not posted: the sender's text outlives the case.
+      SelectPage(reinterpret_cast<const wchar_t*>(wParam));
+      break;
+    case UM_MOUSE_OTA_FINISHED:
+      // The mouse row stays as the upgrade left it until the window is built again.
+      ShowVersionInfo();
+      break;
+    case UM_RECEIVER_OTA_FINISHED:
+      ShowVersionInfo();
+      SetControlVisible(L"jsq_update_status", false);
+      SetControlVisible(L"jsq_check_update", true);
+      break;
+    case UM_MOUSE_OTA_PROGRESS:
+      ShowOtaProgress(L"update_status");
+      break;
+    case UM_RECEIVER_OTA_PROGRESS:
+      ShowOtaProgress(L"jsq_update_status");
+      break;
     case UM_SET_CONNECTION_STATE:
       ShowConnectionPicture();
       ShowVersionInfo();
@@ -124,6 +147,36 @@ LRESULT CSetWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHa
       break;
   }
   return 0;
+}
+
+void CSetWnd::SelectPage(const wchar_t* page) {
+  if (page == nullptr) return;
+  CControlUI* layout = m_pm.FindControl(L"main_tablayout");
+  auto* tabs = layout != nullptr ? static_cast<CTabLayoutUI*>(layout->GetInterface(L"TabLayout")) : nullptr;
+  CControlUI* target = m_pm.FindControl(page);
+  if (tabs == nullptr || target == nullptr) return;
+  if (const std::vector<CControlUI*>* group = m_pm.GetOptionGroup(L"main_group")) {
+    for (CControlUI* control : *group) {
+      auto* option = static_cast<COptionUI*>(control->GetInterface(L"Option"));
+      if (option != nullptr && option->GetUserData() == page) {
+        option->Selected(true, true);
+        break;
+      }
+    }
+  }
+  tabs->SelectItem(target);
+}
+
+void CSetWnd::ShowOtaProgress(const wchar_t* label) {
+  CControlUI* status = m_pm.FindControl(label);
+  if (status == nullptr) return;
+  // A copy taken under the settings object's lock: the block sender writes it.
+  const std::string percent = CAppConfig::Instance()->m_otaProgressText.Get();
+  status->SetText(AnsiToWide("update  " + percent + "%").c_str());
+}
+
+void CSetWnd::SetControlVisible(const wchar_t* name, bool visible) {
+  if (CControlUI* control = m_pm.FindControl(name)) control->SetVisible(visible);
 }
 
 void CSetWnd::OnFinalMessage(HWND hWnd) {

@@ -163,6 +163,18 @@ class CSetWnd : public WindowImplBase {
   // The sender's control name in lower case; empty without a sender.
   static CDuiString SenderName(const TNotifyUI& msg);
 
+  // ---- message hub, status pictures and update page ----
+  // Shows the page of that control name and selects its navigation option
+  // (with notification); nothing for a name no control has.
+  void SelectPage(const wchar_t* page);
+  // The upgrade progress the block sender stored, as the label's text.
+  void ShowOtaProgress(const wchar_t* label);
+  // One firmware row's button: starts the upgrade when its image is there,
+  // else says the firmware is current.
+  struct FirmwareRow;
+  void StartFirmwareUpgrade(const FirmwareRow& row);
+  void SetControlVisible(const wchar_t* name, bool visible);
+
  private:
   // The mouse page's CPI and report-rate combos while their rows exist.
   CComboUI* m_dpiCombo = nullptr;
@@ -175,3 +187,6 @@ void SetSwitchLook(COptionUI& option, bool on);
 
 // An integer's decimal text ("%d").
 std::wstring IntToWString(int value);
+
+// The mouse page's "not connected" picture in the UI language.
+const wchar_t* UnconnectedPicture(const std::wstring& uiLanguage);

@@ -141,11 +141,8 @@ void CSetWnd::RefreshDevicePanel(bool force) {
   CControlUI* unconnected = m_pm.FindControl(L"uconnected_pic");
   if (keys.empty()) {
     if (unconnected != nullptr) {
-      const std::wstring language = config->GetDisplayLanguage();
       unconnected->SetVisible(true);
-      unconnected->SetBkImage(language == L"ZH_CN"   ? L"set/uconnected.png"
-                              : language == L"ZH_TW" ? L"set/uconnected_tw.png"
-                                                     : L"set/uconnected_en.png");
+      unconnected->SetBkImage(UnconnectedPicture(config->GetDisplayLanguage()));
     }
     // The hub rebuilds the page once the model has arrived.
     model->LoadAsync(true);

@@ -7,7 +7,6 @@ void CSetWnd::ShowLightingPage() {}
 void CSetWnd::LoadCustomCommands() {}
 void CSetWnd::LoadReciteWords() {}
 void CSetWnd::LoadSoftwareList() {}
-void CSetWnd::ShowLogo() {}
 void CSetWnd::ShowPenPage() {}
 
 void CSetWnd::OnDbClick(TNotifyUI&) {}
@@ -23,10 +22,6 @@ bool CSetWnd::RouteDiagnosisClick(const CDuiString&) { return false; }
 void CSetWnd::ShowMicState(bool) {}
 void CSetWnd::ShowServerState() {}
 void CSetWnd::FillDefaultMicCombo() {}
-void CSetWnd::UpdateBatteryIcon() {}
-void CSetWnd::ShowConnectionPicture() {}
-void CSetWnd::ShowMousePicture() {}
-bool CSetWnd::RouteUpdatePageClick(const CDuiString&) { return false; }
 bool CSetWnd::RoutePenOption(const CDuiString&, bool) { return false; }
 bool CSetWnd::RouteLightingOption(const CDuiString&, bool) { return false; }
 void CSetWnd::RunKeySelection(UINT, WPARAM wParam) { delete reinterpret_cast<KeySelectionRecord*>(wParam); }

@@ -13,6 +13,8 @@ class NoShell final : public ISettingsShell {
   void StopPenCountdown() override {}
   void SetSearchPlayState(const std::string&) override {}
   CDuiString GetDialogText() override { return CDuiString(); }
+  void StartUpdateCheck(bool) override {}
+  void RestartProgram() override {}
 };
 
 ISettingsShell& TheNoShell() {

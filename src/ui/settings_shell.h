@@ -20,6 +20,10 @@ class ISettingsShell {
   virtual void SetSearchPlayState(const std::string& language) = 0;
   // The command editor's result in key-command mode.
   virtual CDuiString GetDialogText() = 0;
+  // The update page: the program-update check (manual: the user asked, so a
+  // current program is reported too) and the restart through the main window.
+  virtual void StartUpdateCheck(bool manual) = 0;
+  virtual void RestartProgram() = 0;
 };
 
 ISettingsShell& GetSettingsShell();

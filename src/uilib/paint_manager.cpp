@@ -670,6 +670,8 @@ bool CPaintManagerUI::RemoveImage(const wchar_t* bitmap, bool bShared) {
     os::MutexLock lock(Shared().mutex);
     return Shared().images.erase(CDuiString(bitmap)) > 0;
   }
+  // A file that could not be read before is tried again on its next use.
+  m_undecodableImages.erase(CDuiString(bitmap));
   return m_images.erase(CDuiString(bitmap)) > 0;
 }
 

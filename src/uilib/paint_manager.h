@@ -206,6 +206,8 @@ class CPaintManagerUI {
   const TImageInfo* GetImageEx(const wchar_t* bitmap);
   const TImageInfo* AddImage(const wchar_t* bitmap, std::shared_ptr<CArgbBitmap> hBitmap, int iWidth, int iHeight,
                              bool bAlpha, bool bShared = false);
+  // Drops the image from this window's (or the shared) cache; a window's
+  // next GetImageEx reads the file again, also one it could not decode before.
   bool RemoveImage(const wchar_t* bitmap, bool bShared = false);
   void AddDefaultAttributeList(const wchar_t* pStrControlName, const wchar_t* pStrControlAttrList,
                                bool bShared = false);
