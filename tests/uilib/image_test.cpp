@@ -13,6 +13,7 @@
 
 #include "os/file_io.h"
 #include "skin_fixture.h"
+#include "support/temp_folder.h"
 #include "uilib/control_ui.h"
 #include "uilib/image_codec.h"
 #include "uilib/render_engine.h"
@@ -291,6 +292,29 @@ TEST_F(SkinImages, PngsOfTheSkinAreDecodedOnFirstUseAndCached) {
   pm.AddImage(L"capture/none.png", own, 1, 1, false);
   ASSERT_NE(pm.GetImageEx(L"capture/none.png"), nullptr);
   EXPECT_EQ(pm.GetImageEx(L"capture/none.png")->bitmap, own);
+}
+
+TEST_F(SkinImages, DroppingAnImageReadsItsFileAgainAlsoAfterAMiss) {
+  testsupport::TempFolder folder;
+  const std::wstring path = os::PathToWide(folder.path() / "picture.png");
+  CPaintManagerUI pm;
+  EXPECT_EQ(pm.GetImageEx(path.c_str()), nullptr);  // not downloaded yet
+  CArgbBitmap red(2, 1);
+  red.Fill(0xFFFF0000u);
+  testsupport::WriteFileBytes(folder.path() / "picture.png", *uilib::EncodePng(red));
+  EXPECT_EQ(pm.GetImageEx(path.c_str()), nullptr);  // the miss is remembered
+  pm.RemoveImage(path.c_str());
+  const TImageInfo* read = pm.GetImageEx(path.c_str());
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->nX, 2);
+
+  // A file written anew replaces the cached image once it is dropped.
+  CArgbBitmap wide(5, 1);
+  wide.Fill(0xFF00FF00u);
+  testsupport::WriteFileBytes(folder.path() / "picture.png", *uilib::EncodePng(wide));
+  EXPECT_EQ(pm.GetImageEx(path.c_str())->nX, 2);
+  pm.RemoveImage(path.c_str());
+  EXPECT_EQ(pm.GetImageEx(path.c_str())->nX, 5);
 }
 
 TEST_F(SkinImages, AControlDrawsASkinPngByItsPath) {
