@@ -283,6 +283,20 @@ TEST_F(MainWindowTest, RestartRequestSetsTheRelaunchFlagAndEndsTheMessageLoop) {
   EXPECT_FALSE(main_->GetTrayIcon().IsVisible());
 }
 
+TEST_F(MainWindowTest, TheSettingsWindowsRestartButtonRelaunchesTheProgram) {
+  const HWND hwnd = CreateMainWindow();
+  CSetWnd* settings = GetSettingsWindow(hwnd);
+  ASSERT_NE(settings, nullptr);
+  TNotifyUI click;
+  click.sType = DUI_MSGTYPE_CLICK;
+  click.pSender = settings->GetPaintManager().FindControl(L"btn_reboot");
+  ASSERT_NE(click.pSender, nullptr);
+  settings->LoopDispatch(click);
+  EXPECT_EQ(os::RunMessageLoop(), 0);
+  EXPECT_FALSE(os::IsWindow(hwnd));
+  EXPECT_TRUE(CWindowManager::GetInstance()->IsRelaunchSet());
+}
+
 TEST_F(MainWindowTest, CloseButtonEndsTheProgramWithoutRelaunch) {
   const HWND hwnd = CreateMainWindow();
   CControlUI* close = main_->GetPaintManager().FindControl(L"closebtn");
