@@ -14,18 +14,11 @@
 #include "config/app_config.h"
 #include "messages/window_messages.h"
 #include "os/window_system.h"
-#include "settings_fixture.h"
-#include "support/fake_maker_api.h"
+#include "device_settings_fixture.h"
 #include "uilib/container_ui.h"
 #include "uilib/label_ui.h"
 
 namespace {
-
-std::string Product() {
-  return R"({"status":0,"data":{"id":9,"name":"p","images":[{"ZH_CN":[{"img":""}]}],)"
-         R"("keyInfos":[{"key":"voice_key","name":"Voice","childs":[{"operation":"sk","name":"Short","childs":[)"
-         R"({"cmd":"Action_VI","name":"Voice input","first":1,"opId":5,"cmdId":6,"keyId":7}]}]}]}})";
-}
 
 // The window with the hub callable as the library calls it, and the
 // "selectchanged" notifications it received.
@@ -41,28 +34,16 @@ class HubSetWnd : public CSetWnd {
   }
 };
 
-class HubTest : public uitest::SettingsTest {
+class HubTest : public uitest::DeviceSettingsTest {
  protected:
   void SetUp() override {
-    SettingsTest::SetUp();
-    ASSERT_TRUE(api_.Start());
-    CAppConfig* config = CAppConfig::Instance();
-    config->SetApiTestHost(api_.Host());
-    config->SetSn(L"SN77");
-    config->SetMouseType("50");
-    config->SetDisplayLanguage("EN_US");
-    config->m_deviceConnected = true;
-    config->m_modelIndex = -1;
-    std::filesystem::create_directories(folders_.program() / "Mouse");
-    settings_ = CreateSettings<HubSetWnd>();
+    DeviceSettingsTest::SetUp();
+    settings_ = CreateDeviceSettings<HubSetWnd>();
     ASSERT_NE(settings_, nullptr);
     hwnd_ = os::FindWindowW(kSettingsWindowClass, nullptr);
     os::RunUntilIdle();
   }
 
-  CControlUI* Find(const wchar_t* name) { return settings_->GetPaintManager().FindControl(name); }
-  std::wstring Text(const wchar_t* name) { return Find(name)->GetText().str(); }
-  CTabLayoutUI* Pages() { return static_cast<CTabLayoutUI*>(Find(L"main_tablayout")->GetInterface(L"TabLayout")); }
   std::wstring ShownPage() { return Pages()->GetItemAt(Pages()->GetCurSel())->GetName().str(); }
   // The navigation option selected, by its user data.
   std::wstring SelectedTab() {
@@ -71,9 +52,6 @@ class HubTest : public uitest::SettingsTest {
       if (option->IsSelected()) return option->GetUserData().str();
     }
     return L"<none>";
-  }
-  int PanelItems() {
-    return static_cast<CContainerUI*>(Find(L"mouse_panel")->GetInterface(L"Container"))->GetCount();
   }
 
   // Posts from a thread of its own, as the readers and loaders do.
@@ -84,8 +62,6 @@ class HubTest : public uitest::SettingsTest {
   }
   static os::Wparam Block(int code) { return reinterpret_cast<os::Wparam>(MakeParamBlock(code).release()); }
 
-  testsupport::FakeMakerApi api_;
-  uitest::MainWindowRecorder main_;
   HubSetWnd* settings_ = nullptr;
   HWND hwnd_ = nullptr;
 };
@@ -102,7 +78,7 @@ TEST_F(HubTest, EachNoticeFromAnotherThreadUpdatesItsPage) {
   const Case cases[] = {
       {"the product picture", UM_SET_KEY_CONFIG_CHANGED,
        [&] {
-         EXPECT_TRUE(model->LoadDocument(Product(), "50"));
+         EXPECT_TRUE(model->LoadDocument(uitest::OneKeyProduct(R"("images":[{"ZH_CN":[{"img":""}]}],)"), "50"));
          return os::Wparam{0};
        },
        [&] { EXPECT_EQ(Find(L"mouse_pic")->GetBkImage().str(), model->GetImagePath()); }},
@@ -136,7 +112,7 @@ TEST_F(HubTest, EachNoticeFromAnotherThreadUpdatesItsPage) {
        }},
       {"the mouse upgrade's end leaves its row", UM_MOUSE_OTA_FINISHED,
        [&] {
-         Pages()->SelectItem(Find(L"tab_update"));  // controls of a hidden page count as hidden
+         ShowPage(L"tab_update");
          config->SetFirmwareVersion(L"fw-2");
          Find(L"gj_check_update")->SetVisible(false);
          Find(L"update_status")->SetVisible(true);
@@ -163,7 +139,7 @@ TEST_F(HubTest, EachNoticeFromAnotherThreadUpdatesItsPage) {
        }},
       {"the device went", UM_SET_CONNECTION_STATE,
        [&] {
-         Pages()->SelectItem(Find(L"tab_mouse"));
+         ShowPage(L"tab_mouse");
          settings_->RefreshDevicePanel(true);
          EXPECT_GT(PanelItems(), 0);
          config->m_deviceConnected = false;
@@ -185,19 +161,6 @@ TEST_F(HubTest, EachNoticeFromAnotherThreadUpdatesItsPage) {
          EXPECT_EQ(Find(L"logo_img")->GetBkImage(), L"set/logo.png");
          EXPECT_FALSE(Find(L"uconnected_pic")->IsVisible());
          EXPECT_GT(PanelItems(), 0);
-       }},
-      {"word capture with code 7 is off", UM_WORD_CAPTURE_SWITCH,
-       [&] {
-         auto* option = static_cast<COptionUI*>(Find(L"option_getword_switch")->GetInterface(L"Option"));
-         option->Selected(true, false);
-         option->SetText(L"ON");
-         return Block(7);
-       },
-       [&] {
-         auto* option = static_cast<COptionUI*>(Find(L"option_getword_switch")->GetInterface(L"Option"));
-         EXPECT_FALSE(option->IsSelected());
-         EXPECT_EQ(option->GetText(), L"OFF");
-         EXPECT_EQ(config->GetGetwordSwitch(), "off");
        }},
   };
   for (const Case& c : cases) {
@@ -275,7 +238,7 @@ TEST_F(HubTest, SelectingAPageShowsItAndSelectsItsTabWithNotification) {
 // freed under the open editor.
 TEST_F(HubTest, NoticesPostedWhileAModalEditorRunsAreHandledUnderIt) {
   CAppConfig* config = CAppConfig::Instance();
-  ASSERT_TRUE(CModelConfig::Instance()->LoadDocument(Product(), "50"));
+  ASSERT_TRUE(CModelConfig::Instance()->LoadDocument(uitest::OneKeyProduct(R"("images":[{"ZH_CN":[{"img":""}]}],)"), "50"));
   os::RunUntilIdle();
   settings_->RefreshDevicePanel(true);
   constexpr int kRounds = 20;

@@ -10,20 +10,12 @@
 #include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
-#include "settings_fixture.h"
-#include "support/fake_maker_api.h"
+#include "device_settings_fixture.h"
 #include "uilib/container_ui.h"
 #include "uilib/label_ui.h"
 #include "uilib/render_engine.h"
 
 namespace {
-
-// A product with one key and one press kind; extra goes into "data".
-std::string Product(const std::string& extra = "") {
-  return R"({"status":0,"data":{"id":9,"name":"p",)" + extra +
-         R"("keyInfos":[{"key":"voice_key","name":"Voice","childs":[{"operation":"sk","name":"Short","childs":[)"
-         R"({"cmd":"Action_VI","name":"Voice input","first":1,"opId":5,"cmdId":6,"keyId":7}]}]}]}})";
-}
 
 // The window with the "selectchanged" notifications it received.
 class StatusSetWnd : public CSetWnd {
@@ -34,36 +26,14 @@ class StatusSetWnd : public CSetWnd {
   void OnSelectChanged(TNotifyUI& msg) override { selectChanged.push_back(SenderName(msg).str()); }
 };
 
-class StatusTest : public uitest::SettingsTest {
+class StatusTest : public uitest::DeviceSettingsTest {
  protected:
   void SetUp() override {
-    SettingsTest::SetUp();
-    ASSERT_TRUE(api_.Start());
-    CAppConfig* config = CAppConfig::Instance();
-    config->SetApiTestHost(api_.Host());
-    config->SetSn(L"SN77");
-    config->SetMouseType("50");
-    config->SetDisplayLanguage("EN_US");
-    config->m_deviceConnected = true;
-    config->m_modelIndex = -1;
-    std::filesystem::create_directories(folders_.program() / "Mouse");
-    settings_ = CreateSettings<StatusSetWnd>();
+    DeviceSettingsTest::SetUp();
+    settings_ = CreateDeviceSettings<StatusSetWnd>();
     ASSERT_NE(settings_, nullptr);
   }
 
-  CControlUI* Find(const wchar_t* name) { return settings_->GetPaintManager().FindControl(name); }
-  std::wstring Image(const wchar_t* name) { return Find(name)->GetBkImage().str(); }
-  std::wstring Text(const wchar_t* name) { return Find(name)->GetText().str(); }
-  // Controls of a page that is not shown count as hidden.
-  void ShowPage(const wchar_t* page) {
-    static_cast<CTabLayoutUI*>(Find(L"main_tablayout")->GetInterface(L"TabLayout"))->SelectItem(Find(page));
-  }
-  int PanelItems() {
-    return static_cast<CContainerUI*>(Find(L"mouse_panel")->GetInterface(L"Container"))->GetCount();
-  }
-
-  testsupport::FakeMakerApi api_;
-  uitest::MainWindowRecorder main_;
   StatusSetWnd* settings_ = nullptr;
 };
 
@@ -162,7 +132,7 @@ TEST_F(StatusTest, TheLightingSwitchOfTheLightingModelMirrorsTheStoredEffect) {
 }
 
 TEST_F(StatusTest, OnlyASerialOfMoreThanThreeCharactersWithAFoundDeviceCountsAsConnected) {
-  ASSERT_TRUE(CModelConfig::Instance()->LoadDocument(Product(), "50"));
+  ASSERT_TRUE(CModelConfig::Instance()->LoadDocument(uitest::OneKeyProduct(), "50"));
   struct Case {
     const wchar_t* serial;
     bool found;
@@ -210,7 +180,7 @@ TEST_F(StatusTest, TheLogoRefreshBuildsTheRowsOnlyWhileTheNotConnectedLogoShows)
   EXPECT_EQ(PanelItems(), 0);
   EXPECT_EQ(Image(L"mouse_pic"), L"");
 
-  ASSERT_TRUE(CModelConfig::Instance()->LoadDocument(Product(R"("images":[{"ZH_CN":[{"img":""}]}],)"), "50"));
+  ASSERT_TRUE(CModelConfig::Instance()->LoadDocument(uitest::OneKeyProduct(R"("images":[{"ZH_CN":[{"img":""}]}],)"), "50"));
   const std::wstring picture = CModelConfig::Instance()->GetImagePath();
   ASSERT_FALSE(picture.empty());
   config->SetSn(L"SN77");
@@ -233,7 +203,7 @@ TEST_F(StatusTest, TheProductPictureIsTheUiLanguagesOrTheDefaultAndIsReadAfresh)
   settings_->ShowMousePicture();
   EXPECT_EQ(Image(L"mouse_pic"), L"kept.png");
 
-  ASSERT_TRUE(model->LoadDocument(Product(R"("images":[{"EN_US":[{"img":""}]},{"ZH_CN":[{"img":""}]}],)"), "50"));
+  ASSERT_TRUE(model->LoadDocument(uitest::OneKeyProduct(R"("images":[{"EN_US":[{"img":""}]},{"ZH_CN":[{"img":""}]}],)"), "50"));
   const std::wstring english = model->GetImagePathFor(L"EN_US");
   const std::wstring fallback = model->GetImagePath();
   ASSERT_FALSE(english.empty());

@@ -12,8 +12,7 @@
 #include "config/app_config.h"
 #include "device/hid_transport.h"
 #include "os/dialogs.h"
-#include "settings_fixture.h"
-#include "support/fake_maker_api.h"
+#include "device_settings_fixture.h"
 #include "support/installed.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
@@ -46,26 +45,18 @@ Bytes Frame(std::initializer_list<std::uint8_t> start) {
   return frame;
 }
 
-class UpdatePageTest : public uitest::SettingsTest {
+class UpdatePageTest : public uitest::DeviceSettingsTest {
  protected:
   void SetUp() override {
-    SettingsTest::SetUp();
-    ASSERT_TRUE(api_.Start());
+    DeviceSettingsTest::SetUp();
     CAppConfig* config = CAppConfig::Instance();
-    config->SetApiTestHost(api_.Host());
-    config->SetSn(L"SN77");
-    config->SetMouseType("50");
-    config->SetDisplayLanguage("EN_US");
     receiver_.SetOutputReportLength(0);
     config->m_deviceFamily = 2;
     config->m_hidReceiver.store(ShareHidDevice(hid_open_path(receiver_.ProtocolPath().c_str())));
     ASSERT_TRUE(config->m_hidReceiver.IsOpen());
-    std::filesystem::create_directories(folders_.program() / "Mouse");
-    settings_ = CreateSettings();
+    settings_ = CreateDeviceSettings();
     ASSERT_NE(settings_, nullptr);
-    // The rows count as hidden while their page is not the one shown.
-    auto* pages = static_cast<CTabLayoutUI*>(Find(L"main_tablayout")->GetInterface(L"TabLayout"));
-    pages->SelectItem(Find(L"tab_update"));
+    ShowPage(L"tab_update");
     os::testing::ResetDialogs();
     receiver_.ClearWrites();
   }
@@ -76,7 +67,6 @@ class UpdatePageTest : public uitest::SettingsTest {
     SettingsTest::TearDown();
   }
 
-  CControlUI* Find(const wchar_t* name) { return settings_->GetPaintManager().FindControl(name); }
   // As a click on the control reaches the window.
   void Click(const wchar_t* name) {
     TNotifyUI msg;
@@ -99,12 +89,10 @@ class UpdatePageTest : public uitest::SettingsTest {
     return frames;
   }
 
-  testsupport::FakeMakerApi api_;
   testsupport::SimulatedHidBus bus_;
   testsupport::SimulatedDevice& receiver_ = bus_.AddFamily2Receiver();
   RecordingShell shell_;
   testsupport::Installed<ISettingsShell> installedShell_{InstallSettingsShell, &shell_};
-  uitest::MainWindowRecorder main_;
   CSetWnd* settings_ = nullptr;
 };
 
