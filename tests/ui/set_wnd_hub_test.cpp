@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -241,12 +242,15 @@ TEST_F(HubTest, NoticesPostedWhileAModalEditorRunsAreHandledUnderIt) {
   ASSERT_TRUE(CModelConfig::Instance()->LoadDocument(uitest::OneKeyProduct(R"("images":[{"ZH_CN":[{"img":""}]}],)"), "50"));
   os::RunUntilIdle();
   settings_->RefreshDevicePanel(true);
-  constexpr int kRounds = 20;
+  constexpr int kRounds = 50;
   bool checkedUnderEditor = false;
   const std::thread::id ui = std::this_thread::get_id();
+  std::vector<std::thread> senders;
+  std::thread finisher;
+  // Once the editor runs, the senders start and the editor's loop handles
+  // their notices while they still post.
   ASSERT_TRUE(os::PostThreadTask(ui, [&] {
     ASSERT_NE(os::FindWindowW(L"QuickKeyWnd", nullptr), nullptr);
-    std::vector<std::thread> senders;
     // The receiver reader: battery, link and upgrade progress.
     senders.emplace_back([&] {
       for (int i = 1; i <= kRounds; ++i) {
@@ -254,8 +258,10 @@ TEST_F(HubTest, NoticesPostedWhileAModalEditorRunsAreHandledUnderIt) {
         os::PostMessageW(hwnd_, UM_SET_BATTERY_STATE, 0, 0);
         config->m_deviceConnected = i % 2 == 0;
         os::PostMessageW(hwnd_, UM_SET_CONNECTION_STATE, 0, 0);
-        config->m_otaProgressText.Set(std::to_string(i * 5));
+        config->m_otaProgressText.Set(std::to_string(i * 2));
         os::PostMessageW(hwnd_, UM_MOUSE_OTA_PROGRESS, 0, 0);
+        // Reports come spaced: the window reads while the reader writes on.
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
     });
     // The key-configuration loader: rows rebuilt, picture shown again.
@@ -272,18 +278,21 @@ TEST_F(HubTest, NoticesPostedWhileAModalEditorRunsAreHandledUnderIt) {
         PostParamBlock(hwnd_, UM_SCREEN_TRANS_SWITCH, 1 + i % 2);
       }
     });
-    for (std::thread& sender : senders) sender.join();
-    // Queued behind everything the threads posted.
-    os::PostThreadTask(ui, [&] {
-      checkedUnderEditor = os::FindWindowW(L"QuickKeyWnd", nullptr) != nullptr;
-      EXPECT_EQ(Text(L"charge_value_text"), std::to_wstring(kRounds) + L"%");
-      EXPECT_EQ(Text(L"update_status"), L"update  " + std::to_wstring(kRounds * 5) + L"%");
-      EXPECT_EQ(Find(L"logo_img")->GetBkImage(), L"set/logo.png");
-      EXPECT_GT(PanelItems(), 0);
-      os::PostMessageW(os::FindWindowW(L"QuickKeyWnd", nullptr), os::WM_CLOSE, 2, 0);
+    finisher = std::thread([&] {
+      for (std::thread& sender : senders) sender.join();
+      // Queued behind everything the senders posted.
+      os::PostThreadTask(ui, [&] {
+        checkedUnderEditor = os::FindWindowW(L"QuickKeyWnd", nullptr) != nullptr;
+        EXPECT_EQ(Text(L"charge_value_text"), std::to_wstring(kRounds) + L"%");
+        EXPECT_EQ(Text(L"update_status"), L"update  " + std::to_wstring(kRounds * 2) + L"%");
+        EXPECT_EQ(Find(L"logo_img")->GetBkImage(), L"set/logo.png");
+        EXPECT_GT(PanelItems(), 0);
+        os::PostMessageW(os::FindWindowW(L"QuickKeyWnd", nullptr), os::WM_CLOSE, 2, 0);
+      });
     });
   }));
   EXPECT_EQ(CSetWnd::OpenQuickKeyWnd(hwnd_, L"scrtrans"), 2u);
+  finisher.join();
   EXPECT_TRUE(checkedUnderEditor);
   os::RunUntilIdle();
   EXPECT_TRUE(os::IsWindow(hwnd_));
