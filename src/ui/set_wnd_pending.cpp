@@ -16,7 +16,6 @@ void CSetWnd::OnItemClick(TNotifyUI&) {}
 void CSetWnd::OnItemSelect(TNotifyUI&) {}
 void CSetWnd::OnTextChanged(TNotifyUI&) {}
 
-UINT CSetWnd::OpenPayWnd(HWND) { return 0; }
 UINT CSetWnd::OpenAddCommandWnd(HWND, const CDuiString&, int) { return 0; }
 bool CSetWnd::RouteListClick(TNotifyUI&, const CDuiString&) { return false; }
 bool CSetWnd::RouteDiagnosisClick(const CDuiString&) { return false; }
