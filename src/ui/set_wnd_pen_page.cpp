@@ -6,9 +6,9 @@
 #include <array>
 #include <climits>
 #include <cwchar>
-#include <cwctype>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/app_config.h"
 #include "config/text_helpers.h"
@@ -16,7 +16,6 @@
 #include "ui/set_wnd.h"
 #include "ui/settings_shell.h"
 #include "uilib/container_ui.h"
-#include "uilib/edit_ui.h"
 #include "uilib/label_ui.h"
 #include "uilib/slider_ui.h"
 
@@ -119,6 +118,13 @@ int LeadingInteger(const CDuiString& text) {
 
 // An ARGB colour of the pen colour table as the library stores colours.
 DWORD Argb(int colour) { return static_cast<DWORD>(colour); }
+
+// A round preview of the diameter.
+void ShapeRound(CControlUI& preview, int diameter) {
+  preview.SetFixedHeight(diameter);
+  preview.SetFixedWidth(diameter);
+  preview.SetBorderRound(CDuiSize(diameter, diameter));
+}
 
 // Hides every slider panel, then shows the panels of the tool (none for a
 // name that is no tool's).
@@ -291,49 +297,36 @@ bool CSetWnd::RoutePenOption(const CDuiString& name, bool selected) {
 
 bool CSetWnd::RoutePenSlider(const CDuiString& name, int value) {
   CAppConfig* config = CAppConfig::Instance();
-  CControlUI* preview = nullptr;
   if (name == L"huabi_color_slider") {
     config->SetMarkColorHuabi(value);
-    if ((preview = m_pm.FindControl(L"mark_huabi")) != nullptr) preview->SetBkColor(Argb(config->GetMarkColorHuabi()));
+    if (CControlUI* preview = m_pm.FindControl(L"mark_huabi")) preview->SetBkColor(Argb(config->GetMarkColorHuabi()));
   } else if (name == L"shuma_color_slider") {
     config->SetMarkColorShuma(value);
-    if ((preview = m_pm.FindControl(L"mark_shuma")) != nullptr) {
+    if (CControlUI* preview = m_pm.FindControl(L"mark_shuma")) {
       preview->SetBkColor(Argb(config->GetMarkColorShuma()));
       preview->SetBorderColor(Argb(config->GetMarkColorShuma()));
     }
   } else if (name == L"light_slider") {
     config->SetMarkLight(value);
     // The darker the spotlight, the less of the backdrop shows through.
-    if ((preview = m_pm.FindControl(L"mark_tuchu_panel")) != nullptr) {
+    if (CControlUI* preview = m_pm.FindControl(L"mark_tuchu_panel")) {
       preview->SetBkColor(static_cast<DWORD>(255 - value) << 24);
     }
   } else if (name == L"tuchu_slider") {
     config->SetMarkSizeTuchu(value);
     if (auto* spot = dynamic_cast<CImageMaskUI*>(m_pm.FindControl(L"mark_tuchu"))) {
-      const int d = value / 3;
       spot->offset = CDuiSize(0, 70);
-      spot->SetFixedHeight(d);
-      spot->SetFixedWidth(d);
-      spot->SetBorderRound(CDuiSize(d, d));
+      ShapeRound(*spot, value / 3);
     }
   } else if (name == L"shuma_slider") {
     config->SetMarkSizeShuma(value);
-    if ((preview = m_pm.FindControl(L"mark_shuma")) != nullptr) {
-      preview->SetFixedHeight(value);
-      preview->SetFixedWidth(value);
-      preview->SetBorderRound(CDuiSize(value, value));
-    }
+    if (CControlUI* preview = m_pm.FindControl(L"mark_shuma")) ShapeRound(*preview, value);
   } else if (name == L"fangdajing_slider") {
     config->SetMarkSizeFangdajing(value);
-    if ((preview = m_pm.FindControl(L"mark_fangdajing")) != nullptr) {
-      const int d = value / 3;
-      preview->SetFixedHeight(d);
-      preview->SetFixedWidth(d);
-      preview->SetBorderRound(CDuiSize(d, d));
-    }
+    if (CControlUI* preview = m_pm.FindControl(L"mark_fangdajing")) ShapeRound(*preview, value / 3);
   } else if (name == L"huabi_slider") {
     config->SetMarkSizeHuabi(value);
-    if ((preview = m_pm.FindControl(L"mark_huabi")) != nullptr) preview->SetFixedHeight(value);
+    if (CControlUI* preview = m_pm.FindControl(L"mark_huabi")) preview->SetFixedHeight(value);
   } else {
     return false;
   }
