@@ -3,25 +3,18 @@
 // empty handler.
 #include "ui/set_wnd.h"
 
-void CSetWnd::ShowLightingPage() {}
 void CSetWnd::LoadCustomCommands() {}
 void CSetWnd::LoadReciteWords() {}
 void CSetWnd::LoadSoftwareList() {}
-void CSetWnd::ShowPenPage() {}
 
 void CSetWnd::OnDbClick(TNotifyUI&) {}
-void CSetWnd::OnValueChanged(TNotifyUI&) {}
 void CSetWnd::OnItemClick(TNotifyUI&) {}
 void CSetWnd::OnItemSelect(TNotifyUI&) {}
-void CSetWnd::OnTextChanged(TNotifyUI&) {}
 
-UINT CSetWnd::OpenPayWnd(HWND) { return 0; }
 UINT CSetWnd::OpenAddCommandWnd(HWND, const CDuiString&, int) { return 0; }
 bool CSetWnd::RouteListClick(TNotifyUI&, const CDuiString&) { return false; }
 bool CSetWnd::RouteDiagnosisClick(const CDuiString&) { return false; }
 void CSetWnd::ShowMicState(bool) {}
 void CSetWnd::ShowServerState() {}
 void CSetWnd::FillDefaultMicCombo() {}
-bool CSetWnd::RoutePenOption(const CDuiString&, bool) { return false; }
-bool CSetWnd::RouteLightingOption(const CDuiString&, bool) { return false; }
 void CSetWnd::RunKeySelection(UINT, WPARAM wParam) { delete reinterpret_cast<KeySelectionRecord*>(wParam); }

@@ -254,10 +254,10 @@ TEST_F(HubTest, NoticesPostedWhileAModalEditorRunsAreHandledUnderIt) {
     // The receiver reader: battery, link and upgrade progress.
     senders.emplace_back([&] {
       for (int i = 1; i <= kRounds; ++i) {
-        config->m_batteryLevel = i;
-        os::PostMessageW(hwnd_, UM_SET_BATTERY_STATE, 0, 0);
         config->m_deviceConnected = i % 2 == 0;
         os::PostMessageW(hwnd_, UM_SET_CONNECTION_STATE, 0, 0);
+        config->m_batteryLevel = i;
+        os::PostMessageW(hwnd_, UM_SET_BATTERY_STATE, 0, 0);
         config->m_otaProgressText.Set(std::to_string(i * 2));
         os::PostMessageW(hwnd_, UM_MOUSE_OTA_PROGRESS, 0, 0);
         // Reports come spaced: the window reads while the reader writes on.

@@ -23,21 +23,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-// The window manager's side, recording the page's calls.
-class RecordingShell final : public ISettingsShell {
- public:
-  void SendChatText(const std::wstring&, bool) override {}
-  void NavigateChatTab(bool) override {}
-  void ResetPresentationModes() override {}
-  void RestartPenCountdown() override {}
-  void StopPenCountdown() override {}
-  void SetSearchPlayState(const std::string&) override {}
-  CDuiString GetDialogText() override { return CDuiString(); }
-  void StartUpdateCheck(bool manual) override { calls.push_back(manual ? "update check, manual" : "update check"); }
-  void RestartProgram() override { calls.push_back("restart"); }
-  std::vector<std::string> calls;
-};
-
 // The start frames as the family-2 receiver receives them.
 Bytes Frame(std::initializer_list<std::uint8_t> start) {
   Bytes frame(start);
@@ -91,7 +76,7 @@ class UpdatePageTest : public uitest::DeviceSettingsTest {
 
   testsupport::SimulatedHidBus bus_;
   testsupport::SimulatedDevice& receiver_ = bus_.AddFamily2Receiver();
-  RecordingShell shell_;
+  uitest::RecordingSettingsShell shell_;
   testsupport::Installed<ISettingsShell> installedShell_{InstallSettingsShell, &shell_};
   CSetWnd* settings_ = nullptr;
 };
@@ -179,7 +164,7 @@ TEST_F(UpdatePageTest, TheCurrentVersionPromptIsInTheUiLanguageAndEnglishForAnyO
 TEST_F(UpdatePageTest, TheMaintenanceButtonsReachTheShellAndTheKeyConfiguration) {
   Click(L"soft_check_update");
   Click(L"btn_reboot");
-  EXPECT_EQ(shell_.calls, (std::vector<std::string>{"update check, manual", "restart"}));
+  EXPECT_EQ(shell_.calls, (std::vector<std::string>{"StartUpdateCheck(manual)", "RestartProgram"}));
 
   // The reload fetches the model information before the click returns.
   Click(L"btn_reloadfun");
