@@ -126,6 +126,9 @@ struct X11WindowDisplay::Impl {
     int lastPressX = 0;
     int lastPressY = 0;
     bool lastWasDouble = false;
+    // The request that last moved or sized it: configure events from before
+    // it are echoes of older moves, not the window manager's.
+    unsigned long lastMoveSerial = 0;
   };
 
   x11::DisplayPtr display;
@@ -360,6 +363,7 @@ struct X11WindowDisplay::Impl {
       SetShape(s, look);
     }
     if (look.rect != was.rect && look.rect.Width() > 0 && look.rect.Height() > 0) {
+      s.lastMoveSerial = NextRequest(D());
       XMoveResizeWindow(D(), s.xwindow, static_cast<int>(look.rect.left), static_cast<int>(look.rect.top),
                         static_cast<unsigned>(look.rect.Width()), static_cast<unsigned>(look.rect.Height()));
       if (sized) wantsPaint = true;
@@ -751,6 +755,7 @@ void X11WindowDisplay::Impl::Handle(XEvent& event) {
         MutexLock lock(mutex);
         const auto found = surfaces.find(window);
         if (found == surfaces.end() || found->second.overrideRedirect) return;  // our own moves
+        if (event.xconfigure.serial < found->second.lastMoveSerial) return;
       }
       const XConfigureEvent& e = event.xconfigure;
       int x = e.x, y = e.y;

@@ -336,4 +336,19 @@ TEST_F(X11WindowDisplayTest, TheWindowManagersCloseRequestBecomesWmClose) {
   EXPECT_TRUE(PumpUntil([&] { return closes == 1; }));
 }
 
+TEST_F(X11WindowDisplayTest, AManagedWindowMovedByTheWindowManagerTakesTheNewRectangle) {
+  const os::WindowHandle window = Create(os::WS_POPUP, 0, 10, 10, 50, 50);
+  os::ShowWindow(window, os::SW_SHOW);
+  ASSERT_TRUE(WaitForMapState(window, IsViewable));
+  // The program moves it twice in a row: the echo of the first move must not undo the second.
+  os::SetWindowPos(window, nullptr, 40, 40, 50, 50, os::SWP_NOZORDER);
+  os::SetWindowPos(window, nullptr, 70, 60, 60, 50, os::SWP_NOZORDER);
+  EXPECT_FALSE(PumpUntil([&] { return os::GetWindowRect(window) != os::Rect{70, 60, 130, 110}; }));
+  // Then the window manager (another client) moves and sizes it.
+  XMoveResizeWindow(observer, display->XWindowOf(window), 300, 250, 90, 70);
+  XSync(observer, False);
+  EXPECT_TRUE(PumpUntil([&] { return os::GetWindowRect(window) == os::Rect{300, 250, 390, 320}; }))
+      << os::GetWindowRect(window).left << "," << os::GetWindowRect(window).top;
+}
+
 }  // namespace
