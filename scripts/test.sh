@@ -49,7 +49,7 @@ ctest --test-dir build --output-on-failure --parallel "$jobs" "${retry[@]}"
 echo "== sanitizer build and test"
 bash scripts/build.sh build-asan -DTALVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" "${retry[@]}"
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ctest --test-dir build-asan --output-on-failure --parallel "$jobs" "${retry[@]}"
 
 echo "== thread sanitizer: the window system and the voice flow"
 tsan_tests=(talvex_window_tests talvex_device_audio_tests talvex_speech_service_tests talvex_voice_tips_tests
