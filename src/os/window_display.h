@@ -33,7 +33,8 @@ class IWindowDisplay {
   // thread, with no lock of the window system held. Children are reported
   // too: a display shows top-level windows only.
   virtual void WindowChanged(WindowHandle window) = 0;
-  // window is being destroyed (still a window during the call).
+  // window was destroyed (or died with its thread); IsWindow is false for
+  // it by now, so a late change of another thread is not shown again.
   virtual void WindowDestroyed(WindowHandle window) = 0;
   // Part of window's look is out of date: WM_PAINT is to reach it soon, once
   // however often this is asked before it runs.

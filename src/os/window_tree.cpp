@@ -326,7 +326,6 @@ bool DestroyWindow(WindowHandle handle) {
   lock.Unlock();
 
   for (WindowObject* dependent : dependents) DestroyWindow(dependent);
-  GetWindowDisplay().WindowDestroyed(window);
   CallProc(proc, window, WM_DESTROY, 0, 0);
   {
     Graveyard graveyard;
@@ -339,6 +338,7 @@ bool DestroyWindow(WindowHandle handle) {
   Lock killing(WindowLock());
   KillLocked(window, graveyard);
   killing.Unlock();
+  GetWindowDisplay().WindowDestroyed(window);
   return true;
 }
 

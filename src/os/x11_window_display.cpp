@@ -499,7 +499,8 @@ void X11WindowDisplay::WindowChanged(WindowHandle window) {
   bool wantsPaint = false;
   {
     MutexLock lock(impl.mutex);
-    if (x11::IsLost(impl.D())) return;
+    // Asked again under the lock: a window destroyed meanwhile is not shown again.
+    if (x11::IsLost(impl.D()) || !IsWindow(window)) return;
     wantsPaint = impl.Apply(window, impl.surfaces[window], look);
   }
   impl.Flush();
