@@ -6,6 +6,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -221,6 +222,17 @@ TEST_F(SetWndListsTest, DeletingAWordRemovesThatPhraseAndTheLastOneLeavesTheFile
   EXPECT_TRUE(WordRows().empty());
   EXPECT_EQ(UserWords(), last);
   EXPECT_EQ(main_.wordNotices, notices);
+}
+
+TEST_F(SetWndListsTest, AFileThatCannotBeWrittenStillLeavesTheListRebuiltAndTheNoticeSent) {
+  std::filesystem::create_directory(folders_.program() / "userwords.txt");
+  CCommandManager::Instance()->SetPhrases(Phrases({L"one"}));
+  const int before = main_.wordNotices;
+  CommandsChanged();
+  os::RunUntilIdle();
+  EXPECT_EQ(WordRows(), std::vector<std::wstring>{L"one"});
+  EXPECT_EQ(main_.wordNotices - before, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(folders_.program() / "userwords.txt"));
 }
 
 // ---- the command list ----
