@@ -65,6 +65,8 @@ class MainWindow {
     params.proc = [this](HWND window, unsigned message, os::Wparam wParam, os::Lparam lParam) -> os::Lresult {
       if (message == UM_USER_WORDS_UPDATED) ++wordNotices;
       if (message == UM_SHOW_TIP_TEXT) tips.push_back(TakeParamBlock(wParam)->code);
+      // The switches a window without a device turns off.
+      if (message == UM_WORD_CAPTURE_SWITCH || message == UM_SCREEN_TRANS_SWITCH) TakeParamBlock(wParam);
       return os::DefWindowProcW(window, message, wParam, lParam);
     };
     window = os::CreateWindowW(params);
