@@ -9,7 +9,6 @@ void CSetWnd::OnDbClick(TNotifyUI&) {}
 void CSetWnd::OnItemClick(TNotifyUI&) {}
 void CSetWnd::OnItemSelect(TNotifyUI&) {}
 
-UINT CSetWnd::OpenPayWnd(HWND) { return 0; }
 void CSetWnd::UpdateBatteryIcon() {}
 void CSetWnd::ShowConnectionPicture() {}
 void CSetWnd::ShowMousePicture() {}
