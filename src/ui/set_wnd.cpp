@@ -116,8 +116,8 @@ LRESULT CSetWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHa
       break;
     case UM_RECEIVER_OTA_FINISHED:
       ShowVersionInfo();
-      SetControlVisible(L"jsq_update_status", false);
-      SetControlVisible(L"jsq_check_update", true);
+      SetVisibleOf(L"jsq_update_status", false);
+      SetVisibleOf(L"jsq_check_update", true);
       break;
     case UM_MOUSE_OTA_PROGRESS:
       ShowOtaProgress(L"update_status");
@@ -173,10 +173,6 @@ void CSetWnd::ShowOtaProgress(const wchar_t* label) {
   // A copy taken under the settings object's lock: the block sender writes it.
   const std::string percent = CAppConfig::Instance()->m_otaProgressText.Get();
   status->SetText(AnsiToWide("update  " + percent + "%").c_str());
-}
-
-void CSetWnd::SetControlVisible(const wchar_t* name, bool visible) {
-  if (CControlUI* control = m_pm.FindControl(name)) control->SetVisible(visible);
 }
 
 void CSetWnd::OnFinalMessage(HWND hWnd) {

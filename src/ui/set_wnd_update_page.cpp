@@ -65,8 +65,8 @@ void CSetWnd::StartFirmwareUpgrade(const FirmwareRow& row) {
   // Where the upgrade itself reads the image.
   if (std::filesystem::exists(os::ProgramFileForReading(FirmwareImageFile(row.target)), error)) {
     (config->*row.start)();
-    SetControlVisible(row.status, true);
-    SetControlVisible(row.button, false);
+    SetVisibleOf(row.status, true);
+    SetVisibleOf(row.button, false);
     return;
   }
   // No newer image was offered: the firmware counts as current.
