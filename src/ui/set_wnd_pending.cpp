@@ -10,9 +10,7 @@ void CSetWnd::LoadSoftwareList() {}
 void CSetWnd::ShowLogo() {}
 void CSetWnd::ShowPenPage() {}
 
-void CSetWnd::OnDbClick(TNotifyUI&) {}
 void CSetWnd::OnValueChanged(TNotifyUI&) {}
-void CSetWnd::OnItemClick(TNotifyUI&) {}
 void CSetWnd::OnItemSelect(TNotifyUI&) {}
 void CSetWnd::OnTextChanged(TNotifyUI&) {}
 

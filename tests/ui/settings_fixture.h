@@ -14,6 +14,7 @@
 #include "support/temp_folder.h"
 #include "ui/set_wnd.h"
 #include "ui/settings_hot_keys.h"
+#include "ui/settings_shell.h"
 #include "uilib/combo_ui.h"
 #include "uilib/paint_manager.h"
 #include "uilib/resource_manager.h"
@@ -26,6 +27,22 @@ class RecordingHotKeys final : public ISettingsHotKeys {
  public:
   void RegisterHotKey(const CDuiString& name) override { calls.push_back(L"+" + name.str()); }
   void UnregisterHotKey(const CDuiString& name) override { calls.push_back(L"-" + name.str()); }
+  std::vector<std::wstring> calls;
+};
+
+// The window manager's side of the settings pages: records the chat calls
+// ("chat:<text>:<maximize>"); everything else does nothing.
+class RecordingSettingsShell final : public ISettingsShell {
+ public:
+  void SendChatText(const std::wstring& text, bool maximize) override {
+    calls.push_back(L"chat:" + text + (maximize ? L":max" : L":normal"));
+  }
+  void NavigateChatTab(bool) override {}
+  void ResetPresentationModes() override {}
+  void RestartPenCountdown() override {}
+  void StopPenCountdown() override {}
+  void SetSearchPlayState(const std::string&) override {}
+  CDuiString GetDialogText() override { return CDuiString(); }
   std::vector<std::wstring> calls;
 };
 
