@@ -198,7 +198,10 @@ CPaintManagerUI::~CPaintManagerUI() {
     RemoveItem(Shared().managers, this);
   }
   RemoveAllTimers();
-  m_dispatchDepth = 0;  // nothing of this window runs any more
+  // A dispatch still under way (its handler destroyed the window) frees
+  // nothing when it ends: everything goes now.
+  m_dispatch->managerGone = true;
+  m_dispatch->depth = 0;
   delete m_pRoot;
   m_pRoot = nullptr;
   FreeReleasedControls();
@@ -308,20 +311,24 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
 
 class CPaintManagerUI::DispatchScope {
  public:
-  explicit DispatchScope(CPaintManagerUI& manager) : m_manager(manager) { ++m_manager.m_dispatchDepth; }
+  explicit DispatchScope(CPaintManagerUI& manager) : m_manager(manager), m_state(manager.m_dispatch) {
+    ++m_state->depth;
+  }
   ~DispatchScope() {
-    if (--m_manager.m_dispatchDepth == 0) m_manager.FreeReleasedControls();
+    if (m_state->managerGone) return;
+    if (--m_state->depth == 0) m_manager.FreeReleasedControls();
   }
   DispatchScope(const DispatchScope&) = delete;
   DispatchScope& operator=(const DispatchScope&) = delete;
 
  private:
   CPaintManagerUI& m_manager;
+  const std::shared_ptr<DispatchState> m_state;
 };
 
 void CPaintManagerUI::ReleaseControl(CControlUI* pControl) {
   if (pControl == nullptr) return;
-  if (m_dispatchDepth == 0) {
+  if (m_dispatch->depth == 0) {
     delete pControl;
     return;
   }

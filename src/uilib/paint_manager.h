@@ -260,7 +260,13 @@ class CPaintManagerUI {
   CControlUI* m_pEventHover = nullptr;
   CControlUI* m_pEventClick = nullptr;
   CDuiPoint m_ptLastMousePos;
-  int m_dispatchDepth = 0;
+  // Shared with the dispatches under way, so one that outlives its window
+  // (a handler that destroyed it) ends without touching the manager.
+  struct DispatchState {
+    int depth = 0;
+    bool managerGone = false;
+  };
+  std::shared_ptr<DispatchState> m_dispatch = std::make_shared<DispatchState>();
   std::vector<CControlUI*> m_releasedControls;  // removed during a dispatch, freed after it
 
   std::map<CDuiString, std::vector<CControlUI*>> m_names;

@@ -172,6 +172,28 @@ TEST_F(RemovalTest, ARowRebuiltWhileAModalLoopOfItsHandlerRunsIsFreedAfterTheHan
   os::DestroyWindow(owner);
 }
 
+TEST_F(RemovalTest, AHandlerThatDestroysItsWindowEndsTheDispatchWithoutIt) {
+  // A self-deleting window closed synchronously from its own click: its
+  // manager goes in the handler, with a row released before.
+  auto* window = new CPaintManagerUI;
+  window->AttachDialog(CDialogBuilder().Create(L"test_window.xml", nullptr, nullptr, window));
+  auto* list = static_cast<CListUI*>(window->FindControl(L"item_list")->GetInterface(L"List"));
+  CControlUI* row = CDialogBuilder().Create(L"test_row.xml", nullptr, nullptr, window);
+  static_cast<CContainerUI*>(row->GetInterface(L"Container"))->Add(new FreedFlag(freed_[L"doomed"]));
+  list->Add(row);
+  window->UpdateLayout();
+  OnNotification closer(DUI_MSGTYPE_CLICK, [&](TNotifyUI&) {
+    list->RemoveAll();
+    delete window;
+  });
+  window->AddNotifier(&closer);
+  const CDuiRect pos = window->FindControl(L"item_btn_del")->GetPos();
+  LRESULT result = 0;
+  window->MessageHandler(os::WM_LBUTTONDOWN, 0, At(pos.left + 2, pos.top + 2), result);
+  window->MessageHandler(os::WM_LBUTTONUP, 0, At(pos.left + 2, pos.top + 2), result);
+  EXPECT_TRUE(freed_[L"doomed"]);
+}
+
 TEST_F(RemovalTest, ARowRemovedOutsideAnyDispatchIsFreedAtOnce) {
   list_->RemoveAll();
   EXPECT_TRUE(freed_[L"first"]);
