@@ -9,6 +9,7 @@
 // keeps alive until the notification has returned.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "cloud/model_config.h"
 #include "commands/web_signing.h"
