@@ -104,7 +104,7 @@ TEST_F(ClicksTest, EachButtonReachesItsEffectWhateverItsLetterCase) {
       {L"reg_agreement_btn", {L"open https://maker.example/help/mic"}},
       {L"BTN_CLICK_MIC_JY_HELP", {L"open https://maker.example/help/mic-use"}},
       {L"Btn_TabMe", {L"box 个人中心|Talvex|owned"}},
-      {L"btn_ai_in", {L"chat::normal"}},
+      {L"btn_ai_in", {L"chat :normal"}},
       {L"User_Login_Btn", {L"page 1"}, 0},
       {L"login_regbtn", {L"page 2"}},
       {L"login_back_btn", {L"page 0"}},
@@ -131,7 +131,7 @@ TEST_F(ClicksTest, EachButtonReachesItsEffectWhateverItsLetterCase) {
     Edit(L"reg_username")->SetText(L"kept");
     os::testing::ResetDialogs();
     const std::size_t opened = shell_.Opened().size();
-    chat_.calls.clear();
+    chat_.chats.clear();
 
     Click(c.spelling);
 
@@ -141,7 +141,7 @@ TEST_F(ClicksTest, EachButtonReachesItsEffectWhateverItsLetterCase) {
     const std::vector<std::wstring> targets = shell_.Opened();
     for (std::size_t i = opened; i < targets.size(); ++i) effects.push_back(L"open " + targets[i]);
     for (const std::wstring& box : Boxes()) effects.push_back(L"box " + box);
-    effects.insert(effects.end(), chat_.calls.begin(), chat_.calls.end());
+    for (const std::wstring& chat : chat_.chats) effects.push_back(L"chat " + chat);
     if (pages->GetCurSel() != c.startPage) effects.push_back(L"page " + std::to_wstring(pages->GetCurSel()));
     const bool editsChanged = Edit(L"login_username")->GetText() != L"kept" || Edit(L"reg_username")->GetText() != L"kept";
     if (editsChanged) {
@@ -187,28 +187,28 @@ TEST_F(ClicksTest, ThePersonalCentreSignsTheSerialWithTheTimeInItsAddress) {
       {"209", L"A&B=C",
        {L"https://centre.example/web/#/?sn=A%26B%3DC&sign=ffec0425bf2a146a8e5bb174391d815b&timestamp=1700000000"},
        {}},
-      {"2090", L"TX12345", {}, {L"chat::normal"}},
-      {"20", L"TX12345", {}, {L"chat::normal"}},
+      {"2090", L"TX12345", {}, {L":normal"}},
+      {"20", L"TX12345", {}, {L":normal"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mouseType);
     config->SetMouseType(c.mouseType);
     config->SetSn(c.serial);
     const std::size_t before = shell_.Opened().size();
-    chat_.calls.clear();
+    chat_.chats.clear();
     Click(L"btn_ai_in");
     const std::vector<std::wstring> opened = shell_.Opened();
     EXPECT_EQ(std::vector<std::wstring>(opened.begin() + static_cast<std::ptrdiff_t>(before), opened.end()), c.opened);
-    EXPECT_EQ(chat_.calls, c.chat);
+    EXPECT_EQ(chat_.chats, c.chat);
   }
   // Without its address the personal centre opens nothing, nor the chat.
   config->SetMouseType("209");
   config->SetWebService(Web::kPersonalCenter, "");
-  chat_.calls.clear();
+  chat_.chats.clear();
   const std::size_t before = shell_.Opened().size();
   Click(L"btn_ai_in");
   EXPECT_EQ(shell_.Opened().size(), before);
-  EXPECT_TRUE(chat_.calls.empty());
+  EXPECT_TRUE(chat_.chats.empty());
 }
 
 class AccountPageTest : public ClicksTest {

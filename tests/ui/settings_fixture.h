@@ -30,20 +30,23 @@ class RecordingHotKeys final : public ISettingsHotKeys {
   std::vector<std::wstring> calls;
 };
 
-// The window manager's side of the settings pages: records the chat calls
-// ("chat:<text>:<maximize>"); everything else does nothing.
+// The window manager's side of the settings pages: the calls, by name, in
+// order ("SendChatText", "NavigateChatTab", ...), and what each chat call
+// passed ("<text>:max" or "<text>:normal").
 class RecordingSettingsShell final : public ISettingsShell {
  public:
   void SendChatText(const std::wstring& text, bool maximize) override {
-    calls.push_back(L"chat:" + text + (maximize ? L":max" : L":normal"));
+    calls.push_back("SendChatText");
+    chats.push_back(text + (maximize ? L":max" : L":normal"));
   }
-  void NavigateChatTab(bool) override {}
-  void ResetPresentationModes() override {}
-  void RestartPenCountdown() override {}
-  void StopPenCountdown() override {}
-  void SetSearchPlayState(const std::string&) override {}
+  void NavigateChatTab(bool) override { calls.push_back("NavigateChatTab"); }
+  void ResetPresentationModes() override { calls.push_back("ResetPresentationModes"); }
+  void RestartPenCountdown() override { calls.push_back("RestartPenCountdown"); }
+  void StopPenCountdown() override { calls.push_back("StopPenCountdown"); }
+  void SetSearchPlayState(const std::string&) override { calls.push_back("SetSearchPlayState"); }
   CDuiString GetDialogText() override { return CDuiString(); }
-  std::vector<std::wstring> calls;
+  std::vector<std::string> calls;
+  std::vector<std::wstring> chats;
 };
 
 // A window of the main window's class that counts what is posted to it.
