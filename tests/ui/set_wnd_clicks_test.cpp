@@ -7,6 +7,7 @@
 
 #include <cwctype>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/app_config.h"
@@ -152,6 +153,19 @@ TEST_F(ClicksTest, EachButtonReachesItsEffectWhateverItsLetterCase) {
   }
   // Hidden, not destroyed.
   EXPECT_TRUE(os::IsWindow(hwnd_));
+}
+
+TEST_F(ClicksTest, ThePayButtonRunsThePaymentPanelOverTheSettingsWindow) {
+  HWND owner = nullptr;
+  ASSERT_TRUE(os::PostThreadTask(std::this_thread::get_id(), [&] {
+    const HWND pay = os::FindWindowW(nullptr, L"TalvexPayWnd");
+    ASSERT_NE(pay, nullptr);
+    owner = os::GetParent(pay);
+    os::PostMessageW(pay, os::WM_CLOSE, 0, 0);
+  }));
+  Click(L"User_Pay_Btn");
+  EXPECT_EQ(owner, hwnd_);
+  EXPECT_EQ(os::FindWindowW(nullptr, L"TalvexPayWnd"), nullptr);
 }
 
 TEST_F(ClicksTest, AnEmptyHelpAddressOpensNothing) {
