@@ -5,8 +5,6 @@
 
 void CSetWnd::ShowLogo() {}
 
-void CSetWnd::OnDbClick(TNotifyUI&) {}
-void CSetWnd::OnItemClick(TNotifyUI&) {}
 void CSetWnd::OnItemSelect(TNotifyUI&) {}
 
 void CSetWnd::UpdateBatteryIcon() {}
