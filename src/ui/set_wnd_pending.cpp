@@ -4,8 +4,6 @@
 #include "ui/set_wnd.h"
 
 
-void CSetWnd::OnDbClick(TNotifyUI&) {}
-void CSetWnd::OnItemClick(TNotifyUI&) {}
 void CSetWnd::OnItemSelect(TNotifyUI&) {}
 
 void CSetWnd::RunKeySelection(UINT, WPARAM wParam) { delete reinterpret_cast<KeySelectionRecord*>(wParam); }
