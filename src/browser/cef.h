@@ -1,5 +1,6 @@
 // The embedded-browser engine stand-in: the part of the browser engine's
-// interface the program uses, over an in-process recording engine.
+// interface the program uses, over an in-process recording engine or a
+// headless Chromium (cef_chromium.h) that the engine's browsers drive.
 //
 // The engine has a UI thread of its own (not the program's) on which every
 // client callback arrives, and a render thread standing in for the render
@@ -17,7 +18,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -325,6 +328,7 @@ class CefBrowserHost : public CefBaseRefCounted {
 enum cef_transition_type_t { TT_LINK = 0, TT_EXPLICIT = 1, TT_RELOAD = 8 };
 enum cef_errorcode_t {
   ERR_NONE = 0,
+  ERR_FAILED = -2,
   ERR_ABORTED = -3,
   ERR_CONNECTION_REFUSED = -102,
   ERR_NAME_NOT_RESOLVED = -105,
@@ -549,5 +553,23 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
 // Stops the engine's threads; browsers still open are gone with it.
 void CefShutdown();
 void CefEnableHighDPISupport();
+
+// ---- the engine behind the stand-in ----------------------------------------------
+
+// A headless Chromium to drive instead of the recording engine: its program,
+// switches added after the application's (a test's), and variables set in
+// its environment (a test's HOME, whose NSS database trusts the test CA).
+struct CefChromiumOptions {
+  std::filesystem::path program;
+  std::vector<std::string> extraSwitches;
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+// Chromium's headless shell when it is installed (on the PATH or at
+// Debian's place for it); empty otherwise.
+std::filesystem::path CefFindInstalledChromium();
+// The engine the next CefInitialize runs: Chromium with these options, or
+// the recording engine (nullopt, the default). Chromium starts with the
+// first browser; the engine's sandbox setting does not turn its sandbox off.
+void CefUseChromium(std::optional<CefChromiumOptions> options);
 
 #include "browser/cef_testing.h"

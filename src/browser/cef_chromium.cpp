@@ -1,0 +1,388 @@
+#include "browser/cef_chromium.h"
+
+#include <cstdio>
+
+namespace cef_chromium {
+
+namespace {
+
+// The page's two bindings: calls of bound functions and popups. The
+// document script takes them off the global object before the page's own
+// scripts run.
+constexpr const char* kCallBinding = "__talvexBoundCall";
+constexpr const char* kPopupBinding = "__talvexPopup";
+
+std::string Quoted(const std::string& text) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  writer["emitUTF8"] = true;
+  return Json::writeString(writer, Json::Value(text));
+}
+
+std::string ValueScript(const CefRefPtr<CefV8Value>& value, const std::string& pathArray, int depth) {
+  if (!value || depth > 16) return "undefined";
+  if (value->IsFunction()) {
+    return "function () { call(JSON.stringify({path: " + pathArray +
+           ", args: Array.prototype.map.call(arguments, String)})); }";
+  }
+  if (value->IsString()) return Quoted(value->GetStringValue().ToString());
+  if (!value->IsObject()) return "undefined";
+  std::string script = "{";
+  bool first = true;
+  for (const CefString& key : value->GetKeys()) {
+    const std::string name = key.ToString();
+    const std::string childPath = pathArray.substr(0, pathArray.size() - 1) + (pathArray.size() > 2 ? ", " : "") +
+                                  Quoted(name) + "]";
+    script += (first ? "" : ", ") + Quoted(name) + ": " + ValueScript(value->GetValue(key), childPath, depth + 1);
+    first = false;
+  }
+  return script + "}";
+}
+
+// The routing of popups: window.open and links to a new window ask the
+// program (the life-span handler) and open nothing themselves.
+constexpr const char* kPopupScript = R"JS(
+  var popupOf = function (url, disposition) {
+    var target;
+    try { target = new URL(String(url), document.baseURI).href; } catch (e) { return; }
+    popup(JSON.stringify({url: target, disposition: disposition,
+                          gesture: !!(navigator.userActivation && navigator.userActivation.isActive)}));
+  };
+  window.open = function (url, name, features) {
+    popupOf(url === undefined ? "about:blank" : url, features ? "popup" : "tab");
+    return null;
+  };
+  window.addEventListener("click", function (event) {
+    if (event.defaultPrevented || !event.target || !event.target.closest) return;
+    var link = event.target.closest("a[href]");
+    if (!link || String(link.target).toLowerCase() !== "_blank") return;
+    event.preventDefault();
+    popupOf(link.href, "tab");
+  });
+)JS";
+
+}  // namespace
+
+std::string BindingsScript(CefRefPtr<CefV8Value> global) {
+  std::string script = "(function () {\n";
+  script += std::string("  var call = window.") + kCallBinding + ", popup = window." + kPopupBinding + ";\n";
+  script += std::string("  delete window.") + kCallBinding + "; delete window." + kPopupBinding + ";\n";
+  if (global) {
+    for (const CefString& key : global->GetKeys()) {
+      const std::string name = key.ToString();
+      script += "  window[" + Quoted(name) + "] = " + ValueScript(global->GetValue(key), "[" + Quoted(name) + "]", 0) +
+                ";\n";
+    }
+  }
+  return script + kPopupScript + "})();\n";
+}
+
+cef_errorcode_t ErrorCode(const std::string& errorText) {
+  static const std::pair<const char*, cef_errorcode_t> kCodes[] = {
+      {"net::ERR_ABORTED", ERR_ABORTED},
+      {"net::ERR_CONNECTION_REFUSED", ERR_CONNECTION_REFUSED},
+      {"net::ERR_NAME_NOT_RESOLVED", ERR_NAME_NOT_RESOLVED},
+      {"net::ERR_CERT_AUTHORITY_INVALID", ERR_CERT_AUTHORITY_INVALID},
+  };
+  for (const auto& [text, code] : kCodes) {
+    if (errorText == text) return code;
+  }
+  return ERR_FAILED;
+}
+
+// ---- page ----------------------------------------------------------------------
+
+Page::Page(ChromiumProcess& process, std::shared_ptr<IPageEvents> events)
+    : process_(process), events_(std::move(events)) {}
+
+void Page::Attached(const std::string& targetId, const std::string& sessionId) {
+  {
+    os::MutexLock lock(mutex_);
+    target_ = targetId;
+  }
+  session_ = sessionId;
+  process_.Send("Page.enable", Json::Value(), session_);
+  process_.Send("Network.enable", Json::Value(), session_);
+  Json::Value call(Json::objectValue);
+  call["name"] = kCallBinding;
+  process_.Send("Runtime.addBinding", call, session_);
+  Json::Value popup(Json::objectValue);
+  popup["name"] = kPopupBinding;
+  process_.Send("Runtime.addBinding", popup, session_);
+  // Last: it reports the blank document's context, which starts the rest.
+  process_.Send("Runtime.enable", Json::Value(), session_);
+}
+
+void Page::Run(std::function<void()> command) {
+  {
+    os::MutexLock lock(mutex_);
+    if (closed_) return;
+    if (!ready_) {
+      waiting_.push_back(std::move(command));
+      return;
+    }
+  }
+  command();
+}
+
+void Page::SetDocumentScript(const std::string& bindings) {
+  std::vector<std::function<void()>> waiting;
+  {
+    os::MutexLock lock(mutex_);
+    if (ready_ || closed_) return;
+    ready_ = true;
+    waiting.swap(waiting_);
+  }
+  Json::Value params(Json::objectValue);
+  params["source"] = bindings;
+  process_.Send("Page.addScriptToEvaluateOnNewDocument", params, session_);
+  // The commands go in the order they were asked for, after the script.
+  for (auto& command : waiting) command();
+}
+
+void Page::Navigate(const std::string& frameId, const std::string& url) {
+  std::weak_ptr<Page> weak = weak_from_this();
+  Run([weak, frameId, url] {
+    std::shared_ptr<Page> self = weak.lock();
+    if (!self) return;
+    Json::Value params(Json::objectValue);
+    params["url"] = url;
+    if (!frameId.empty()) params["frameId"] = frameId;
+    self->process_.Send("Page.navigate", params, self->session_);
+  });
+}
+
+void Page::Evaluate(const std::string& frameId, const std::string& script) {
+  std::weak_ptr<Page> weak = weak_from_this();
+  Run([weak, frameId, script] {
+    std::shared_ptr<Page> self = weak.lock();
+    if (!self) return;
+    Json::Value params(Json::objectValue);
+    params["expression"] = script;
+    if (!frameId.empty()) {
+      os::MutexLock lock(self->mutex_);
+      const auto found = self->contexts_.find(frameId);
+      if (found == self->contexts_.end()) return;  // the frame has no document: nothing runs
+      params["contextId"] = found->second;
+    }
+    self->process_.Send("Runtime.evaluate", params, self->session_);
+  });
+}
+
+void Page::Close() {
+  std::string target;
+  {
+    os::MutexLock lock(mutex_);
+    if (closed_) return;
+    closed_ = true;
+    waiting_.clear();
+    target = target_;
+  }
+  process_.Forget(session_);
+  if (!target.empty()) {
+    Json::Value params(Json::objectValue);
+    params["targetId"] = target;
+    process_.Send("Target.closeTarget", params);
+  }
+}
+
+void Page::Ended() {
+  {
+    os::MutexLock lock(mutex_);
+    closed_ = true;
+    waiting_.clear();
+  }
+  events_->Gone();
+}
+
+void Page::Event(const std::string& method, const Json::Value& params) {
+  std::string target;
+  bool ready = false;
+  {
+    os::MutexLock lock(mutex_);
+    if (closed_) return;
+    target = target_;
+    ready = ready_;
+  }
+  auto isMain = [&target](const std::string& frameId) { return frameId == target; };
+
+  if (method == "Runtime.executionContextCreated") {
+    const Json::Value& context = params["context"];
+    const Json::Value& aux = context["auxData"];
+    if (!aux["isDefault"].asBool() || !aux["frameId"].isString()) return;
+    const std::string frameId = aux["frameId"].asString();
+    {
+      os::MutexLock lock(mutex_);
+      contexts_[frameId] = context["id"].asInt();
+    }
+    events_->ContextCreated(frameId, isMain(frameId));
+  } else if (method == "Runtime.bindingCalled") {
+    Json::Value payload;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const std::string text = params["payload"].asString();
+    if (!reader->parse(text.data(), text.data() + text.size(), &payload, nullptr) || !payload.isObject()) return;
+    if (params["name"].asString() == kCallBinding) {
+      std::vector<std::string> path;
+      std::vector<std::string> arguments;
+      for (const Json::Value& part : payload["path"]) path.push_back(part.asString());
+      for (const Json::Value& argument : payload["args"]) arguments.push_back(argument.asString());
+      events_->BoundFunctionCalled(path, arguments);
+    } else if (params["name"].asString() == kPopupBinding) {
+      std::string frameId;
+      {
+        os::MutexLock lock(mutex_);
+        for (const auto& [frame, id] : contexts_) {
+          if (id == params["executionContextId"].asInt()) frameId = frame;
+        }
+      }
+      if (frameId.empty()) return;
+      const cef_window_open_disposition_t disposition =
+          payload["disposition"].asString() == "popup" ? WOD_NEW_POPUP : WOD_NEW_FOREGROUND_TAB;
+      events_->PopupRequested(frameId, isMain(frameId), payload["url"].asString(), disposition,
+                              payload["gesture"].asBool());
+    }
+  } else if (method == "Page.frameAttached") {
+    events_->FrameAttached(params["frameId"].asString(), params["parentFrameId"].asString());
+  } else if (method == "Page.frameNavigated") {
+    const Json::Value& frame = params["frame"];
+    const std::string frameId = frame["id"].asString();
+    events_->FrameNavigated(frameId, isMain(frameId), frame["name"].asString(), frame["url"].asString());
+  } else if (!ready) {
+    // The blank document the page starts with is not one of the program's loads.
+  } else if (method == "Page.frameStartedLoading") {
+    const std::string frameId = params["frameId"].asString();
+    events_->LoadStarted(frameId, isMain(frameId));
+  } else if (method == "Page.frameStoppedLoading") {
+    const std::string frameId = params["frameId"].asString();
+    int status = 0;
+    {
+      os::MutexLock lock(mutex_);
+      const auto found = status_.find(frameId);
+      if (found != status_.end()) status = found->second;
+    }
+    events_->LoadEnded(frameId, isMain(frameId), status);
+  } else if (method == "Network.requestWillBeSent") {
+    if (params["type"].asString() != "Document") return;
+    os::MutexLock lock(mutex_);
+    documentRequests_[params["requestId"].asString()] = {params["frameId"].asString(),
+                                                         params["request"]["url"].asString()};
+  } else if (method == "Network.responseReceived") {
+    if (params["type"].asString() != "Document") return;
+    os::MutexLock lock(mutex_);
+    status_[params["frameId"].asString()] = params["response"]["status"].asInt();
+  } else if (method == "Network.loadingFailed") {
+    if (params["type"].asString() != "Document") return;
+    std::pair<std::string, std::string> request;
+    {
+      os::MutexLock lock(mutex_);
+      const auto found = documentRequests_.find(params["requestId"].asString());
+      if (found == documentRequests_.end()) return;
+      request = found->second;
+      documentRequests_.erase(found);
+    }
+    const std::string errorText = params["errorText"].asString();
+    events_->LoadFailed(request.first, isMain(request.first), ErrorCode(errorText), errorText, request.second);
+  } else if (method == "Network.loadingFinished") {
+    os::MutexLock lock(mutex_);
+    documentRequests_.erase(params["requestId"].asString());
+  }
+}
+
+// ---- process -------------------------------------------------------------------
+
+ChromiumProcess::~ChromiumProcess() { Stop(); }
+
+bool ChromiumProcess::Launch(const LaunchOptions& options) {
+  std::vector<std::string> arguments = options.switches;
+  arguments.push_back("--user-data-dir=" + options.userDataFolder.string());
+  arguments.push_back("--no-first-run");
+  os::ChildProcessOptions childOptions;
+  childOptions.environment = options.environment;
+  if (!pipe_.Start(
+          options.program, arguments, childOptions,
+          [this](const std::string& method, const Json::Value& params, const std::string& sessionId) {
+            OnEvent(method, params, sessionId);
+          },
+          [this] { OnEnded(); })) {
+    return false;
+  }
+  // Media streams are refused to every page until one is granted.
+  for (const char* name : {"microphone", "camera"}) {
+    Json::Value params(Json::objectValue);
+    params["permission"]["name"] = name;
+    params["setting"] = "denied";
+    Send("Browser.setPermission", params);
+  }
+  return true;
+}
+
+std::shared_ptr<Page> ChromiumProcess::OpenPage(std::shared_ptr<IPageEvents> events) {
+  auto page = std::make_shared<Page>(*this, std::move(events));
+  Json::Value create(Json::objectValue);
+  create["url"] = "about:blank";
+  std::weak_ptr<Page> weak = page;
+  Send("Target.createTarget", create, {}, [this, weak](const Json::Value& result, const std::string& error) {
+    std::shared_ptr<Page> opened = weak.lock();
+    if (!opened) return;
+    if (!error.empty()) {
+      opened->Ended();
+      return;
+    }
+    const std::string targetId = result["targetId"].asString();
+    Json::Value attach(Json::objectValue);
+    attach["targetId"] = targetId;
+    attach["flatten"] = true;
+    Send("Target.attachToTarget", attach, {},
+         [this, weak, targetId](const Json::Value& attached, const std::string& attachError) {
+           std::shared_ptr<Page> page = weak.lock();
+           if (!page) return;
+           if (!attachError.empty()) {
+             page->Ended();
+             return;
+           }
+           const std::string sessionId = attached["sessionId"].asString();
+           {
+             os::MutexLock lock(mutex_);
+             pages_[sessionId] = page;
+           }
+           page->Attached(targetId, sessionId);
+         });
+  });
+  return page;
+}
+
+void ChromiumProcess::Forget(const std::string& sessionId) {
+  os::MutexLock lock(mutex_);
+  pages_.erase(sessionId);
+}
+
+void ChromiumProcess::OnEvent(const std::string& method, const Json::Value& params, const std::string& sessionId) {
+  std::shared_ptr<Page> page;
+  {
+    os::MutexLock lock(mutex_);
+    const std::string& key = method == "Target.detachedFromTarget" ? params["sessionId"].asString() : sessionId;
+    const auto found = pages_.find(key);
+    if (found == pages_.end()) return;
+    page = found->second;
+    if (method == "Target.detachedFromTarget") pages_.erase(found);
+  }
+  if (method == "Target.detachedFromTarget") {
+    page->Ended();
+  } else {
+    page->Event(method, params);
+  }
+}
+
+void ChromiumProcess::OnEnded() {
+  std::map<std::string, std::shared_ptr<Page>> pages;
+  {
+    os::MutexLock lock(mutex_);
+    pages.swap(pages_);
+  }
+  for (auto& [session, page] : pages) page->Ended();
+}
+
+void ChromiumProcess::Stop() { pipe_.Stop(); }
+
+}  // namespace cef_chromium
