@@ -482,8 +482,35 @@ class CefRequestHandler : public virtual CefBaseRefCounted {
   }
 };
 
+enum cef_media_access_permission_types_t {
+  CEF_MEDIA_PERMISSION_NONE = 0,
+  CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE = 1,
+  CEF_MEDIA_PERMISSION_DEVICE_VIDEO_CAPTURE = 2,
+};
+
+class CefMediaAccessCallback : public CefBaseRefCounted {
+ public:
+  // The permissions granted (a mask of the types above); the rest are refused.
+  virtual void Continue(std::uint32_t allowedPermissions) = 0;
+  virtual void Cancel() = 0;
+};
+
+class CefPermissionHandler : public virtual CefBaseRefCounted {
+ public:
+  // Whether pages of an origin may capture audio or video; asked once per
+  // origin, when a document of it is requested. True when the handler
+  // answers through the callback; false refuses them.
+  virtual bool OnRequestMediaAccessPermission(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                              const CefString& /*requestingOrigin*/,
+                                              std::uint32_t /*requestedPermissions*/,
+                                              CefRefPtr<CefMediaAccessCallback>) {
+    return false;
+  }
+};
+
 class CefClient : public virtual CefBaseRefCounted {
  public:
+  virtual CefRefPtr<CefPermissionHandler> GetPermissionHandler() { return nullptr; }
   virtual CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() { return nullptr; }
   virtual CefRefPtr<CefDisplayHandler> GetDisplayHandler() { return nullptr; }
   virtual CefRefPtr<CefDownloadHandler> GetDownloadHandler() { return nullptr; }

@@ -77,6 +77,15 @@ std::string BindingsScript(CefRefPtr<CefV8Value> global) {
   return script + kPopupScript + "})();\n";
 }
 
+std::string OriginOf(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return {};
+  const std::string name = url.substr(0, scheme);
+  if (name != "https" && name != "http") return {};
+  const std::size_t end = url.find_first_of("/?#", scheme + 3);
+  return url.substr(0, end);
+}
+
 cef_errorcode_t ErrorCode(const std::string& errorText) {
   static const std::pair<const char*, cef_errorcode_t> kCodes[] = {
       {"net::ERR_ABORTED", ERR_ABORTED},
@@ -186,6 +195,16 @@ void Page::Close() {
   }
 }
 
+void Page::SetMediaAccess(const std::string& origin, bool audio, bool video) {
+  for (const auto& [name, granted] : {std::pair{"microphone", audio}, std::pair{"camera", video}}) {
+    Json::Value params(Json::objectValue);
+    params["permission"]["name"] = name;
+    params["setting"] = granted ? "granted" : "denied";
+    params["origin"] = origin;
+    process_.Send("Browser.setPermission", params);
+  }
+}
+
 void Page::Ended() {
   {
     os::MutexLock lock(mutex_);
@@ -264,9 +283,15 @@ void Page::Event(const std::string& method, const Json::Value& params) {
     events_->LoadEnded(frameId, isMain(frameId), status);
   } else if (method == "Network.requestWillBeSent") {
     if (params["type"].asString() != "Document") return;
-    os::MutexLock lock(mutex_);
-    documentRequests_[params["requestId"].asString()] = {params["frameId"].asString(),
-                                                         params["request"]["url"].asString()};
+    const std::string frameId = params["frameId"].asString();
+    const std::string url = params["request"]["url"].asString();
+    {
+      os::MutexLock lock(mutex_);
+      documentRequests_[params["requestId"].asString()] = {frameId, url};
+    }
+    if (const std::string origin = OriginOf(url); !origin.empty()) {
+      events_->DocumentRequested(frameId, isMain(frameId), origin);
+    }
   } else if (method == "Network.responseReceived") {
     if (params["type"].asString() != "Document") return;
     os::MutexLock lock(mutex_);

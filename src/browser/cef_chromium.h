@@ -30,6 +30,8 @@ class IPageEvents {
   virtual void FrameAttached(const std::string& frameId, const std::string& parentId) = 0;
   virtual void FrameNavigated(const std::string& frameId, bool main, const std::string& name,
                               const std::string& url) = 0;
+  // A document of an http(s) origin ("https://host:port") is requested.
+  virtual void DocumentRequested(const std::string& frameId, bool main, const std::string& origin) = 0;
   virtual void LoadStarted(const std::string& frameId, bool main) = 0;
   virtual void LoadEnded(const std::string& frameId, bool main, int httpStatus) = 0;
   virtual void LoadFailed(const std::string& frameId, bool main, cef_errorcode_t code, const std::string& text,
@@ -60,6 +62,8 @@ class Page : public std::enable_shared_from_this<Page> {
   void Navigate(const std::string& frameId, const std::string& url);
   void Evaluate(const std::string& frameId, const std::string& script);
   void Close();
+  // Grants or refuses the microphone and the camera to an origin.
+  void SetMediaAccess(const std::string& origin, bool audio, bool video);
 
   // From the process, on the reader thread.
   void Attached(const std::string& targetId, const std::string& sessionId);
@@ -117,6 +121,9 @@ class ChromiumProcess {
 // render side bound them: strings as strings, objects as plain objects and
 // functions as functions that report their calls through the binding.
 std::string BindingsScript(CefRefPtr<CefV8Value> global);
+
+// The origin of an http(s) address ("https://host:port"); empty for others.
+std::string OriginOf(const std::string& url);
 
 // The error code of a DevTools error text ("net::ERR_ABORTED").
 cef_errorcode_t ErrorCode(const std::string& errorText);

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <future>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "browser/cef.h"
@@ -83,6 +84,8 @@ struct Engine {
   std::optional<CefChromiumOptions> chromiumOptions GUARDED_BY(mutex);
   std::unique_ptr<cef_chromium::ChromiumProcess> chromium GUARDED_BY(mutex);
   bool chromiumFailed GUARDED_BY(mutex) = false;
+  // The origins whose media access was asked for, in this Chromium's run.
+  std::set<std::string> mediaOrigins GUARDED_BY(mutex);
   std::filesystem::path chromiumTempFolder GUARDED_BY(mutex);
   int nextBrowserId GUARDED_BY(mutex) = 1;
   std::int64_t nextFrameId GUARDED_BY(mutex) = 1;
@@ -405,6 +408,23 @@ void RecordingBrowser::OnWindowDestroyed() {
 
 void CreateOnUi(const CefWindowInfo& info, CefRefPtr<CefClient> client, const std::string& url);
 
+// A media-access answer for one origin, carried to Chromium.
+class MediaAccessCallback final : public CefMediaAccessCallback {
+ public:
+  MediaAccessCallback(std::shared_ptr<cef_chromium::Page> page, std::string origin)
+      : page_(std::move(page)), origin_(std::move(origin)) {}
+  void Continue(std::uint32_t allowed) override {
+    page_->SetMediaAccess(origin_, (allowed & CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE) != 0,
+                          (allowed & CEF_MEDIA_PERMISSION_DEVICE_VIDEO_CAPTURE) != 0);
+  }
+  void Cancel() override {}
+
+ private:
+  std::shared_ptr<cef_chromium::Page> page_;
+  const std::string origin_;
+  IMPLEMENT_REFCOUNTING(MediaAccessCallback);
+};
+
 // One browser's Chromium page reporting, from the pipe's reader thread: the
 // frame records change at once (under the engine's lock), callbacks go to
 // the engine's threads. The engine keeps the browser until it stops, and
@@ -419,6 +439,27 @@ class ChromiumPageEvents final : public cef_chromium::IPageEvents {
     if (CefRefPtr<RecordingFrame> frame = main ? browser_->FrameByRemote({}, true) : ChildFrame(frameId)) {
       frame->Navigated(name, url);
     }
+  }
+  void DocumentRequested(const std::string& frameId, bool main, const std::string& origin) override {
+    {
+      os::MutexLock lock(E().mutex);
+      if (!E().mediaOrigins.insert(origin).second) return;  // asked already
+    }
+    CefRefPtr<RecordingBrowser> browser(browser_);
+    CefRefPtr<RecordingFrame> frame = main ? browser_->FrameByRemote({}, true) : ChildFrame(frameId);
+    std::shared_ptr<cef_chromium::Page> page = browser_->Page();
+    if (!frame || !page) return;
+    PostEngineTask(TID_UI, [browser, frame, page, origin] {
+      CefRefPtr<CefClient> client = browser->Client();
+      CefRefPtr<CefPermissionHandler> permissions = client ? client->GetPermissionHandler() : nullptr;
+      CefRefPtr<MediaAccessCallback> callback = new MediaAccessCallback(page, origin);
+      // Unanswered, the origin keeps the refusal every page starts with.
+      if (permissions) {
+        permissions->OnRequestMediaAccessPermission(
+            browser, frame, CefString(origin),
+            CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE | CEF_MEDIA_PERMISSION_DEVICE_VIDEO_CAPTURE, callback);
+      }
+    });
   }
   void LoadStarted(const std::string& frameId, bool main) override {
     OnUi(frameId, main, [main](CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefLoadHandler& load) {
@@ -681,6 +722,7 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
     E().settings = settings;
     E().chromiumOptions = E().chromiumChoice;
     E().chromiumFailed = false;
+    E().mediaOrigins.clear();
     E().browserApp = application;
     E().browserSwitches = commandLine->GetSwitches();
     E().browsers.clear();
