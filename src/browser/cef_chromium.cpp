@@ -205,6 +205,17 @@ void Page::SetMediaAccess(const std::string& origin, bool audio, bool video) {
   }
 }
 
+void Page::ContinueDownload(const std::string& guid, const std::filesystem::path& path) {
+  process_.ContinueDownload(guid, path);
+}
+
+void Page::CancelDownload(const std::string& guid) { process_.CancelDownload(guid); }
+
+bool Page::OwnsFrame(const std::string& frameId) {
+  os::MutexLock lock(mutex_);
+  return !closed_ && (frameId == target_ || contexts_.count(frameId) != 0);
+}
+
 void Page::Ended() {
   {
     os::MutexLock lock(mutex_);
@@ -332,6 +343,16 @@ bool ChromiumProcess::Launch(const LaunchOptions& options) {
           [this] { OnEnded(); })) {
     return false;
   }
+  // Downloads wait in a folder of the run's until the client says where
+  // they go; nothing reaches the user's folders unasked.
+  downloads_ = options.userDataFolder / "downloads";
+  std::error_code error;
+  std::filesystem::create_directories(downloads_, error);
+  Json::Value downloads(Json::objectValue);
+  downloads["behavior"] = "allowAndName";
+  downloads["downloadPath"] = downloads_.string();
+  downloads["eventsEnabled"] = true;
+  Send("Browser.setDownloadBehavior", downloads);
   // Media streams are refused to every page until one is granted.
   for (const char* name : {"microphone", "camera"}) {
     Json::Value params(Json::objectValue);
@@ -383,6 +404,10 @@ void ChromiumProcess::Forget(const std::string& sessionId) {
 }
 
 void ChromiumProcess::OnEvent(const std::string& method, const Json::Value& params, const std::string& sessionId) {
+  if (sessionId.empty() && method.rfind("Browser.", 0) == 0) {
+    OnBrowserEvent(method, params);
+    return;
+  }
   std::shared_ptr<Page> page;
   {
     os::MutexLock lock(mutex_);
@@ -396,6 +421,83 @@ void ChromiumProcess::OnEvent(const std::string& method, const Json::Value& para
     page->Ended();
   } else {
     page->Event(method, params);
+  }
+}
+
+void ChromiumProcess::OnBrowserEvent(const std::string& method, const Json::Value& params) {
+  const std::string guid = params["guid"].asString();
+  if (method == "Browser.downloadWillBegin") {
+    const std::string frameId = params["frameId"].asString();
+    std::vector<std::shared_ptr<Page>> pages;
+    {
+      os::MutexLock lock(mutex_);
+      pendingDownloads_[guid] = Download{};
+      for (const auto& [session, page] : pages_) pages.push_back(page);
+    }
+    for (const auto& page : pages) {
+      if (page->OwnsFrame(frameId)) {
+        page->events()->DownloadStarted(frameId, page->IsMainFrame(frameId), guid, params["url"].asString(),
+                                        params["suggestedFilename"].asString());
+        return;
+      }
+    }
+    CancelDownload(guid);  // no page of ours asked for it
+  } else if (method == "Browser.downloadProgress") {
+    const std::string state = params["state"].asString();
+    std::filesystem::path path;
+    {
+      os::MutexLock lock(mutex_);
+      const auto found = pendingDownloads_.find(guid);
+      if (found == pendingDownloads_.end()) return;
+      if (state == "canceled") {
+        pendingDownloads_.erase(found);
+        return;
+      }
+      if (state != "completed") return;
+      found->second.complete = true;
+      path = found->second.path;
+      if (!path.empty()) pendingDownloads_.erase(found);
+    }
+    if (!path.empty()) Deliver(guid, path);
+  }
+}
+
+void ChromiumProcess::ContinueDownload(const std::string& guid, const std::filesystem::path& path) {
+  bool complete = false;
+  {
+    os::MutexLock lock(mutex_);
+    const auto found = pendingDownloads_.find(guid);
+    if (found == pendingDownloads_.end() || path.empty()) return;
+    found->second.path = path;
+    complete = found->second.complete;
+    if (complete) pendingDownloads_.erase(found);
+  }
+  if (complete) Deliver(guid, path);
+}
+
+void ChromiumProcess::CancelDownload(const std::string& guid) {
+  {
+    os::MutexLock lock(mutex_);
+    pendingDownloads_.erase(guid);
+  }
+  Json::Value params(Json::objectValue);
+  params["guid"] = guid;
+  Send("Browser.cancelDownload", params);
+  std::error_code ignored;
+  std::filesystem::remove(downloads_ / guid, ignored);
+}
+
+// The finished file moves to where the client said (the save dialog asked
+// before an existing file is replaced).
+void ChromiumProcess::Deliver(const std::string& guid, const std::filesystem::path& path) {
+  const std::filesystem::path written = downloads_ / guid;
+  std::error_code error;
+  std::filesystem::rename(written, path, error);
+  if (error) {
+    error.clear();
+    std::filesystem::copy_file(written, path, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) std::fprintf(stderr, "talvex: a download could not be saved to %s\n", path.c_str());
+    std::filesystem::remove(written, error);
   }
 }
 

@@ -44,6 +44,10 @@ class IPageEvents {
   // A page called one of the functions of the bound objects: the property
   // path from the global object and the arguments as text.
   virtual void BoundFunctionCalled(const std::vector<std::string>& path, const std::vector<std::string>& arguments) = 0;
+  // A download begins; Chromium writes it to a folder of its own until the
+  // page continues it to a path (or cancels it).
+  virtual void DownloadStarted(const std::string& frameId, bool main, const std::string& guid,
+                               const std::string& url, const std::string& suggestedName) = 0;
   // The page target is gone (closed, or the browser ended).
   virtual void Gone() = 0;
 };
@@ -64,12 +68,21 @@ class Page : public std::enable_shared_from_this<Page> {
   void Close();
   // Grants or refuses the microphone and the camera to an origin.
   void SetMediaAccess(const std::string& origin, bool audio, bool video);
+  // A download goes to the path once complete, or stops.
+  void ContinueDownload(const std::string& guid, const std::filesystem::path& path);
+  void CancelDownload(const std::string& guid);
+  bool OwnsFrame(const std::string& frameId);
 
   // From the process, on the reader thread.
   void Attached(const std::string& targetId, const std::string& sessionId);
   void Event(const std::string& method, const Json::Value& params);
   void Ended();
   const std::string& Session() const { return session_; }
+  IPageEvents* events() const { return events_.get(); }
+  bool IsMainFrame(const std::string& frameId) {
+    os::MutexLock lock(mutex_);
+    return frameId == target_;
+  }
 
  private:
   void Run(std::function<void()> command);
@@ -107,14 +120,24 @@ class ChromiumProcess {
   }
   void Forget(const std::string& sessionId);
   void Stop();
+  void ContinueDownload(const std::string& guid, const std::filesystem::path& path);
+  void CancelDownload(const std::string& guid);
 
  private:
+  struct Download {
+    std::filesystem::path path;  // empty until continued
+    bool complete = false;
+  };
   void OnEvent(const std::string& method, const Json::Value& params, const std::string& sessionId);
+  void OnBrowserEvent(const std::string& method, const Json::Value& params);
   void OnEnded();
+  void Deliver(const std::string& guid, const std::filesystem::path& path);
 
   DevToolsPipe pipe_;
   os::Mutex mutex_;
   std::map<std::string, std::shared_ptr<Page>> pages_ GUARDED_BY(mutex_);  // by session
+  std::filesystem::path downloads_;  // set once at launch
+  std::map<std::string, Download> pendingDownloads_ GUARDED_BY(mutex_);  // by guid
 };
 
 // The script that gives a document the global object's properties as the

@@ -425,6 +425,15 @@ class MediaAccessCallback final : public CefMediaAccessCallback {
   IMPLEMENT_REFCOUNTING(MediaAccessCallback);
 };
 
+// Where the download handler wants a download (the engine's own dialog is
+// never shown: a request for it is a path like any other).
+class ChromiumDownloadCallback final : public CefBeforeDownloadCallback {
+ public:
+  void Continue(const CefString& downloadPath, bool) override { path = downloadPath.ToString(); }
+  std::filesystem::path path;
+  IMPLEMENT_REFCOUNTING(ChromiumDownloadCallback);
+};
+
 // One browser's Chromium page reporting, from the pipe's reader thread: the
 // frame records change at once (under the engine's lock), callbacks go to
 // the engine's threads. The engine keeps the browser until it stops, and
@@ -528,6 +537,29 @@ class ChromiumPageEvents final : public cef_chromium::IPageEvents {
       for (const std::string& argument : arguments) values.push_back(CefV8Value::CreateString(CefString(argument)));
       // The page already had its answer (nothing): the result stays here.
       function->ExecuteFunction(object, values);
+    });
+  }
+  void DownloadStarted(const std::string& frameId, bool main, const std::string& guid, const std::string& url,
+                       const std::string& suggestedName) override {
+    CefRefPtr<RecordingBrowser> browser(browser_);
+    std::shared_ptr<cef_chromium::Page> page = browser_->Page();
+    if (!page) return;
+    (void)frameId;
+    (void)main;
+    PostEngineTask(TID_UI, [browser, page, guid, url, suggestedName] {
+      CefRefPtr<CefClient> client = browser->Client();
+      CefRefPtr<CefDownloadHandler> download = client ? client->GetDownloadHandler() : nullptr;
+      CefRefPtr<ChromiumDownloadCallback> callback = new ChromiumDownloadCallback();
+      if (download) {
+        download->OnBeforeDownload(browser, new CefDownloadItem(CefString(url), CefString(suggestedName)),
+                                   CefString(suggestedName), callback);
+      }
+      // A callback not continued while the handler ran cancels the download.
+      if (callback->path.empty()) {
+        page->CancelDownload(guid);
+      } else {
+        page->ContinueDownload(guid, callback->path);
+      }
     });
   }
   void Gone() override {}

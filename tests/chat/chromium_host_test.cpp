@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "chat/browser_host.h"
 #include "config/app_config.h"
 #include "config/base64_md5.h"
 #include "config/text_helpers.h"
+#include "os/dialogs.h"
+#include "os/paths.h"
 #include "engine_fixture.h"
 #include "support/fake_chat_site.h"
 #include "support/pump_until.h"
@@ -118,6 +122,38 @@ TEST_F(ChromiumHostTest, MediaStreamsAreGrantedToHttpsPagesOnTheChatDomainOnly) 
       },
       20s))
       << "the page reported " << site_.Calls().size() << " answers";
+}
+
+TEST_F(ChromiumHostTest, ADownloadGoesWhereTheSaveDialogSaysOrNowhere) {
+  LoadCountingOwner owner;
+  CBrowserWnd* window = Open(site_.Origin() + "/ppt.html", owner);
+  ASSERT_NE(window, nullptr);
+  testsupport::TempFolder saved;
+  struct Case {
+    const char* name;
+    os::testing::DialogAnswer answer;
+    bool kept;
+  };
+  const std::filesystem::path target = saved / "note.txt";
+  for (const Case& c : {Case{"cancelled", os::testing::DialogAnswer::Cancel(), false},
+                        Case{"saved", os::testing::DialogAnswer::Path(os::PathToWide(target)), true}}) {
+    SCOPED_TRACE(c.name);
+    os::testing::ResetDialogs();
+    os::testing::ScriptDialogAnswer(c.answer);
+    CefRefPtr<CefFrame> frame = MainFrame(window);
+    frame->ExecuteJavaScript(
+        "var link = document.createElement('a'); link.href = 'data:text/plain,hello%20there';"
+        "link.download = 'note.txt'; document.body.appendChild(link); link.click();",
+        frame->GetURL(), 0);
+    ASSERT_TRUE(testsupport::PumpUntil([] { return !os::testing::RecordedDialogs().empty(); }, 20s));
+    EXPECT_EQ(os::testing::RecordedDialogs()[0].text, L"note.txt");
+    if (c.kept) {
+      EXPECT_TRUE(testsupport::PumpUntil([&] { return testsupport::ReadFileBytes(target) == "hello there"; }, 20s));
+    } else {
+      std::this_thread::sleep_for(500ms);
+      EXPECT_FALSE(std::filesystem::exists(target));
+    }
+  }
 }
 
 }  // namespace
