@@ -105,21 +105,30 @@ Page::Page(ChromiumProcess& process, std::shared_ptr<IPageEvents> events)
     : process_(process), events_(std::move(events)) {}
 
 void Page::Attached(const std::string& targetId, const std::string& sessionId) {
+  bool closed = false;
   {
     os::MutexLock lock(mutex_);
     target_ = targetId;
+    session_ = sessionId;
+    closed = closed_;
   }
-  session_ = sessionId;
-  process_.Send("Page.enable", Json::Value(), session_);
-  process_.Send("Network.enable", Json::Value(), session_);
+  if (closed) {  // the browser went while its page was being opened
+    process_.Forget(sessionId);
+    Json::Value params(Json::objectValue);
+    params["targetId"] = targetId;
+    process_.Send("Target.closeTarget", params);
+    return;
+  }
+  process_.Send("Page.enable", Json::Value(), sessionId);
+  process_.Send("Network.enable", Json::Value(), sessionId);
   Json::Value call(Json::objectValue);
   call["name"] = kCallBinding;
-  process_.Send("Runtime.addBinding", call, session_);
+  process_.Send("Runtime.addBinding", call, sessionId);
   Json::Value popup(Json::objectValue);
   popup["name"] = kPopupBinding;
-  process_.Send("Runtime.addBinding", popup, session_);
+  process_.Send("Runtime.addBinding", popup, sessionId);
   // Last: it reports the blank document's context, which starts the rest.
-  process_.Send("Runtime.enable", Json::Value(), session_);
+  process_.Send("Runtime.enable", Json::Value(), sessionId);
 }
 
 void Page::Run(std::function<void()> command) {
@@ -144,7 +153,7 @@ void Page::SetDocumentScript(const std::string& bindings) {
   }
   Json::Value params(Json::objectValue);
   params["source"] = bindings;
-  process_.Send("Page.addScriptToEvaluateOnNewDocument", params, session_);
+  process_.Send("Page.addScriptToEvaluateOnNewDocument", params, Session());
   // The commands go in the order they were asked for, after the script.
   for (auto& command : waiting) command();
 }
@@ -157,7 +166,7 @@ void Page::Navigate(const std::string& frameId, const std::string& url) {
     Json::Value params(Json::objectValue);
     params["url"] = url;
     if (!frameId.empty()) params["frameId"] = frameId;
-    self->process_.Send("Page.navigate", params, self->session_);
+    self->process_.Send("Page.navigate", params, self->Session());
   });
 }
 
@@ -174,20 +183,22 @@ void Page::Evaluate(const std::string& frameId, const std::string& script) {
       if (found == self->contexts_.end()) return;  // the frame has no document: nothing runs
       params["contextId"] = found->second;
     }
-    self->process_.Send("Runtime.evaluate", params, self->session_);
+    self->process_.Send("Runtime.evaluate", params, self->Session());
   });
 }
 
 void Page::Close() {
   std::string target;
+  std::string session;
   {
     os::MutexLock lock(mutex_);
     if (closed_) return;
     closed_ = true;
     waiting_.clear();
     target = target_;
+    session = session_;
   }
-  process_.Forget(session_);
+  process_.Forget(session);
   if (!target.empty()) {
     Json::Value params(Json::objectValue);
     params["targetId"] = target;
@@ -274,6 +285,14 @@ void Page::Event(const std::string& method, const Json::Value& params) {
     }
   } else if (method == "Page.frameAttached") {
     events_->FrameAttached(params["frameId"].asString(), params["parentFrameId"].asString());
+  } else if (method == "Page.frameDetached") {
+    const std::string frameId = params["frameId"].asString();
+    {
+      os::MutexLock lock(mutex_);
+      contexts_.erase(frameId);
+      status_.erase(frameId);
+    }
+    events_->FrameDetached(frameId);
   } else if (method == "Page.frameNavigated") {
     const Json::Value& frame = params["frame"];
     const std::string frameId = frame["id"].asString();
@@ -502,6 +521,7 @@ void ChromiumProcess::Deliver(const std::string& guid, const std::filesystem::pa
 }
 
 void ChromiumProcess::OnEnded() {
+  if (!stopping_) std::fputs("talvex: headless Chromium ended; the chat pages are gone\n", stderr);
   std::map<std::string, std::shared_ptr<Page>> pages;
   {
     os::MutexLock lock(mutex_);
@@ -510,6 +530,9 @@ void ChromiumProcess::OnEnded() {
   for (auto& [session, page] : pages) page->Ended();
 }
 
-void ChromiumProcess::Stop() { pipe_.Stop(); }
+void ChromiumProcess::Stop() {
+  stopping_ = true;
+  pipe_.Stop();
+}
 
 }  // namespace cef_chromium

@@ -10,6 +10,7 @@
 
 #include <json/json.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@ class IPageEvents {
  public:
   virtual ~IPageEvents() = default;
   virtual void FrameAttached(const std::string& frameId, const std::string& parentId) = 0;
+  virtual void FrameDetached(const std::string& frameId) = 0;
   virtual void FrameNavigated(const std::string& frameId, bool main, const std::string& name,
                               const std::string& url) = 0;
   // A document of an http(s) origin ("https://host:port") is requested.
@@ -77,7 +79,10 @@ class Page : public std::enable_shared_from_this<Page> {
   void Attached(const std::string& targetId, const std::string& sessionId);
   void Event(const std::string& method, const Json::Value& params);
   void Ended();
-  const std::string& Session() const { return session_; }
+  std::string Session() {
+    os::MutexLock lock(mutex_);
+    return session_;
+  }
   IPageEvents* events() const { return events_.get(); }
   bool IsMainFrame(const std::string& frameId) {
     os::MutexLock lock(mutex_);
@@ -91,7 +96,7 @@ class Page : public std::enable_shared_from_this<Page> {
   std::shared_ptr<IPageEvents> events_;
   os::Mutex mutex_;
   std::string target_ GUARDED_BY(mutex_);
-  std::string session_;  // written once, before the page hears events
+  std::string session_ GUARDED_BY(mutex_);
   bool ready_ GUARDED_BY(mutex_) = false;
   bool closed_ GUARDED_BY(mutex_) = false;
   std::vector<std::function<void()>> waiting_ GUARDED_BY(mutex_);
@@ -134,6 +139,7 @@ class ChromiumProcess {
   void Deliver(const std::string& guid, const std::filesystem::path& path);
 
   DevToolsPipe pipe_;
+  std::atomic<bool> stopping_{false};
   os::Mutex mutex_;
   std::map<std::string, std::shared_ptr<Page>> pages_ GUARDED_BY(mutex_);  // by session
   std::filesystem::path downloads_;  // set once at launch

@@ -248,6 +248,18 @@ class RecordingBrowser final : public CefBrowser, public CefBrowserHost {
     }
     return nullptr;
   }
+  // A child frame Chromium took away; the engine lets go of it.
+  CefRefPtr<RecordingFrame> RemoveChildFrame(const std::string& remoteId) {
+    os::MutexLock lock(E().mutex);
+    for (auto it = frames_.begin(); it != frames_.end(); ++it) {
+      if (!(*it)->IsMain() && (*it)->RemoteIdLocked() == remoteId) {
+        CefRefPtr<RecordingFrame> frame = *it;
+        frames_.erase(it);
+        return frame;
+      }
+    }
+    return nullptr;
+  }
   // The context whose global object holds the bound functions the page
   // calls (render thread only).
   CefRefPtr<CefV8Context> bindings;
@@ -443,6 +455,24 @@ class ChromiumPageEvents final : public cef_chromium::IPageEvents {
   explicit ChromiumPageEvents(RecordingBrowser* browser) : browser_(browser) {}
 
   void FrameAttached(const std::string& frameId, const std::string&) override { ChildFrame(frameId); }
+  void FrameDetached(const std::string& frameId) override {
+    CefRefPtr<RecordingFrame> frame = browser_->RemoveChildFrame(frameId);
+    if (!frame) return;
+    CefRefPtr<RecordingBrowser> browser(browser_);
+    PostEngineTask(TID_RENDERER, [browser, frame] {
+      CefRefPtr<CefV8Context> context;
+      {
+        os::MutexLock lock(E().mutex);
+        auto found = E().contexts.find(frame->GetIdentifier());
+        if (found == E().contexts.end()) return;
+        context = found->second;
+        E().contexts.erase(found);
+      }
+      if (CefRefPtr<CefRenderProcessHandler> handler = RenderHandler()) {
+        handler->OnContextReleased(browser, frame, context);
+      }
+    });
+  }
   void FrameNavigated(const std::string& frameId, bool main, const std::string& name,
                       const std::string& url) override {
     if (CefRefPtr<RecordingFrame> frame = main ? browser_->FrameByRemote({}, true) : ChildFrame(frameId)) {

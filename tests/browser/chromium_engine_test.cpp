@@ -174,13 +174,19 @@ TEST_F(ChromiumEngineTest, TheBindingsReachEveryFrameAndTheirCallsTheHandler) {
   child.replace(child.find("WHERE"), 5, "'child'");
   std::string main = call;
   main.replace(main.find("WHERE"), 5, "'main'");
-  ASSERT_TRUE(Open("data:text/html,<script>" + main + "</script><iframe srcdoc=\"<script>" + child +
-                   "</script>\"></iframe>"));
+  CefRefPtr<CefBrowser> browser = Open("data:text/html,<script>" + main + "</script><iframe srcdoc=\"<script>" +
+                                      child + "</script>\"></iframe>");
+  ASSERT_TRUE(browser);
   EXPECT_TRUE(Wait([&] {
     const auto calls = app_->Calls();
     return std::count(calls.begin(), calls.end(), "CallRequest main true") == 1 &&
            std::count(calls.begin(), calls.end(), "CallRequest child true") == 1;
   }));
+  // A frame the page takes away is let go of, with its context.
+  const auto frames = [] { return cef_testing::Browsers().at(0).frames.size(); };
+  ASSERT_EQ(frames(), 2u);
+  browser->GetMainFrame()->ExecuteJavaScript("document.querySelector('iframe').remove()", "", 0);
+  EXPECT_TRUE(Wait([&] { return frames() == 1; }));
 }
 
 TEST_F(ChromiumEngineTest, PopupsAskTheLifeSpanHandlerAndACancelledOneOpensNothing) {
