@@ -103,7 +103,6 @@ class Page : public std::enable_shared_from_this<Page> {
   std::map<std::string, int> contexts_ GUARDED_BY(mutex_);       // frame -> default context
   std::map<std::string, int> status_ GUARDED_BY(mutex_);         // frame -> document status
   std::map<std::string, std::pair<std::string, std::string>> documentRequests_ GUARDED_BY(mutex_);  // id -> frame, URL
-  bool firstContextSeen_ GUARDED_BY(mutex_) = false;
 };
 
 struct LaunchOptions {
