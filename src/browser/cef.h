@@ -4,10 +4,11 @@
 //
 // The engine has a UI thread of its own (not the program's) on which every
 // client callback arrives, and a render thread standing in for the render
-// process, on which the render-process handler runs. Neither renders a
-// page: the engine keeps, per frame, the addresses loaded and the scripts
-// run, and tests drive what a page would do (loads, load errors, popups,
-// context menus, downloads, iframes) through cef_testing.
+// process, on which the render-process handler runs. The engine keeps, per
+// frame, the addresses loaded and the scripts run. On its own it renders no
+// page, and tests drive what a page would do (loads, load errors, popups,
+// context menus, downloads, iframes) through cef_testing; with Chromium
+// chosen, Chromium's pages do it.
 //
 // The engine runs the program's own executable again for its sub-processes,
 // each started with a "--type=<kind>" switch; here a sub-process only runs its

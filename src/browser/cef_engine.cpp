@@ -569,13 +569,11 @@ class ChromiumPageEvents final : public cef_chromium::IPageEvents {
       function->ExecuteFunction(object, values);
     });
   }
-  void DownloadStarted(const std::string& frameId, bool main, const std::string& guid, const std::string& url,
-                       const std::string& suggestedName) override {
+  void DownloadStarted(const std::string& /*frameId*/, bool /*main*/, const std::string& guid,
+                       const std::string& url, const std::string& suggestedName) override {
     CefRefPtr<RecordingBrowser> browser(browser_);
     std::shared_ptr<cef_chromium::Page> page = browser_->Page();
     if (!page) return;
-    (void)frameId;
-    (void)main;
     PostEngineTask(TID_UI, [browser, page, guid, url, suggestedName] {
       CefRefPtr<CefClient> client = browser->Client();
       CefRefPtr<CefDownloadHandler> download = client ? client->GetDownloadHandler() : nullptr;

@@ -53,6 +53,7 @@ bool DevToolsPipe::Start(const std::filesystem::path& program, std::vector<std::
     return false;
   }
   commands_ = commands[0];
+  answers_ = answers[0];
   events_ = std::move(events);
   ended_ = std::move(ended);
   {
@@ -156,7 +157,13 @@ void DevToolsPipe::Stop() {
     if (commands_ >= 0) ::close(commands_);
     commands_ = -1;
   }
-  if (reader_.joinable()) reader_.join();
+  // A helper process of the browser's that outlived it could still hold the
+  // other end open: the reader is woken all the same.
+  if (reader_.joinable()) {
+    ::shutdown(answers_, SHUT_RDWR);
+    reader_.join();
+  }
+  answers_ = -1;
 }
 
 }  // namespace cef_chromium

@@ -53,6 +53,7 @@ class DevToolsPipe {
 
   os::ChildProcess process_;
   int commands_ = -1;  // our end of the browser's descriptor 3
+  int answers_ = -1;   // our end of its descriptor 4, read (and closed) by the reader
   std::thread reader_;
   EventSink events_;
   Ended ended_;
