@@ -396,13 +396,20 @@ void RecordingBrowser::OnWindowDestroyed() {
     window_ = nullptr;
     frames = frames_;
   }
-  CefRefPtr<CefBrowser> self(this);
-  if (std::shared_ptr<cef_chromium::Page> page = Page()) page->Close();
+  CefRefPtr<RecordingBrowser> self(this);
+  std::shared_ptr<cef_chromium::Page> page;
+  {
+    os::MutexLock lock(E().mutex);
+    page = std::move(page_);
+    page_ = nullptr;
+  }
+  if (page) page->Close();
   if (CefRefPtr<CefLifeSpanHandler> lifeSpan = client ? client->GetLifeSpanHandler() : nullptr) {
     lifeSpan->DoClose(self);
     lifeSpan->OnBeforeClose(self);
   }
   PostEngineTask(TID_RENDERER, [self, frames] {
+    self->bindings = nullptr;  // its context holds the browser
     CefRefPtr<CefRenderProcessHandler> handler = RenderHandler();
     for (const auto& frame : frames) {
       CefRefPtr<CefV8Context> context;
@@ -526,11 +533,11 @@ class ChromiumPageEvents final : public cef_chromium::IPageEvents {
     PostEngineTask(TID_RENDERER, [browser, frame] {
       CefRefPtr<CefV8Context> context = EnterNewContext(browser, frame);
       if (browser->bindings || !frame->IsMain()) return;
+      std::shared_ptr<cef_chromium::Page> page = browser->Page();
+      if (!page) return;  // closed meanwhile
       // The first context is the blank document the page starts with.
       browser->bindings = context;
-      if (std::shared_ptr<cef_chromium::Page> page = browser->Page()) {
-        page->SetDocumentScript(cef_chromium::BindingsScript(context->GetGlobal()));
-      }
+      page->SetDocumentScript(cef_chromium::BindingsScript(context->GetGlobal()));
     });
   }
   void PopupRequested(const std::string& frameId, bool main, const std::string& url,
