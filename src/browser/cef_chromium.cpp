@@ -119,6 +119,10 @@ void Page::Attached(const std::string& targetId, const std::string& sessionId) {
     process_.Send("Target.closeTarget", params);
     return;
   }
+  PrepareSession(sessionId, false);
+}
+
+void Page::PrepareSession(const std::string& sessionId, bool child) {
   process_.Send("Page.enable", Json::Value(), sessionId);
   process_.Send("Network.enable", Json::Value(), sessionId);
   Json::Value call(Json::objectValue);
@@ -127,8 +131,47 @@ void Page::Attached(const std::string& targetId, const std::string& sessionId) {
   Json::Value popup(Json::objectValue);
   popup["name"] = kPopupBinding;
   process_.Send("Runtime.addBinding", popup, sessionId);
-  // Last: it reports the blank document's context, which starts the rest.
+  std::string script;
+  {
+    os::MutexLock lock(mutex_);
+    script = documentScript_;
+  }
+  if (child && !script.empty()) {
+    Json::Value params(Json::objectValue);
+    params["source"] = script;
+    process_.Send("Page.addScriptToEvaluateOnNewDocument", params, sessionId);
+  }
+  // Frames in other processes get sessions of their own, held until these
+  // steps have run there.
+  Json::Value autoAttach(Json::objectValue);
+  autoAttach["autoAttach"] = true;
+  autoAttach["waitForDebuggerOnStart"] = true;
+  autoAttach["flatten"] = true;
+  process_.Send("Target.setAutoAttach", autoAttach, sessionId);
+  // Last: it reports the document's context (the blank one's, for the
+  // page's own session, which starts the rest).
   process_.Send("Runtime.enable", Json::Value(), sessionId);
+  if (child) process_.Send("Runtime.runIfWaitingForDebugger", Json::Value(), sessionId);
+}
+
+std::pair<std::string, int> Page::FrameSession(const std::string& frameId) {
+  os::MutexLock lock(mutex_);
+  std::string session = session_;
+  if (const auto found = frameSessions_.find(frameId); found != frameSessions_.end()) session = found->second;
+  const auto context = contexts_.find(frameId);
+  return {session, context != contexts_.end() && context->second.session == session ? context->second.id : 0};
+}
+
+void Page::Detached(const std::string& sessionId) {
+  bool own = false;
+  {
+    os::MutexLock lock(mutex_);
+    own = sessionId == session_;
+    for (auto it = frameSessions_.begin(); it != frameSessions_.end();) {
+      it = it->second == sessionId ? frameSessions_.erase(it) : std::next(it);
+    }
+  }
+  if (own) Ended();
 }
 
 void Page::Run(std::function<void()> command) {
@@ -149,6 +192,7 @@ void Page::SetDocumentScript(const std::string& bindings) {
     os::MutexLock lock(mutex_);
     if (ready_ || closed_) return;
     ready_ = true;
+    documentScript_ = bindings;
     waiting.swap(waiting_);
   }
   Json::Value params(Json::objectValue);
@@ -166,7 +210,7 @@ void Page::Navigate(const std::string& frameId, const std::string& url) {
     Json::Value params(Json::objectValue);
     params["url"] = url;
     if (!frameId.empty()) params["frameId"] = frameId;
-    self->process_.Send("Page.navigate", params, self->Session());
+    self->process_.Send("Page.navigate", params, self->FrameSession(frameId).first);
   });
 }
 
@@ -177,28 +221,28 @@ void Page::Evaluate(const std::string& frameId, const std::string& script) {
     if (!self) return;
     Json::Value params(Json::objectValue);
     params["expression"] = script;
+    const auto [session, context] = self->FrameSession(frameId);
     if (!frameId.empty()) {
-      os::MutexLock lock(self->mutex_);
-      const auto found = self->contexts_.find(frameId);
-      if (found == self->contexts_.end()) return;  // the frame has no document: nothing runs
-      params["contextId"] = found->second;
+      if (context == 0) return;  // the frame has no document: nothing runs
+      params["contextId"] = context;
     }
-    self->process_.Send("Runtime.evaluate", params, self->Session());
+    self->process_.Send("Runtime.evaluate", params, session);
   });
 }
 
 void Page::Close() {
   std::string target;
-  std::string session;
+  std::vector<std::string> sessions;
   {
     os::MutexLock lock(mutex_);
     if (closed_) return;
     closed_ = true;
     waiting_.clear();
     target = target_;
-    session = session_;
+    sessions.push_back(session_);
+    for (const auto& [frame, session] : frameSessions_) sessions.push_back(session);
   }
-  process_.Forget(session);
+  for (const std::string& session : sessions) process_.Forget(session);
   if (!target.empty()) {
     Json::Value params(Json::objectValue);
     params["targetId"] = target;
@@ -236,7 +280,7 @@ void Page::Ended() {
   events_->Gone();
 }
 
-void Page::Event(const std::string& method, const Json::Value& params) {
+void Page::Event(const std::string& method, const Json::Value& params, const std::string& sessionId) {
   std::string target;
   bool ready = false;
   {
@@ -254,7 +298,7 @@ void Page::Event(const std::string& method, const Json::Value& params) {
     const std::string frameId = aux["frameId"].asString();
     {
       os::MutexLock lock(mutex_);
-      contexts_[frameId] = context["id"].asInt();
+      contexts_[frameId] = Context{sessionId, context["id"].asInt()};
     }
     events_->ContextCreated(frameId, isMain(frameId));
   } else if (method == "Runtime.bindingCalled") {
@@ -273,8 +317,8 @@ void Page::Event(const std::string& method, const Json::Value& params) {
       std::string frameId;
       {
         os::MutexLock lock(mutex_);
-        for (const auto& [frame, id] : contexts_) {
-          if (id == params["executionContextId"].asInt()) frameId = frame;
+        for (const auto& [frame, context] : contexts_) {
+          if (context.session == sessionId && context.id == params["executionContextId"].asInt()) frameId = frame;
         }
       }
       if (frameId.empty()) return;
@@ -285,7 +329,23 @@ void Page::Event(const std::string& method, const Json::Value& params) {
     }
   } else if (method == "Page.frameAttached") {
     events_->FrameAttached(params["frameId"].asString(), params["parentFrameId"].asString());
+  } else if (method == "Target.attachedToTarget") {
+    const Json::Value& target = params["targetInfo"];
+    const std::string child = params["sessionId"].asString();
+    if (target["type"].asString() != "iframe") {
+      // A worker or the like: let it run, unwatched.
+      process_.Send("Runtime.runIfWaitingForDebugger", Json::Value(), child);
+      return;
+    }
+    {
+      os::MutexLock lock(mutex_);
+      frameSessions_[target["targetId"].asString()] = child;  // the frame's id is its target's
+    }
+    process_.Register(child, shared_from_this());
+    PrepareSession(child, true);
   } else if (method == "Page.frameDetached") {
+    // A frame moving to another process stays; only one taken away goes.
+    if (params["reason"].asString() == "swap") return;
     const std::string frameId = params["frameId"].asString();
     {
       os::MutexLock lock(mutex_);
@@ -422,6 +482,11 @@ void ChromiumProcess::Forget(const std::string& sessionId) {
   pages_.erase(sessionId);
 }
 
+void ChromiumProcess::Register(const std::string& sessionId, std::shared_ptr<Page> page) {
+  os::MutexLock lock(mutex_);
+  pages_[sessionId] = std::move(page);
+}
+
 void ChromiumProcess::OnEvent(const std::string& method, const Json::Value& params, const std::string& sessionId) {
   if (sessionId.empty() && method.rfind("Browser.", 0) == 0) {
     OnBrowserEvent(method, params);
@@ -437,9 +502,9 @@ void ChromiumProcess::OnEvent(const std::string& method, const Json::Value& para
     if (method == "Target.detachedFromTarget") pages_.erase(found);
   }
   if (method == "Target.detachedFromTarget") {
-    page->Ended();
+    page->Detached(params["sessionId"].asString());
   } else {
-    page->Event(method, params);
+    page->Event(method, params, sessionId);
   }
 }
 

@@ -77,7 +77,11 @@ class Page : public std::enable_shared_from_this<Page> {
 
   // From the process, on the reader thread.
   void Attached(const std::string& targetId, const std::string& sessionId);
-  void Event(const std::string& method, const Json::Value& params);
+  // An event of one of the page's sessions: its own, or that of a frame in
+  // another process.
+  void Event(const std::string& method, const Json::Value& params, const std::string& sessionId);
+  // A session ended: the page's own ends the page.
+  void Detached(const std::string& sessionId);
   void Ended();
   std::string Session() {
     os::MutexLock lock(mutex_);
@@ -91,6 +95,10 @@ class Page : public std::enable_shared_from_this<Page> {
 
  private:
   void Run(std::function<void()> command);
+  // The session that serves the frame (its own for a frame in another
+  // process) and the frame's default context there (0 when none).
+  std::pair<std::string, int> FrameSession(const std::string& frameId);
+  void PrepareSession(const std::string& sessionId, bool child);
 
   ChromiumProcess& process_;
   std::shared_ptr<IPageEvents> events_;
@@ -100,7 +108,13 @@ class Page : public std::enable_shared_from_this<Page> {
   bool ready_ GUARDED_BY(mutex_) = false;
   bool closed_ GUARDED_BY(mutex_) = false;
   std::vector<std::function<void()>> waiting_ GUARDED_BY(mutex_);
-  std::map<std::string, int> contexts_ GUARDED_BY(mutex_);       // frame -> default context
+  std::string documentScript_ GUARDED_BY(mutex_);
+  struct Context {
+    std::string session;
+    int id = 0;
+  };
+  std::map<std::string, Context> contexts_ GUARDED_BY(mutex_);             // frame -> default context
+  std::map<std::string, std::string> frameSessions_ GUARDED_BY(mutex_);   // frame in another process -> session
   std::map<std::string, int> status_ GUARDED_BY(mutex_);         // frame -> document status
   std::map<std::string, std::pair<std::string, std::string>> documentRequests_ GUARDED_BY(mutex_);  // id -> frame, URL
 };
@@ -123,6 +137,8 @@ class ChromiumProcess {
     pipe_.Send(method, std::move(params), sessionId, std::move(reply));
   }
   void Forget(const std::string& sessionId);
+  // Events of a frame's session in another process go to the page too.
+  void Register(const std::string& sessionId, std::shared_ptr<Page> page);
   void Stop();
   void ContinueDownload(const std::string& guid, const std::filesystem::path& path);
   void CancelDownload(const std::string& guid);

@@ -25,7 +25,11 @@ using namespace std::chrono_literals;
 class BindingApp final : public CefApp, public CefRenderProcessHandler, public CefV8Handler {
  public:
   CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
-  void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context> context) override {
+  void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> context) override {
+    if (!frame->IsMain()) {
+      std::lock_guard<std::mutex> lock(mutex);
+      childFrames.push_back(frame);
+    }
     CefRefPtr<CefV8Value> external = CefV8Value::CreateObject(nullptr, nullptr);
     external->SetValue("CallRequest", CefV8Value::CreateFunction("CallRequest", this), V8_PROPERTY_ATTRIBUTE_NONE);
     context->GetGlobal()->SetValue("external", external, V8_PROPERTY_ATTRIBUTE_NONE);
@@ -43,8 +47,14 @@ class BindingApp final : public CefApp, public CefRenderProcessHandler, public C
     return calls;
   }
 
+  CefRefPtr<CefFrame> LastChildFrame() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return childFrames.empty() ? nullptr : childFrames.back();
+  }
+
   std::mutex mutex;
   std::vector<std::string> calls;
+  std::vector<CefRefPtr<CefFrame>> childFrames;
   IMPLEMENT_REFCOUNTING(BindingApp);
 };
 
@@ -104,6 +114,9 @@ class ChromiumEngineTest : public testsupport::DesktopTest {
     DesktopTest::SetUp();
     chromium_ = testsupport::TestChromium(ca_, home_.path());
     if (!chromium_) GTEST_SKIP() << "chromium-headless-shell is not installed";
+    // Every site in a process of its own, as a full browser has it: frames
+    // of other sites then live in other processes.
+    chromium_->extraSwitches.push_back("--site-per-process");
     ASSERT_TRUE(site_.Start());
     os::EnsureThreadQueue();
     CefUseChromium(chromium_);
@@ -187,6 +200,27 @@ TEST_F(ChromiumEngineTest, TheBindingsReachEveryFrameAndTheirCallsTheHandler) {
   ASSERT_EQ(frames(), 2u);
   browser->GetMainFrame()->ExecuteJavaScript("document.querySelector('iframe').remove()", "", 0);
   EXPECT_TRUE(Wait([&] { return frames() == 1; }));
+}
+
+TEST_F(ChromiumEngineTest, AFrameOfAnotherSiteIsBoundAndRunsItsScripts) {
+  // The site as localhost is another site than as 127.0.0.1: its frame
+  // runs in a process of its own.
+  const std::string child = "https://localhost" + site_.Origin().substr(site_.Origin().rfind(':')) + "/ppt.html";
+  CefRefPtr<CefBrowser> browser = Open(site_.Origin() + "/ppt.html");
+  ASSERT_TRUE(browser);
+  browser->GetMainFrame()->ExecuteJavaScript(
+      "var frame = document.createElement('iframe'); frame.src = '" + child + "'; document.body.appendChild(frame);",
+      "", 0);
+  ASSERT_TRUE(Wait([&] {
+    CefRefPtr<CefFrame> frame = app_->LastChildFrame();
+    return frame && frame->GetURL().ToString() == child;
+  }));
+  CefRefPtr<CefFrame> frame = app_->LastChildFrame();
+  frame->ExecuteJavaScript("external.CallRequest(location.hostname, typeof handlInputValue)", frame->GetURL(), 0);
+  EXPECT_TRUE(Wait([&] {
+    const auto calls = app_->Calls();
+    return std::find(calls.begin(), calls.end(), "CallRequest localhost function") != calls.end();
+  }));
 }
 
 TEST_F(ChromiumEngineTest, PopupsAskTheLifeSpanHandlerAndACancelledOneOpensNothing) {
