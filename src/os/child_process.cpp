@@ -74,6 +74,13 @@ bool ChildProcess::Start(const std::filesystem::path& program, const std::vector
     posix_spawn_file_actions_adddup2(&actions, copy, childFd);
     highest = std::max(highest, childFd);
   }
+  // Below the highest mapped number, the numbers not mapped that are open
+  // here are closed one by one; above it, all at once.
+  for (int fd = 3; fd < highest; ++fd) {
+    bool mapped = false;
+    for (const auto& mapping : mappings) mapped = mapped || mapping.first == fd;
+    if (!mapped && ::fcntl(fd, F_GETFD) != -1) posix_spawn_file_actions_addclose(&actions, fd);
+  }
   posix_spawn_file_actions_addclosefrom_np(&actions, highest + 1);
 
   std::vector<std::string> argv{program.string()};

@@ -20,12 +20,15 @@ std::string ReadAll(int fd) {
 TEST(ChildProcessTest, TheChildHasOnlyTheGivenDescriptorsAndTheEnvironmentOverride) {
   int out[2];
   ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-  // An inheritable descriptor of ours that the child must not see.
-  const int stray = ::open("/dev/null", O_RDONLY);
-  ASSERT_GE(stray, 0);
+  // Inheritable descriptors of ours that the child must not see, one below
+  // the highest number it is given and one above.
+  const int devNull = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(devNull, 0);
+  const int below = ::fcntl(devNull, F_DUPFD, 3);
+  ASSERT_LT(below, 9);
   os::ChildProcess child;
   os::ChildProcessOptions options;
-  options.descriptors = {{1, out[1]}, {4, out[1]}};
+  options.descriptors = {{1, out[1]}, {9, out[1]}};
   options.environment = {{"TALVEX_CHILD_VALUE", "a b;$(x)"}};
   ASSERT_TRUE(child.Start("/bin/sh",
                           {"-c", "printf '%s\\n' \"$TALVEX_CHILD_VALUE\"; ls /proc/$$/fd | sort -n | tr '\\n' ' '"},
@@ -33,10 +36,11 @@ TEST(ChildProcessTest, TheChildHasOnlyTheGivenDescriptorsAndTheEnvironmentOverri
   ::close(out[1]);
   const std::string got = ReadAll(out[0]);
   ::close(out[0]);
-  ::close(stray);
+  ::close(below);
+  ::close(devNull);
   EXPECT_TRUE(child.WaitFor(std::chrono::seconds(10)));
   EXPECT_TRUE(child.ExitedCleanly());
-  EXPECT_EQ(got, "a b;$(x)\n0 1 2 4 ");
+  EXPECT_EQ(got, "a b;$(x)\n0 1 2 9 ");
 }
 
 TEST(ChildProcessTest, AProgramThatCannotStartIsReported) {
