@@ -13,7 +13,6 @@ void CSetWnd::ShowPenPage() {}
 void CSetWnd::OnDbClick(TNotifyUI&) {}
 void CSetWnd::OnValueChanged(TNotifyUI&) {}
 void CSetWnd::OnItemClick(TNotifyUI&) {}
-void CSetWnd::OnItemSelect(TNotifyUI&) {}
 void CSetWnd::OnTextChanged(TNotifyUI&) {}
 
 UINT CSetWnd::OpenPayWnd(HWND) { return 0; }
@@ -29,4 +28,3 @@ void CSetWnd::ShowMousePicture() {}
 bool CSetWnd::RouteUpdatePageClick(const CDuiString&) { return false; }
 bool CSetWnd::RoutePenOption(const CDuiString&, bool) { return false; }
 bool CSetWnd::RouteLightingOption(const CDuiString&, bool) { return false; }
-void CSetWnd::RunKeySelection(UINT, WPARAM wParam) { delete reinterpret_cast<KeySelectionRecord*>(wParam); }
