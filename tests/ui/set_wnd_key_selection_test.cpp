@@ -208,18 +208,50 @@ class KeySelectionTest : public uitest::SettingsTest {
   }
 
   // The assignments the server received from the first one on, each as
-  // "path cmd attr0", sorted (they travel on threads of their own).
-  std::vector<std::string> Assignments(std::size_t from, std::size_t count) const {
-    EXPECT_TRUE(api_.WaitForRequests(kAdd, from + count, std::chrono::seconds(5)));
+  // "path cmd attr0", sorted (they travel on threads of their own); with
+  // only, those of that row alone.
+  std::vector<std::string> Assignments(std::size_t from, std::size_t count, const std::string& only = "") const {
     std::vector<std::string> log;
-    const std::vector<testsupport::MakerApiRequest> requests = api_.Requests(kAdd);
-    for (std::size_t i = from; i < requests.size(); ++i) {
-      const std::string path = kPaths.at(std::stoul(requests[i].Field("opId")) - 100);
-      const std::string cmd = kCommands.at(std::stoul(requests[i].Field("cmdId")) - 200).cmd;
-      log.push_back(path + " " + cmd + " " + requests[i].Field("attr0"));
-    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+      log.clear();
+      const std::vector<testsupport::MakerApiRequest> requests = api_.Requests(kAdd);
+      for (std::size_t i = from; i < requests.size(); ++i) {
+        const std::string path = kPaths.at(std::stoul(requests[i].Field("opId")) - 100);
+        const std::string cmd = kCommands.at(std::stoul(requests[i].Field("cmdId")) - 200).cmd;
+        if (only.empty() || path == only) log.push_back(path + " " + cmd + " " + requests[i].Field("attr0"));
+      }
+      if (log.size() >= count) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
     std::sort(log.begin(), log.end());
     return log;
+  }
+
+  // Runs what the pick posted; the hot-key editor it opens is closed with
+  // the named button once it is up.
+  void FinishWithHotKeyEditor(const wchar_t* button) {
+    std::function<void()> close = [this, button, &close] {
+      const HWND editor = os::FindWindowW(L"QuickKeyWnd", nullptr);
+      CPaintManagerUI* found = nullptr;
+      CPaintManagerUI::ForEachPaintManager([&](CPaintManagerUI& pm) {
+        if (editor != nullptr && pm.GetPaintWindow() == editor) found = &pm;
+      });
+      if (found == nullptr) {
+        os::PostThreadTask(std::this_thread::get_id(), close);
+        return;
+      }
+      found->SendNotify(found->FindControl(button), DUI_MSGTYPE_CLICK);
+    };
+    os::PostThreadTask(std::this_thread::get_id(), close);
+    os::RunUntilIdle();
+  }
+  // Runs what the pick posted; a command editor it opens is cancelled.
+  void FinishWithCommandEditorCancelled() {
+    os::PostThreadTask(std::this_thread::get_id(), [] {
+      if (const HWND editor = os::FindWindowW(L"addzl", nullptr)) os::PostMessageW(editor, os::WM_CLOSE, 0, 0);
+    });
+    os::RunUntilIdle();
   }
 
   std::vector<Bytes> RemapFrames() const {
@@ -328,6 +360,54 @@ TEST_F(KeySelectionTest, APickReachesTheMouseTheKeyEventsAndTheServerByKeyAndAct
     EXPECT_EQ(Selected(Row(c.path)), c.cmd);
     for (const auto& [path, cmd] : c.shown) EXPECT_EQ(Selected(Row(path)), cmd) << path;
   }
+}
+
+TEST_F(KeySelectionTest, TheDeferredPicksAssignWhatTheEditorsLeave) {
+  CAppConfig* config = CAppConfig::Instance();
+  settings_->runEditors = true;
+  const auto pickAndFinish = [&](const std::string& path, const std::string& cmd, const std::function<void()>& finish) {
+    for (const std::string& row : kPaths) Row(row)->SelectItemEx(0, false);
+    const std::size_t sent = api_.Requests(kAdd).size();
+    receiver_.ClearWrites();
+    Pick(path, cmd);
+    finish();
+    return sent;
+  };
+
+  {
+    SCOPED_TRACE("a cancelled editor with nothing stored shows the row's assignment again");
+    const std::size_t sent = pickAndFinish("voice_key|lk", "Action_OF", [&] { FinishWithCommandEditorCancelled(); });
+    EXPECT_EQ(Selected(Row("voice_key|lk")), "Action_Idle");
+    EXPECT_EQ(Assignments(sent, 0, "voice_key|lk"), std::vector<std::string>{});
+    // The mouse keeps the new action.
+    EXPECT_EQ(KeyEvents()["voice_lk_event"], "Action_OF");
+    EXPECT_EQ(RemapFrames(), std::vector<Bytes>{Remap(1, 3, 5)});
+  }
+  {
+    SCOPED_TRACE("a cancelled editor keeps the parameter stored for the action");
+    testsupport::WriteFileBytes(folders_.program() / "Mouse" / "SN42mouse.ini",
+                                "[AI_key|sk|Action_OF]\ncmdType=Action_OF\ncmdValue=/home/u/kept.txt\n");
+    const std::size_t sent = pickAndFinish("AI_key|sk", "Action_OF", [&] { FinishWithCommandEditorCancelled(); });
+    EXPECT_EQ(Assignments(sent, 1, "AI_key|sk"), std::vector<std::string>{"AI_key|sk Action_OF /home/u/kept.txt"});
+    const std::map<std::wstring, CommandBinding> bindings = CModelConfig::Instance()->GetCommandBindings();
+    const auto target = bindings.find(L"AI_key|sk|Action_OF");
+    ASSERT_NE(target, bindings.end());
+    EXPECT_EQ(target->second.attr0, L"/home/u/kept.txt");
+  }
+  {
+    SCOPED_TRACE("a confirmed keystroke is assigned as modifiers|key");
+    config->SetKeyLanguage(2, 86, L"voice_key|sk");
+    const std::size_t sent = pickAndFinish("voice_key|sk", "Action_SK", [&] { FinishWithHotKeyEditor(L"confirm_btn"); });
+    EXPECT_EQ(Assignments(sent, 1, "voice_key|sk"), std::vector<std::string>{"voice_key|sk Action_SK 2|86"});
+  }
+  {
+    SCOPED_TRACE("a cancelled keystroke assigns nothing");
+    const std::size_t sent = pickAndFinish("AI_key|sk", "Action_SK", [&] { FinishWithHotKeyEditor(L"cancel_btn"); });
+    EXPECT_EQ(Assignments(sent, 0, "AI_key|sk"), std::vector<std::string>{});
+  }
+  EXPECT_EQ(os::FindWindowW(L"QuickKeyWnd", nullptr), nullptr);
+  // Each request reached the hub once.
+  EXPECT_EQ(settings_->posted.size(), 4u);
 }
 
 }  // namespace
