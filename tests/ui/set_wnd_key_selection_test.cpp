@@ -254,14 +254,7 @@ class KeySelectionTest : public uitest::SettingsTest {
     os::RunUntilIdle();
   }
 
-  std::vector<Bytes> RemapFrames() const {
-    std::vector<Bytes> frames;
-    for (Bytes frame : receiver_.Frames()) {
-      frame.resize(std::min<std::size_t>(frame.size(), 8));
-      frames.push_back(frame);
-    }
-    return frames;
-  }
+  std::vector<Bytes> RemapFrames() const { return uitest::FramePrefixes(receiver_, 8); }
 
   testsupport::FakeMakerApi api_;
   testsupport::SimulatedHidBus bus_;

@@ -126,14 +126,7 @@ class ComboSelectionTest : public uitest::SettingsTest {
     return os::IniReadString(os::ProgramFileForWriting("custom.ini").wstring(), section, key, L"<absent>", 260);
   }
 
-  std::vector<Bytes> Frames() const {
-    std::vector<Bytes> frames;
-    for (Bytes frame : receiver_.Frames()) {
-      frame.resize(std::min<std::size_t>(frame.size(), 6));
-      frames.push_back(frame);
-    }
-    return frames;
-  }
+  std::vector<Bytes> Frames() const { return uitest::FramePrefixes(receiver_, 6); }
 
   testsupport::SimulatedHidBus bus_;
   testsupport::SimulatedDevice& receiver_ = bus_.AddTeLinkReceiver();

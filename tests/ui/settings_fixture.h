@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "messages/window_messages.h"
 #include "os/paths.h"
 #include "os/window_system.h"
+#include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "ui/set_wnd.h"
 #include "ui/settings_hot_keys.h"
@@ -54,6 +57,18 @@ class MainWindowRecorder {
   std::vector<int> codes;  // of the blocks, in order
 };
 
+
+// The first bytes of each frame the device received, in order: the part of
+// a command frame before its zero padding.
+inline std::vector<std::vector<std::uint8_t>> FramePrefixes(const testsupport::SimulatedDevice& device,
+                                                           std::size_t length) {
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (std::vector<std::uint8_t> frame : device.Frames()) {
+    frame.resize(std::min(frame.size(), length));
+    frames.push_back(std::move(frame));
+  }
+  return frames;
+}
 
 // The styles the shell creates the window with.
 inline constexpr DWORD kSettingsStyle = 0x86CC0000;
