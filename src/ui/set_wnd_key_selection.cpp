@@ -131,16 +131,15 @@ void CSetWnd::SelectKeyCombos(const std::wstring& path, const std::wstring& cmd)
 
 void CSetWnd::ApplyLeftClickRule(const std::wstring& cmd, bool afterRight) {
   if (ActionId(cmd) == ActionId(kLeftClick)) return;
-  CAppConfig* config = CAppConfig::Instance();
   // One of the two primary buttons always keeps the left click: choosing the
   // right one's short press hands it to the left unless it has it already;
   // choosing the left one's hands it to the right.
-  if (afterRight && config->GetLeftSkEvent() == kLeftClick) return;
+  if (afterRight && CAppConfig::Instance()->GetLeftSkEvent() == kLeftClick) return;
   const std::wstring path = afterRight ? kLeftShortPath : kRightShortPath;
-  (config->*(afterRight ? &CAppConfig::SetLeftSkEvent : &CAppConfig::SetRightSkEvent))(kLeftClick);
-  config->SetKeyMapping(afterRight ? 6 : 8, kShortPressNumber, ActionId(kLeftClick));
+  RemapOnDevice(path, kLeftClick);
   AssignOnServer(path, kLeftClick);
-  if (FindSettingsWindow() != nullptr) SelectKeyCombos(path, kLeftClick);
+  // The other button's row shows the change.
+  SelectKeyCombos(path, kLeftClick);
 }
 
 bool CSetWnd::RouteKeySelection(const CDuiString& name, const std::wstring& path, const std::wstring& cmd,
