@@ -403,4 +403,13 @@ TEST_F(KeySelectionTest, TheDeferredPicksAssignWhatTheEditorsLeave) {
   EXPECT_EQ(settings_->posted.size(), 4u);
 }
 
+TEST_F(KeySelectionTest, ARequestLostWithItsWindowIsFreed) {
+  // What the sanitizer build checks: the record of a request the window never
+  // handles does not leak.
+  Pick("voice_key|sk", "Action_OF");
+  os::DestroyWindow(settings_->GetHWND());
+  os::RunUntilIdle();
+  EXPECT_EQ(FindSettingsWindow(), nullptr);
+}
+
 }  // namespace
