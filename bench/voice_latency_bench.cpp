@@ -206,13 +206,6 @@ class Utterances {
         !Expect(WsAsrWaitForConnectionThreads(0, kStepTimeout),
                 "the connection did not end"))
       return std::nullopt;
-    // The field holds the final text before the main window's thread has
-    // done with it: it still pauses after the last character. Until it has,
-    // it would take the next key down only after that utterance's first
-    // replies, which then belong to the old session and are dropped.
-    if (!Expect(os::WaitForThreadToHandlePosts(os::GetWindowThread(FindMainWindow()), kStepTimeout),
-                "the main window did not finish the utterance"))
-      return std::nullopt;
     if (!arrived) return Sample{false};
     return Sample{true, Milliseconds(inField - *arrived), Milliseconds(inField - sent),
                   Milliseconds(*changed - *arrived)};

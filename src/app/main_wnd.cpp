@@ -294,7 +294,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
   switch (uMsg) {
     // Messages that mark themselves handled.
     case UM_VOICE_KEY_DOWN:
-      OnVoiceKeyDown(wParam);  // frees the block
+      OnVoiceKeyDown(wParam, lParam);  // frees the block
       bHandled = true;
       break;
     case UM_SHOW_TIP_TEXT: {

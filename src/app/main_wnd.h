@@ -49,7 +49,7 @@ class CMainWnd : public WindowImplBase,
   // ---- the voice session (UI thread unless told) ----
   // Key down: the session's type mode, tips and texts, then the session
   // thread that starts the engine. Always true.
-  bool StartRecognition();
+  bool StartRecognition(std::uint32_t session);
   // Key up: the link monitor, the recording file, the engine's Stop. Always 1.
   int StopRecognition();
   // Build and post a RecognitionResultBlock (engine threads).
@@ -161,7 +161,9 @@ class CMainWnd : public WindowImplBase,
   CStdStringPtrMap m_menuCheckInfo;   // check states of that menu's items
   CTrayIcon m_trayIcon;
   // The voice hub's cases (UM_VOICE_KEY_DOWN ... the voice hot keys).
-  void OnVoiceKeyDown(WPARAM wParam);
+  // lParam: the session number the sender gave the key down (0: none, one
+  // is taken here).
+  void OnVoiceKeyDown(WPARAM wParam, LPARAM lParam);
   void OnVoiceKeyUp();
   void OnRecordingEnded(bool receiver);
   void OnEngineResult(WPARAM wParam);
@@ -196,7 +198,10 @@ class CMainWnd : public WindowImplBase,
   os::Mutex m_sessionTextMutex;
   // Written at key down and read by the result callback.
   std::int64_t m_sessionStart GUARDED_BY(m_sessionTextMutex) = 0;  // seconds, at the last key down
-  std::uint32_t m_sessionNumber GUARDED_BY(m_sessionTextMutex) = 0;  // counted at each key down; results carry it
+  // The number of the running session's key down. Results carry the newest
+  // number sent when they were made; one at or above this is the running
+  // session's (an ignored key down in between leaves the session running).
+  std::uint32_t m_sessionNumber GUARDED_BY(m_sessionTextMutex) = 0;
   // Written by the engine callbacks (engine thread), copied by the hub.
   std::wstring m_resultTextW GUARDED_BY(m_sessionTextMutex);     // latest result text
   std::string m_resultTextUtf8 GUARDED_BY(m_sessionTextMutex);   // latest result text or result JSON

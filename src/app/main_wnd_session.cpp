@@ -26,6 +26,7 @@
 #include "device/device_audio.h"
 #include "device/device_timers.h"
 #include "device/supported_devices.h"
+#include "device/voice_keys.h"
 #include "os/clock.h"
 #include "os/codepage.h"
 #include "os/file_io.h"
@@ -207,7 +208,7 @@ void SaveRecording(std::int64_t unixSeconds, const std::vector<std::int16_t>& sa
 
 // ---- key down and key up (UI thread) ------------------------------------------------
 
-bool CMainWnd::StartRecognition() {
+bool CMainWnd::StartRecognition(std::uint32_t session) {
   CAppConfig* config = CAppConfig::Instance();
   CWindowManager* windows = CWindowManager::GetInstance();
   const int mode = config->m_voiceMode;
@@ -227,7 +228,7 @@ bool CMainWnd::StartRecognition() {
   {
     os::MutexLock lock(m_sessionTextMutex);
     m_sessionStart = os::GetClock().UnixSeconds();
-    ++m_sessionNumber;
+    m_sessionNumber = session;
     m_finalText.clear();
     m_mergedText.clear();
   }
@@ -351,7 +352,7 @@ void CMainWnd::PostResultText(int status) {
   block->foldable = status == 0;
   {
     os::MutexLock lock(m_sessionTextMutex);
-    block->session = m_sessionNumber;
+    block->session = LatestVoiceSessionNumber();
     switch (mode) {
       case kVoiceModeTyping:
         CopyWideField(m_resultTextW, block->wideText, std::size(block->wideText));
@@ -380,7 +381,7 @@ void CMainWnd::PostResultJson(bool isLast, const std::string& json) {
   {
     os::MutexLock lock(m_sessionTextMutex);
     m_resultTextUtf8 = CutUtf8(json, sizeof(RecognitionResultBlock::payload));
-    session = m_sessionNumber;
+    session = LatestVoiceSessionNumber();
   }
   const int mode = CAppConfig::Instance()->m_voiceMode;
   if (mode < kVoiceModeTyping || mode > kVoiceModeAiChat) return;
@@ -462,7 +463,8 @@ RecognitionResultPtr CMainWnd::TakePostedResult(RecognitionResultPtr block) {
 
 bool CMainWnd::IsCurrentSession(const RecognitionResultBlock& block) {
   os::MutexLock lock(m_sessionTextMutex);
-  return block.session == m_sessionNumber;
+  // Modulo 2^32, so the numbers' wrap keeps the order.
+  return static_cast<std::int32_t>(block.session - m_sessionNumber) >= 0;
 }
 
 void CMainWnd::SetQueuedResultCount(std::size_t count) {

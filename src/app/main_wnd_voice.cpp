@@ -134,7 +134,7 @@ void CMainWnd::SetStreamingMergeForTesting(std::function<std::wstring(const std:
 
 // ---- voice key down and up ----------------------------------------------------------
 
-void CMainWnd::OnVoiceKeyDown(WPARAM wParam) {
+void CMainWnd::OnVoiceKeyDown(WPARAM wParam, LPARAM lParam) {
   os::KeybdEvent(os::VK_CONTROL, 0, os::KEYEVENTF_KEYUP);
   const ParamBlockPtr block = TakeParamBlock(wParam);  // freed on every path
   CAppConfig* config = CAppConfig::Instance();
@@ -163,7 +163,8 @@ void CMainWnd::OnVoiceKeyDown(WPARAM wParam) {
     default:
       break;  // the mode stays
   }
-  StartRecognition();
+  const auto sent = static_cast<std::uint32_t>(lParam);
+  StartRecognition(sent != 0 ? sent : NextVoiceSessionNumber());
 }
 
 void CMainWnd::OnVoiceKeyUp() {

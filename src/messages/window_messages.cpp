@@ -47,9 +47,10 @@ namespace {
 // Posts a heap record as wParam. From a successful post on the receiver owns
 // it; a message lost with its window frees it through the drop notice.
 template <typename Record, typename Deleter>
-bool PostRecord(os::WindowHandle window, unsigned message, std::unique_ptr<Record, Deleter> record) {
+bool PostRecord(os::WindowHandle window, unsigned message, std::unique_ptr<Record, Deleter> record,
+                os::Lparam lParam = 0) {
   Record* raw = record.get();
-  if (!os::PostMessageW(window, message, reinterpret_cast<os::Wparam>(raw), 0, [raw] { Deleter()(raw); })) {
+  if (!os::PostMessageW(window, message, reinterpret_cast<os::Wparam>(raw), lParam, [raw] { Deleter()(raw); })) {
     return false;  // record frees the block here
   }
   record.release();
@@ -58,8 +59,8 @@ bool PostRecord(os::WindowHandle window, unsigned message, std::unique_ptr<Recor
 
 }  // namespace
 
-bool PostParamBlock(os::WindowHandle window, unsigned message, std::int32_t code) {
-  return PostRecord(window, message, MakeParamBlock(code));
+bool PostParamBlock(os::WindowHandle window, unsigned message, std::int32_t code, os::Lparam lParam) {
+  return PostRecord(window, message, MakeParamBlock(code), lParam);
 }
 
 bool PostTrayMenuCommand(os::WindowHandle window, TrayMenuCommandPtr command) {

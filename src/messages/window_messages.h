@@ -172,7 +172,7 @@ ParamBlockPtr MakeParamBlock(std::int32_t code);
 // Posts a new block with the code to the window. When the post fails (no
 // such window) the block is freed here and false is returned; when the
 // window goes away before it handles the message, the block is freed then.
-bool PostParamBlock(os::WindowHandle window, unsigned message, std::int32_t code);
+bool PostParamBlock(os::WindowHandle window, unsigned message, std::int32_t code, os::Lparam lParam = 0);
 // Posts a tray-menu record; freed here when the post fails.
 bool PostTrayMenuCommand(os::WindowHandle window, TrayMenuCommandPtr command);
 

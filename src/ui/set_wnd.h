@@ -122,6 +122,10 @@ class CSetWnd : public WindowImplBase {
   // The pages' options and switches; false for another name.
   bool RoutePenOption(const CDuiString& name, bool selected);
   bool RouteLightingOption(const CDuiString& name, bool selected);
+  // The pages' sliders (OnValueChanged), value the slider's new value;
+  // false for another name.
+  bool RoutePenSlider(const CDuiString& name, int value);
+  bool RouteLightingSlider(const CDuiString& name, int value);
 
   // ---- key-assignment selection ----
   // The deferred selection of a key row (UM_SET_KEY_SELECTION_FIRST..LAST);
@@ -199,3 +203,11 @@ void SetSwitchLook(COptionUI& option, bool on);
 
 // An integer's decimal text ("%d").
 std::wstring IntToWString(int value);
+
+// ---- pen and lighting pages (set_wnd_pen_page.cpp) ----
+// The pen page's switch label: "开" moved 20 to the right when selected,
+// "关" moved 20 to the left when not.
+void UpdateSwitchLabel(COptionUI& option);
+// The option of the group whose user data is userData in any letter case;
+// null when the group has none.
+COptionUI* FindGroupOption(const CPaintManagerUI& pm, const wchar_t* group, const std::wstring& userData);

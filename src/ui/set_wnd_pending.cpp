@@ -3,17 +3,13 @@
 // empty handler.
 #include "ui/set_wnd.h"
 
-void CSetWnd::ShowLightingPage() {}
 void CSetWnd::LoadCustomCommands() {}
 void CSetWnd::LoadReciteWords() {}
 void CSetWnd::LoadSoftwareList() {}
 void CSetWnd::ShowLogo() {}
-void CSetWnd::ShowPenPage() {}
 
 void CSetWnd::OnDbClick(TNotifyUI&) {}
-void CSetWnd::OnValueChanged(TNotifyUI&) {}
 void CSetWnd::OnItemClick(TNotifyUI&) {}
-void CSetWnd::OnTextChanged(TNotifyUI&) {}
 
 UINT CSetWnd::OpenPayWnd(HWND) { return 0; }
 UINT CSetWnd::OpenAddCommandWnd(HWND, const CDuiString&, int) { return 0; }
@@ -26,5 +22,3 @@ void CSetWnd::UpdateBatteryIcon() {}
 void CSetWnd::ShowConnectionPicture() {}
 void CSetWnd::ShowMousePicture() {}
 bool CSetWnd::RouteUpdatePageClick(const CDuiString&) { return false; }
-bool CSetWnd::RoutePenOption(const CDuiString&, bool) { return false; }
-bool CSetWnd::RouteLightingOption(const CDuiString&, bool) { return false; }

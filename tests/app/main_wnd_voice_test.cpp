@@ -30,6 +30,7 @@
 #include "config/text_helpers.h"
 #include "device/bluetooth_reader.h"
 #include "device/device_audio.h"
+#include "device/voice_keys.h"
 #include "os/clock.h"
 #include "os/codepage.h"
 #include "support/foreign_app.h"
@@ -748,6 +749,41 @@ TEST_F(VoiceHubTest, AResultOfAnEndedSessionIsNotTypedIntoTheNextOne) {
     KeyUp();
     field.SetText(L"");
   }
+}
+
+// The device numbers a session when it sends the key down; the main window
+// may still be busy with the previous session when the new one's first
+// results come, and they are the new session's.
+TEST_F(VoiceHubTest, ResultsThatComeBeforeTheKeyDownIsHandledAreTheNewSessions) {
+  testsupport::ForeignTextField field;
+  field.Activate();
+  Start(4);
+  StartSession(kVoiceKeyTyping, "voice show_status 1");
+  main_->OnResultText("旧", 2);
+  os::PostMessageW(hwnd_, UM_VOICE_KEY_UP, 0, 0);
+  // What the device does on the next press: number, then post.
+  ASSERT_TRUE(PostParamBlock(hwnd_, UM_VOICE_KEY_DOWN, kVoiceKeyTyping, NextVoiceSessionNumber()));
+  main_->OnResultText("新", 2);  // before the window has taken the key down
+  os::RunUntilIdle();
+  ASSERT_TRUE(field.WaitIdle());
+  EXPECT_EQ(field.Text(), L"旧新");
+  KeyUp();
+}
+
+// A key down that the window ignores (a session is running) starts nothing,
+// so the running session's later results are still typed.
+TEST_F(VoiceHubTest, AnIgnoredKeyDownLeavesTheRunningSessionsResultsCurrent) {
+  testsupport::ForeignTextField field;
+  field.Activate();
+  Start(4);
+  StartSession(kVoiceKeyTyping, "voice show_status 1");
+  ASSERT_TRUE(PostParamBlock(hwnd_, UM_VOICE_KEY_DOWN, kVoiceKeyTyping, NextVoiceSessionNumber()));
+  os::RunUntilIdle();
+  main_->OnResultText("还在", 2);
+  os::RunUntilIdle();
+  ASSERT_TRUE(field.WaitIdle());
+  EXPECT_EQ(field.Text(), L"还在");
+  KeyUp();
 }
 
 // Sentence ends are never dropped: an engine thread that outruns the hub

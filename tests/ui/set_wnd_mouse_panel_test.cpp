@@ -152,8 +152,9 @@ TEST_F(MousePanelTest, TheLightingSwitchRowIsLastForMouseTypeFortyOne) {
     if (c.rows.size() < 4) continue;
     auto* option = static_cast<COptionUI*>(Pm().FindControl(L"option_twinkle")->GetInterface(L"Option"));
     EXPECT_EQ(option->IsSelected(), c.lighting);
-    EXPECT_EQ(option->GetText(), c.lighting ? L"ON" : L"OFF");
-    EXPECT_EQ(option->GetTextPadding().left, c.lighting ? -20 : 20);
+    // Turning the switch on ran its handler, which gives it the switch label.
+    EXPECT_EQ(option->GetText(), c.lighting ? L"开" : L"OFF");
+    EXPECT_EQ(option->GetTextPadding().left, 20);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "support/temp_folder.h"
 #include "ui/set_wnd.h"
 #include "ui/settings_hot_keys.h"
+#include "ui/settings_shell.h"
 #include "uilib/combo_ui.h"
 #include "uilib/paint_manager.h"
 #include "uilib/resource_manager.h"
@@ -30,6 +31,20 @@ class RecordingHotKeys final : public ISettingsHotKeys {
   void RegisterHotKey(const CDuiString& name) override { calls.push_back(L"+" + name.str()); }
   void UnregisterHotKey(const CDuiString& name) override { calls.push_back(L"-" + name.str()); }
   std::vector<std::wstring> calls;
+};
+
+// The window manager's side of the settings pages: the calls, by name, in
+// order ("SendChatText", "NavigateChatTab", ...).
+class RecordingSettingsShell final : public ISettingsShell {
+ public:
+  void SendChatText(const std::wstring&, bool) override { calls.push_back("SendChatText"); }
+  void NavigateChatTab(bool) override { calls.push_back("NavigateChatTab"); }
+  void ResetPresentationModes() override { calls.push_back("ResetPresentationModes"); }
+  void RestartPenCountdown() override { calls.push_back("RestartPenCountdown"); }
+  void StopPenCountdown() override { calls.push_back("StopPenCountdown"); }
+  void SetSearchPlayState(const std::string&) override { calls.push_back("SetSearchPlayState"); }
+  CDuiString GetDialogText() override { return CDuiString(); }
+  std::vector<std::string> calls;
 };
 
 // A window of the main window's class that counts what is posted to it.
