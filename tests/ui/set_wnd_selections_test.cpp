@@ -30,36 +30,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// What the pages ask of the window manager, in order.
-class RecordingSettingsShell final : public ISettingsShell {
- public:
-  void SendChatText(const std::wstring&, bool) override {}
-  void NavigateChatTab(bool force) override { calls.push_back(force ? "chat:force" : "chat"); }
-  void ResetPresentationModes() override {}
-  void RestartPenCountdown() override {}
-  void StopPenCountdown() override {}
-  void SetSearchPlayState(const std::string& language) override { calls.push_back("play:" + language); }
-  CDuiString GetDialogText() override { return CDuiString(); }
-  std::vector<std::string> calls;
-};
-
-// A window of the search window's class that records what is posted to it.
-class SearchWindowRecorder {
- public:
-  SearchWindowRecorder() {
-    os::WindowCreateParams params;
-    params.className = L"SearchWnd";
-    params.proc = [this](HWND window, unsigned message, os::Wparam wParam, os::Lparam lParam) -> os::Lresult {
-      if (message >= os::WM_USER) messages.push_back(message);
-      return os::DefWindowProcW(window, message, wParam, lParam);
-    };
-    window = os::CreateWindowW(params);
-  }
-  ~SearchWindowRecorder() { os::DestroyWindow(window); }
-  HWND window = nullptr;
-  std::vector<unsigned> messages;
-};
-
 class ComboSelectionTest : public uitest::SettingsTest {
  protected:
   void SetUp() override {
@@ -93,7 +63,8 @@ class ComboSelectionTest : public uitest::SettingsTest {
     main_.messages.clear();
     main_.codes.clear();
     search_.messages.clear();
-    shell_.calls.clear();
+    shell_.chatForces.clear();
+    shell_.playStates.clear();
     receiver_.ClearWrites();
   }
 
@@ -131,8 +102,8 @@ class ComboSelectionTest : public uitest::SettingsTest {
   testsupport::SimulatedHidBus bus_;
   testsupport::SimulatedDevice& receiver_ = bus_.AddTeLinkReceiver();
   uitest::MainWindowRecorder main_;
-  SearchWindowRecorder search_;
-  RecordingSettingsShell shell_;
+  uitest::MainWindowRecorder search_{L"SearchWnd"};
+  uitest::RecordingSettingsShell shell_;
   testsupport::Installed<ISettingsShell> installedShell_{InstallSettingsShell, &shell_};
   os::InProcessAudioCapture audio_;
   testsupport::Installed<os::IAudioCapture> installedAudio_{os::InstallAudioCapture, &audio_};
@@ -155,7 +126,7 @@ TEST_F(ComboSelectionTest, EachComboStoresItsCodeAndTellsWhomItConcerns) {
     std::vector<unsigned> toMain;  // in order
     std::vector<int> blockCodes;   // of the blocks posted to the main window
     std::vector<unsigned> toSearch;
-    std::vector<std::string> shell;
+    std::vector<std::string> playStates;  // asked of the search window
     std::function<void(CAppConfig&)> check;
   };
   const auto noSetup = [](CAppConfig&) {};
@@ -208,9 +179,9 @@ TEST_F(ComboSelectionTest, EachComboStoresItsCodeAndTellsWhomItConcerns) {
       {"the voice translation's source stores nothing", noSetup, L"combo_tranlate_input_lan", L"ZH_CN",
        {{L"language", L"language", L"EN_US"}}, {}, {}, {}, {}, {}, {}},
       {"a word-capture target without speech output", noSetup, L"combo_getword_trans_langs", L"yue",
-       {{L"getword_translate", L"target", L"yue"}}, {}, {}, {}, {UM_LANGUAGES_CHANGED}, {"play:yue"}, {}},
+       {{L"getword_translate", L"target", L"yue"}}, {}, {}, {}, {UM_LANGUAGES_CHANGED}, {"yue"}, {}},
       {"and one with it again", noSetup, L"combo_getword_trans_langs", L"en",
-       {{L"getword_translate", L"target", L"en"}}, {}, {}, {}, {UM_LANGUAGES_CHANGED}, {"play:en"}, {}},
+       {{L"getword_translate", L"target", L"en"}}, {}, {}, {}, {UM_LANGUAGES_CHANGED}, {"en"}, {}},
       {"the wake hot key has the hooks installed", noSetup, L"hot_key_combo", L"5",
        {{L"weakup_hotkey", L"hotkey", L"5"}}, {}, {UM_INSTALL_INPUT_HOOKS}, {}, {}, {}, {}},
       {"the voice translation's target", noSetup, L"combo_tranlate_lan", L"EN_US",
@@ -247,7 +218,7 @@ TEST_F(ComboSelectionTest, EachComboStoresItsCodeAndTellsWhomItConcerns) {
     EXPECT_EQ(main_.messages, c.toMain);
     EXPECT_EQ(main_.codes, c.blockCodes);
     EXPECT_EQ(search_.messages, c.toSearch);
-    EXPECT_EQ(shell_.calls, c.shell);
+    EXPECT_EQ(shell_.playStates, c.playStates);
     if (c.check) c.check(*config);
   }
 }
@@ -259,12 +230,12 @@ TEST_F(ComboSelectionTest, TheUiLanguageReloadsEveryTextInItsOrder) {
     std::string appKey;
     const wchar_t* resourceLanguage;
     const wchar_t* loginText;  // a text of the language file, as its control shows it
-    std::vector<std::string> shell;
+    std::vector<bool> chatForces;  // of the chat page's reloads
   };
   const Case cases[] = {
-      {"Korean", L"KO_KR", "key", L"ko_kr", L"로그인", {"chat:force"}},
-      {"a language without texts of its own shows English", L"DE_DE", "key", L"en", L"Sign in", {"chat:force"}},
-      {"any letter case", L"zh_cn", "key", L"cn_zh", L"登录", {"chat:force"}},
+      {"Korean", L"KO_KR", "key", L"ko_kr", L"로그인", {true}},
+      {"a language without texts of its own shows English", L"DE_DE", "key", L"en", L"Sign in", {true}},
+      {"any letter case", L"zh_cn", "key", L"cn_zh", L"登录", {true}},
       {"without an app key the chat page stays", L"KO_KR", "", L"ko_kr", L"로그인", {}},
   };
   CAppConfig* config = CAppConfig::Instance();
@@ -281,7 +252,7 @@ TEST_F(ComboSelectionTest, TheUiLanguageReloadsEveryTextInItsOrder) {
     EXPECT_EQ(Stored(L"display_language", L"dlanguage"), c.code);
     EXPECT_EQ(CResourceManager::GetInstance()->GetLanguage(), c.resourceLanguage);
     EXPECT_EQ(login->GetText(), c.loginText);
-    EXPECT_EQ(shell_.calls, c.shell);
+    EXPECT_EQ(shell_.chatForces, c.chatForces);
   }
 }
 

@@ -34,25 +34,34 @@ class RecordingHotKeys final : public ISettingsHotKeys {
 };
 
 // The window manager's side of the settings pages: the calls, by name, in
-// order ("SendChatText", "NavigateChatTab", ...).
+// order ("SendChatText", "NavigateChatTab", ...), and the arguments of some.
 class RecordingSettingsShell final : public ISettingsShell {
  public:
   void SendChatText(const std::wstring&, bool) override { calls.push_back("SendChatText"); }
-  void NavigateChatTab(bool) override { calls.push_back("NavigateChatTab"); }
+  void NavigateChatTab(bool force) override {
+    calls.push_back("NavigateChatTab");
+    chatForces.push_back(force);
+  }
   void ResetPresentationModes() override { calls.push_back("ResetPresentationModes"); }
   void RestartPenCountdown() override { calls.push_back("RestartPenCountdown"); }
   void StopPenCountdown() override { calls.push_back("StopPenCountdown"); }
-  void SetSearchPlayState(const std::string&) override { calls.push_back("SetSearchPlayState"); }
+  void SetSearchPlayState(const std::string& language) override {
+    calls.push_back("SetSearchPlayState");
+    playStates.push_back(language);
+  }
   CDuiString GetDialogText() override { return CDuiString(); }
   std::vector<std::string> calls;
+  std::vector<bool> chatForces;         // of NavigateChatTab
+  std::vector<std::string> playStates;  // of SetSearchPlayState
 };
 
-// A window of the main window's class that counts what is posted to it.
+// A window of the main window's class (or another) that counts what is
+// posted to it.
 class MainWindowRecorder {
  public:
-  MainWindowRecorder() {
+  explicit MainWindowRecorder(const wchar_t* className = kMainWindowClass) {
     os::WindowCreateParams params;
-    params.className = kMainWindowClass;
+    params.className = className;
     params.proc = [this](HWND window, unsigned message, os::Wparam wParam, os::Lparam lParam) -> os::Lresult {
       messages.push_back(message);
       // The blocks posted to the main window are its to free.
