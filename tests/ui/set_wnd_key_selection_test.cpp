@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cloud/model_config.h"
+#include "commands/add_command_wnd.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "device/hid_transport.h"
@@ -23,7 +24,10 @@
 #include "os/paths.h"
 #include "os/window_system.h"
 #include "settings_fixture.h"
+#include "ui/settings_shell.h"
 #include "support/fake_maker_api.h"
+#include "support/installed.h"
+#include "support/os_doubles.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "uilib/container_ui.h"
@@ -128,6 +132,23 @@ void PrintTo(const RecordingSettings::Posted& p, std::ostream* os) {
   *os << (p.message - UM_SET_KEY_SELECTION_FIRST) << ":" << p.target << ":" << p.cmd;
 }
 
+// The window manager's dialog text as the program wires it: what the command
+// editor leaves is what the settings pages read.
+class DialogTextShell final : public ISettingsShell, public ICommandDialogText {
+ public:
+  void SetDialogText(const std::wstring& text) override { text_ = text; }
+  CDuiString GetDialogText() override { return CDuiString(text_); }
+  void SendChatText(const std::wstring&, bool) override {}
+  void NavigateChatTab(bool) override {}
+  void ResetPresentationModes() override {}
+  void RestartPenCountdown() override {}
+  void StopPenCountdown() override {}
+  void SetSearchPlayState(const std::string&) override {}
+
+ private:
+  std::wstring text_;
+};
+
 class KeySelectionTest : public uitest::SettingsTest {
  protected:
   void SetUp() override {
@@ -228,35 +249,39 @@ class KeySelectionTest : public uitest::SettingsTest {
     return log;
   }
 
-  // Runs what the pick posted; the hot-key editor it opens is closed with
-  // the named button once it is up.
-  void FinishWithHotKeyEditor(const wchar_t* button) {
-    std::function<void()> close = [this, button, &close] {
-      const HWND editor = os::FindWindowW(L"QuickKeyWnd", nullptr);
+  // Runs what the pick posted; once the editor of that window class is up,
+  // act runs on its paint manager.
+  void FinishInEditor(const wchar_t* windowClass, const std::function<void(CPaintManagerUI&)>& act) {
+    int tries = 0;
+    std::function<void()> attempt = [&] {
+      const HWND editor = os::FindWindowW(windowClass, nullptr);
       CPaintManagerUI* found = nullptr;
       CPaintManagerUI::ForEachPaintManager([&](CPaintManagerUI& pm) {
         if (editor != nullptr && pm.GetPaintWindow() == editor) found = &pm;
       });
-      if (found == nullptr) {
-        os::PostThreadTask(std::this_thread::get_id(), close);
-        return;
+      if (found != nullptr) {
+        act(*found);
+      } else if (++tries < 100) {
+        os::PostThreadTask(std::this_thread::get_id(), attempt);
+      } else {
+        ADD_FAILURE() << "no editor came up";
       }
-      found->SendNotify(found->FindControl(button), DUI_MSGTYPE_CLICK);
     };
-    os::PostThreadTask(std::this_thread::get_id(), close);
+    os::PostThreadTask(std::this_thread::get_id(), attempt);
     os::RunUntilIdle();
   }
-  // Runs what the pick posted; a command editor it opens is cancelled.
-  void FinishWithCommandEditorCancelled() {
-    os::PostThreadTask(std::this_thread::get_id(), [] {
-      if (const HWND editor = os::FindWindowW(L"addzl", nullptr)) os::PostMessageW(editor, os::WM_CLOSE, 0, 0);
-    });
-    os::RunUntilIdle();
+  static std::function<void(CPaintManagerUI&)> Click(const wchar_t* button) {
+    return [button](CPaintManagerUI& pm) { pm.SendNotify(pm.FindControl(button), DUI_MSGTYPE_CLICK); };
   }
 
   std::vector<Bytes> RemapFrames() const { return uitest::FramePrefixes(receiver_, 8); }
 
   testsupport::FakeMakerApi api_;
+  DialogTextShell shell_;
+  testsupport::Installed<ISettingsShell> installedShell_{InstallSettingsShell, &shell_};
+  testsupport::Installed<ICommandDialogText> installedDialogText_{InstallCommandDialogText, &shell_};
+  testsupport::ForcedNetworkState online_{true};
+  testsupport::Installed<os::INetworkState> installedOnline_{os::InstallNetworkState, &online_};
   testsupport::SimulatedHidBus bus_;
   testsupport::SimulatedDevice& receiver_ = bus_.AddTeLinkReceiver();
   uitest::MainWindowRecorder main_;
@@ -358,18 +383,19 @@ TEST_F(KeySelectionTest, APickReachesTheMouseTheKeyEventsAndTheServerByKeyAndAct
 TEST_F(KeySelectionTest, TheDeferredPicksAssignWhatTheEditorsLeave) {
   CAppConfig* config = CAppConfig::Instance();
   settings_->runEditors = true;
-  const auto pickAndFinish = [&](const std::string& path, const std::string& cmd, const std::function<void()>& finish) {
+  const auto pickAndFinish = [&](const std::string& path, const std::string& cmd, const std::function<void()>& finish,
+                                 int edit = 0) {
     for (const std::string& row : kPaths) Row(row)->SelectItemEx(0, false);
     const std::size_t sent = api_.Requests(kAdd).size();
     receiver_.ClearWrites();
-    Pick(path, cmd);
+    Pick(path, cmd, edit);
     finish();
     return sent;
   };
 
   {
     SCOPED_TRACE("a cancelled editor with nothing stored shows the row's assignment again");
-    const std::size_t sent = pickAndFinish("voice_key|lk", "Action_OF", [&] { FinishWithCommandEditorCancelled(); });
+    const std::size_t sent = pickAndFinish("voice_key|lk", "Action_OF", [&] { FinishInEditor(L"addzl", Click(L"btn_cancel")); });
     EXPECT_EQ(Selected(Row("voice_key|lk")), "Action_Idle");
     EXPECT_EQ(Assignments(sent, 0, "voice_key|lk"), std::vector<std::string>{});
     // The mouse keeps the new action.
@@ -380,7 +406,7 @@ TEST_F(KeySelectionTest, TheDeferredPicksAssignWhatTheEditorsLeave) {
     SCOPED_TRACE("a cancelled editor keeps the parameter stored for the action");
     testsupport::WriteFileBytes(folders_.program() / "Mouse" / "SN42mouse.ini",
                                 "[AI_key|sk|Action_OF]\ncmdType=Action_OF\ncmdValue=/home/u/kept.txt\n");
-    const std::size_t sent = pickAndFinish("AI_key|sk", "Action_OF", [&] { FinishWithCommandEditorCancelled(); });
+    const std::size_t sent = pickAndFinish("AI_key|sk", "Action_OF", [&] { FinishInEditor(L"addzl", Click(L"btn_cancel")); });
     EXPECT_EQ(Assignments(sent, 1, "AI_key|sk"), std::vector<std::string>{"AI_key|sk Action_OF /home/u/kept.txt"});
     const std::map<std::wstring, CommandBinding> bindings = CModelConfig::Instance()->GetCommandBindings();
     const auto target = bindings.find(L"AI_key|sk|Action_OF");
@@ -388,19 +414,34 @@ TEST_F(KeySelectionTest, TheDeferredPicksAssignWhatTheEditorsLeave) {
     EXPECT_EQ(target->second.attr0, L"/home/u/kept.txt");
   }
   {
+    SCOPED_TRACE("a confirmed web-site editor assigns the address entered");
+    const std::size_t sent = pickAndFinish("voice_key|dk", "Action_OW", [&] {
+      FinishInEditor(L"addzl", [](CPaintManagerUI& pm) {
+        // Opened for the key path and action as a web-site command.
+        const auto* editor = dynamic_cast<CAddZLWnd*>(static_cast<CWindowWnd*>(os::GetWindowUserData(pm.GetPaintWindow())));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->m_commandText, L"voice_key|dk|Action_OW");
+        EXPECT_EQ(editor->m_presetType, 2);
+        pm.FindControl(L"edit_lujing")->SetText(L"https://typed.test/");
+        Click(L"btn_add")(pm);
+      });
+    }, 1);
+    EXPECT_EQ(Assignments(sent, 1, "voice_key|dk"), std::vector<std::string>{"voice_key|dk Action_OW https://typed.test/"});
+  }
+  {
     SCOPED_TRACE("a confirmed keystroke is assigned as modifiers|key");
     config->SetKeyLanguage(2, 86, L"voice_key|sk");
-    const std::size_t sent = pickAndFinish("voice_key|sk", "Action_SK", [&] { FinishWithHotKeyEditor(L"confirm_btn"); });
+    const std::size_t sent = pickAndFinish("voice_key|sk", "Action_SK", [&] { FinishInEditor(L"QuickKeyWnd", Click(L"confirm_btn")); });
     EXPECT_EQ(Assignments(sent, 1, "voice_key|sk"), std::vector<std::string>{"voice_key|sk Action_SK 2|86"});
   }
   {
     SCOPED_TRACE("a cancelled keystroke assigns nothing");
-    const std::size_t sent = pickAndFinish("AI_key|sk", "Action_SK", [&] { FinishWithHotKeyEditor(L"cancel_btn"); });
+    const std::size_t sent = pickAndFinish("AI_key|sk", "Action_SK", [&] { FinishInEditor(L"QuickKeyWnd", Click(L"cancel_btn")); });
     EXPECT_EQ(Assignments(sent, 0, "AI_key|sk"), std::vector<std::string>{});
   }
   EXPECT_EQ(os::FindWindowW(L"QuickKeyWnd", nullptr), nullptr);
   // Each request reached the hub once.
-  EXPECT_EQ(settings_->posted.size(), 4u);
+  EXPECT_EQ(settings_->posted.size(), 5u);
 }
 
 TEST_F(KeySelectionTest, ARequestLostWithItsWindowIsFreed) {
