@@ -1,11 +1,18 @@
 // The program's entry on this system.
 #include "app/program.h"
 #include "os/desktop.h"
+#include "uilib/pango_text_engine.h"
+#include "uilib/present_surface.h"
 
 int main(int argc, char** argv) {
   ShutDownOnEndingSignals();
   // The user's X11 session when there is one; tests and the run tool's demo
   // enter at wWinMain and keep the in-process desktop.
-  os::StartDesktop();
+  if (os::StartDesktop() == os::DesktopKind::X11) {
+    // The windows' frames go to the screen, drawn with the desktop's fonts;
+    // never destroyed, as the backends are not.
+    InstallPresentSurface(new DesktopPresentSurface);
+    uilib::InstallTextEngine(new uilib::PangoTextEngine);
+  }
   return wWinMain(argc, argv);
 }

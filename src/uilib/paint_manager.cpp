@@ -358,7 +358,7 @@ void CPaintManagerUI::Invalidate(const CDuiRect& rcItem) {
     m_rcInvalid = rcItem;
   } else {
     m_rcInvalid.Join(rcItem);
-  }
+  }  if (m_hWndPaint != nullptr) GetPresentSurface().RequestPaint(m_hWndPaint);
 }
 
 void CPaintManagerUI::Paint(HDC hDC) {
@@ -374,8 +374,12 @@ void CPaintManagerUI::PaintToSurface() {
   const std::shared_ptr<CArgbBitmap> bitmap =
       CRenderEngine::CreateARGB32Bitmap(static_cast<int>(client.Width()), static_cast<int>(client.Height()));
   if (bitmap == nullptr) return;  // an empty (or absurd) client area shows nothing
+  if (m_bUpdateNeeded) UpdateLayout();
+  // What changed since the last frame; a paint nobody asked for shows it all.
+  CDuiRect damage = m_rcInvalid;
+  if (damage.GetWidth() <= 0 || damage.GetHeight() <= 0) damage = CDuiRect(0, 0, bitmap->GetWidth(), bitmap->GetHeight());
   Paint(bitmap.get());
-  GetPresentSurface().Present(m_hWndPaint, *bitmap);
+  GetPresentSurface().Present(m_hWndPaint, *bitmap, damage);
 }
 
 // ---- focus and events ----------------------------------------------------------
