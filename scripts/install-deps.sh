@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev libudev-dev
   libpulse-dev pulseaudio
   duktape-dev
+  chromium-headless-shell libnss3-tools
   libpng-dev libjpeg-dev
   libx11-dev libxtst-dev libxext-dev libxi-dev libxkbcommon-dev xvfb
   libcairo2-dev libpango1.0-dev fonts-noto-cjk fonts-noto-core

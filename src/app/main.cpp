@@ -1,5 +1,6 @@
 // The program's entry on this system.
 #include "app/program.h"
+#include "browser/cef.h"
 #include "os/desktop.h"
 #include "uilib/pango_text_engine.h"
 #include "uilib/present_surface.h"
@@ -13,6 +14,11 @@ int main(int argc, char** argv) {
     // never destroyed, as the backends are not.
     InstallPresentSurface(new DesktopPresentSurface);
     uilib::InstallTextEngine(new uilib::PangoTextEngine);
+  }
+  // The chat pages run in headless Chromium when it is installed; without
+  // it the in-process engine keeps the program whole but shows no page.
+  if (std::filesystem::path chromium = CefFindInstalledChromium(); !chromium.empty()) {
+    CefUseChromium(CefChromiumOptions{chromium, {}, {}});
   }
   return wWinMain(argc, argv);
 }

@@ -1,12 +1,14 @@
 // The embedded-browser engine stand-in: the part of the browser engine's
-// interface the program uses, over an in-process recording engine.
+// interface the program uses, over an in-process recording engine or a
+// headless Chromium (cef_chromium.h) that the engine's browsers drive.
 //
 // The engine has a UI thread of its own (not the program's) on which every
 // client callback arrives, and a render thread standing in for the render
-// process, on which the render-process handler runs. Neither renders a
-// page: the engine keeps, per frame, the addresses loaded and the scripts
-// run, and tests drive what a page would do (loads, load errors, popups,
-// context menus, downloads, iframes) through cef_testing.
+// process, on which the render-process handler runs. The engine keeps, per
+// frame, the addresses loaded and the scripts run. On its own it renders no
+// page, and tests drive what a page would do (loads, load errors, popups,
+// context menus, downloads, iframes) through cef_testing; with Chromium
+// chosen, Chromium's pages do it.
 //
 // The engine runs the program's own executable again for its sub-processes,
 // each started with a "--type=<kind>" switch; here a sub-process only runs its
@@ -17,7 +19,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -325,6 +329,7 @@ class CefBrowserHost : public CefBaseRefCounted {
 enum cef_transition_type_t { TT_LINK = 0, TT_EXPLICIT = 1, TT_RELOAD = 8 };
 enum cef_errorcode_t {
   ERR_NONE = 0,
+  ERR_FAILED = -2,
   ERR_ABORTED = -3,
   ERR_CONNECTION_REFUSED = -102,
   ERR_NAME_NOT_RESOLVED = -105,
@@ -478,8 +483,35 @@ class CefRequestHandler : public virtual CefBaseRefCounted {
   }
 };
 
+enum cef_media_access_permission_types_t {
+  CEF_MEDIA_PERMISSION_NONE = 0,
+  CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE = 1,
+  CEF_MEDIA_PERMISSION_DEVICE_VIDEO_CAPTURE = 2,
+};
+
+class CefMediaAccessCallback : public CefBaseRefCounted {
+ public:
+  // The permissions granted (a mask of the types above); the rest are refused.
+  virtual void Continue(std::uint32_t allowedPermissions) = 0;
+  virtual void Cancel() = 0;
+};
+
+class CefPermissionHandler : public virtual CefBaseRefCounted {
+ public:
+  // Whether pages of an origin may capture audio or video; asked once per
+  // origin, when a document of it is requested. True when the handler
+  // answers through the callback; false refuses them.
+  virtual bool OnRequestMediaAccessPermission(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                              const CefString& /*requestingOrigin*/,
+                                              std::uint32_t /*requestedPermissions*/,
+                                              CefRefPtr<CefMediaAccessCallback>) {
+    return false;
+  }
+};
+
 class CefClient : public virtual CefBaseRefCounted {
  public:
+  virtual CefRefPtr<CefPermissionHandler> GetPermissionHandler() { return nullptr; }
   virtual CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() { return nullptr; }
   virtual CefRefPtr<CefDisplayHandler> GetDisplayHandler() { return nullptr; }
   virtual CefRefPtr<CefDownloadHandler> GetDownloadHandler() { return nullptr; }
@@ -549,5 +581,23 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
 // Stops the engine's threads; browsers still open are gone with it.
 void CefShutdown();
 void CefEnableHighDPISupport();
+
+// ---- the engine behind the stand-in ----------------------------------------------
+
+// A headless Chromium to drive instead of the recording engine: its program,
+// switches added after the application's (a test's), and variables set in
+// its environment (a test's HOME, whose NSS database trusts the test CA).
+struct CefChromiumOptions {
+  std::filesystem::path program;
+  std::vector<std::string> extraSwitches;
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+// Chromium's headless shell when it is installed (on the PATH or at
+// Debian's place for it); empty otherwise.
+std::filesystem::path CefFindInstalledChromium();
+// The engine the next CefInitialize runs: Chromium with these options, or
+// the recording engine (nullopt, the default). Chromium starts with the
+// first browser; the engine's sandbox setting does not turn its sandbox off.
+void CefUseChromium(std::optional<CefChromiumOptions> options);
 
 #include "browser/cef_testing.h"

@@ -6,11 +6,23 @@
 // the render thread. A navigation runs OnLoadStart on the UI thread, then a
 // fresh script context on the render thread (the old one released), then
 // OnLoadEnd with status 200 on the UI thread.
+//
+// With Chromium chosen, each browser also drives a Chromium page: loads and
+// scripts go there, and the page's loads, load errors, contexts, popups and
+// calls of bound functions come back as the same callbacks on the same
+// threads. The bindings the render handler gives the page's first (blank)
+// context become the script every later document runs first.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "browser/cef.h"
+#include "browser/cef_chromium.h"
 #include "os/thread_annotations.h"
 #include "os/window_system.h"
 
@@ -66,6 +78,15 @@ struct Engine {
   std::vector<ProcessMessageRecord> messages GUARDED_BY(mutex);
   std::map<std::int64_t, CefRefPtr<CefV8Context>> contexts GUARDED_BY(mutex);  // by frame
   cef_testing::ScriptRunner scriptRunner GUARDED_BY(mutex);
+  std::optional<CefChromiumOptions> chromiumChoice GUARDED_BY(mutex);
+  // The Chromium of this run, started with the first browser; made and
+  // ended on the engine's UI thread or after it stopped.
+  std::optional<CefChromiumOptions> chromiumOptions GUARDED_BY(mutex);
+  std::unique_ptr<cef_chromium::ChromiumProcess> chromium GUARDED_BY(mutex);
+  bool chromiumFailed GUARDED_BY(mutex) = false;
+  // The origins whose media access was asked for, in this Chromium's run.
+  std::set<std::string> mediaOrigins GUARDED_BY(mutex);
+  std::filesystem::path chromiumTempFolder GUARDED_BY(mutex);
   int nextBrowserId GUARDED_BY(mutex) = 1;
   std::int64_t nextFrameId GUARDED_BY(mutex) = 1;
   std::atomic<std::uint64_t> posted{0};
@@ -127,7 +148,10 @@ class RecordingFrame final : public CefFrame {
   }
 
   bool IsMain() const override { return main_; }
-  CefString GetName() const override { return CefString(name_); }
+  CefString GetName() const override {
+    os::MutexLock lock(E().mutex);
+    return CefString(name_);
+  }
   CefString GetURL() const override {
     os::MutexLock lock(E().mutex);
     return CefString(url_);
@@ -150,15 +174,27 @@ class RecordingFrame final : public CefFrame {
   void Navigate(const std::string& url);
   FrameRecord Record() const REQUIRES(E().mutex) { return record_; }
   RecordingBrowser* Owner() const { return browser_; }
+  // Chromium's frame: its id (empty for the main frame), then what it shows.
+  void SetRemoteId(const std::string& id) {
+    os::MutexLock lock(E().mutex);
+    remoteId_ = id;
+  }
+  std::string RemoteIdLocked() const REQUIRES(E().mutex) { return remoteId_; }
+  void Navigated(const std::string& name, const std::string& url) {
+    os::MutexLock lock(E().mutex);
+    if (!main_) name_ = name;
+    url_ = url;
+  }
 
  private:
   void RunScript(const std::string& script);
 
   RecordingBrowser* browser_;  // kept by the engine until it stops
   const std::int64_t id_;
-  const std::string name_;
+  std::string name_ GUARDED_BY(E().mutex);
   const bool main_;
   std::string url_ GUARDED_BY(E().mutex);
+  std::string remoteId_ GUARDED_BY(E().mutex);
   FrameRecord record_ GUARDED_BY(E().mutex);
   IMPLEMENT_REFCOUNTING(RecordingFrame);
 };
@@ -195,6 +231,38 @@ class RecordingBrowser final : public CefBrowser, public CefBrowserHost {
     os::MutexLock lock(E().mutex);
     window_ = window;
   }
+  void SetPage(std::shared_ptr<cef_chromium::Page> page) {
+    os::MutexLock lock(E().mutex);
+    page_ = std::move(page);
+  }
+  std::shared_ptr<cef_chromium::Page> Page() {
+    os::MutexLock lock(E().mutex);
+    return page_;
+  }
+  // The frame Chromium names; the main frame for main.
+  CefRefPtr<RecordingFrame> FrameByRemote(const std::string& remoteId, bool main) {
+    os::MutexLock lock(E().mutex);
+    if (main) return frames_.empty() ? nullptr : frames_.front();
+    for (const auto& frame : frames_) {
+      if (!frame->IsMain() && frame->RemoteIdLocked() == remoteId) return frame;
+    }
+    return nullptr;
+  }
+  // A child frame Chromium took away; the engine lets go of it.
+  CefRefPtr<RecordingFrame> RemoveChildFrame(const std::string& remoteId) {
+    os::MutexLock lock(E().mutex);
+    for (auto it = frames_.begin(); it != frames_.end(); ++it) {
+      if (!(*it)->IsMain() && (*it)->RemoteIdLocked() == remoteId) {
+        CefRefPtr<RecordingFrame> frame = *it;
+        frames_.erase(it);
+        return frame;
+      }
+    }
+    return nullptr;
+  }
+  // The context whose global object holds the bound functions the page
+  // calls (render thread only).
+  CefRefPtr<CefV8Context> bindings;
   // The browser's window went: the client hears of the close once, then the
   // engine lets go of it.
   void OnWindowDestroyed();
@@ -212,6 +280,7 @@ class RecordingBrowser final : public CefBrowser, public CefBrowserHost {
   const os::WindowHandle parent_;
   const std::string createdUrl_;
   os::WindowHandle window_ GUARDED_BY(E().mutex) = nullptr;
+  std::shared_ptr<cef_chromium::Page> page_ GUARDED_BY(E().mutex);
   CefRefPtr<CefClient> client_ GUARDED_BY(E().mutex);
   std::vector<CefRefPtr<RecordingFrame>> frames_ GUARDED_BY(E().mutex);
   bool closed_ GUARDED_BY(E().mutex) = false;
@@ -220,16 +289,42 @@ class RecordingBrowser final : public CefBrowser, public CefBrowserHost {
 
 CefRefPtr<CefBrowser> RecordingFrame::GetBrowser() const { return browser_; }
 
+// A new document's script context for the frame, on the render thread: the
+// frame's previous one is released, then the handler hears of the new one.
+CefRefPtr<CefV8Context> EnterNewContext(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {
+  CefRefPtr<CefRenderProcessHandler> handler = RenderHandler();
+  CefRefPtr<CefV8Context> previous;
+  CefRefPtr<CefV8Context> context = new CefV8Context(browser, frame);
+  {
+    os::MutexLock lock(E().mutex);
+    previous = E().contexts[frame->GetIdentifier()];
+    E().contexts[frame->GetIdentifier()] = context;
+  }
+  if (handler && previous) handler->OnContextReleased(browser, frame, previous);
+  if (handler) handler->OnContextCreated(browser, frame, context);
+  return context;
+}
+
 void RecordingFrame::LoadURL(const CefString& url) {
   CefRefPtr<RecordingFrame> self(this);
   PostEngineTask(TID_UI, [self, url = url.ToString()] { self->Navigate(url); });
 }
 
 void RecordingFrame::Navigate(const std::string& url) {
+  std::string remoteId;
+  {
+    os::MutexLock lock(E().mutex);
+    record_.urls.push_back(url);
+    remoteId = remoteId_;
+  }
+  if (std::shared_ptr<cef_chromium::Page> page = browser_->Page()) {
+    // Chromium reports the load; the frame's address changes when it commits.
+    if (main_ || !remoteId.empty()) page->Navigate(remoteId, url);
+    return;
+  }
   {
     os::MutexLock lock(E().mutex);
     url_ = url;
-    record_.urls.push_back(url);
   }
   CefRefPtr<CefBrowser> browser(browser_);
   CefRefPtr<CefFrame> frame(this);
@@ -240,16 +335,7 @@ void RecordingFrame::Navigate(const std::string& url) {
     load->OnLoadStart(browser, frame, TT_EXPLICIT);
   }
   PostEngineTask(TID_RENDERER, [browser, frame, load] {
-    CefRefPtr<CefRenderProcessHandler> handler = RenderHandler();
-    CefRefPtr<CefV8Context> previous;
-    CefRefPtr<CefV8Context> context = new CefV8Context(browser, frame);
-    {
-      os::MutexLock lock(E().mutex);
-      previous = E().contexts[frame->GetIdentifier()];
-      E().contexts[frame->GetIdentifier()] = context;
-    }
-    if (handler && previous) handler->OnContextReleased(browser, frame, previous);
-    if (handler) handler->OnContextCreated(browser, frame, context);
+    EnterNewContext(browser, frame);
     PostEngineTask(TID_UI, [browser, frame, load] {
       if (!load) return;
       load->OnLoadEnd(browser, frame, 200);
@@ -269,10 +355,16 @@ void RecordingFrame::ExecuteJavaScript(const CefString& code, const CefString&, 
 
 void RecordingFrame::RunScript(const std::string& script) {
   cef_testing::ScriptRunner runner;
+  std::string remoteId;
   {
     os::MutexLock lock(E().mutex);
     record_.scripts.push_back(script);
     runner = E().scriptRunner;
+    remoteId = remoteId_;
+  }
+  if (std::shared_ptr<cef_chromium::Page> page = browser_->Page()) {
+    if (main_ || !remoteId.empty()) page->Evaluate(remoteId, script);
+    return;
   }
   if (runner) runner(this, script);
 }
@@ -304,12 +396,20 @@ void RecordingBrowser::OnWindowDestroyed() {
     window_ = nullptr;
     frames = frames_;
   }
-  CefRefPtr<CefBrowser> self(this);
+  CefRefPtr<RecordingBrowser> self(this);
+  std::shared_ptr<cef_chromium::Page> page;
+  {
+    os::MutexLock lock(E().mutex);
+    page = std::move(page_);
+    page_ = nullptr;
+  }
+  if (page) page->Close();
   if (CefRefPtr<CefLifeSpanHandler> lifeSpan = client ? client->GetLifeSpanHandler() : nullptr) {
     lifeSpan->DoClose(self);
     lifeSpan->OnBeforeClose(self);
   }
   PostEngineTask(TID_RENDERER, [self, frames] {
+    self->bindings = nullptr;  // its context holds the browser
     CefRefPtr<CefRenderProcessHandler> handler = RenderHandler();
     for (const auto& frame : frames) {
       CefRefPtr<CefV8Context> context;
@@ -323,6 +423,246 @@ void RecordingBrowser::OnWindowDestroyed() {
       if (handler) handler->OnContextReleased(self, frame, context);
     }
   });
+}
+
+void CreateOnUi(const CefWindowInfo& info, CefRefPtr<CefClient> client, const std::string& url);
+
+// A media-access answer for one origin, carried to Chromium.
+class MediaAccessCallback final : public CefMediaAccessCallback {
+ public:
+  MediaAccessCallback(std::shared_ptr<cef_chromium::Page> page, std::string origin)
+      : page_(std::move(page)), origin_(std::move(origin)) {}
+  void Continue(std::uint32_t allowed) override {
+    page_->SetMediaAccess(origin_, (allowed & CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE) != 0,
+                          (allowed & CEF_MEDIA_PERMISSION_DEVICE_VIDEO_CAPTURE) != 0);
+  }
+  void Cancel() override {}
+
+ private:
+  std::shared_ptr<cef_chromium::Page> page_;
+  const std::string origin_;
+  IMPLEMENT_REFCOUNTING(MediaAccessCallback);
+};
+
+// Where the download handler wants a download (the engine's own dialog is
+// never shown: a request for it is a path like any other).
+class ChromiumDownloadCallback final : public CefBeforeDownloadCallback {
+ public:
+  void Continue(const CefString& downloadPath, bool) override { path = downloadPath.ToString(); }
+  std::filesystem::path path;
+  IMPLEMENT_REFCOUNTING(ChromiumDownloadCallback);
+};
+
+// One browser's Chromium page reporting, from the pipe's reader thread: the
+// frame records change at once (under the engine's lock), callbacks go to
+// the engine's threads. The engine keeps the browser until it stops, and
+// Chromium stops first.
+class ChromiumPageEvents final : public cef_chromium::IPageEvents {
+ public:
+  explicit ChromiumPageEvents(RecordingBrowser* browser) : browser_(browser) {}
+
+  void FrameAttached(const std::string& frameId, const std::string&) override { ChildFrame(frameId); }
+  void FrameDetached(const std::string& frameId) override {
+    CefRefPtr<RecordingFrame> frame = browser_->RemoveChildFrame(frameId);
+    if (!frame) return;
+    CefRefPtr<RecordingBrowser> browser(browser_);
+    PostEngineTask(TID_RENDERER, [browser, frame] {
+      CefRefPtr<CefV8Context> context;
+      {
+        os::MutexLock lock(E().mutex);
+        auto found = E().contexts.find(frame->GetIdentifier());
+        if (found == E().contexts.end()) return;
+        context = found->second;
+        E().contexts.erase(found);
+      }
+      if (CefRefPtr<CefRenderProcessHandler> handler = RenderHandler()) {
+        handler->OnContextReleased(browser, frame, context);
+      }
+    });
+  }
+  void FrameNavigated(const std::string& frameId, bool main, const std::string& name,
+                      const std::string& url) override {
+    if (CefRefPtr<RecordingFrame> frame = main ? browser_->FrameByRemote({}, true) : ChildFrame(frameId)) {
+      frame->Navigated(name, url);
+    }
+  }
+  void DocumentRequested(const std::string& frameId, bool main, const std::string& origin) override {
+    {
+      os::MutexLock lock(E().mutex);
+      if (!E().mediaOrigins.insert(origin).second) return;  // asked already
+    }
+    CefRefPtr<RecordingBrowser> browser(browser_);
+    CefRefPtr<RecordingFrame> frame = main ? browser_->FrameByRemote({}, true) : ChildFrame(frameId);
+    std::shared_ptr<cef_chromium::Page> page = browser_->Page();
+    if (!frame || !page) return;
+    PostEngineTask(TID_UI, [browser, frame, page, origin] {
+      CefRefPtr<CefClient> client = browser->Client();
+      CefRefPtr<CefPermissionHandler> permissions = client ? client->GetPermissionHandler() : nullptr;
+      CefRefPtr<MediaAccessCallback> callback = new MediaAccessCallback(page, origin);
+      // Unanswered, the origin keeps the refusal every page starts with.
+      if (permissions) {
+        permissions->OnRequestMediaAccessPermission(
+            browser, frame, CefString(origin),
+            CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE | CEF_MEDIA_PERMISSION_DEVICE_VIDEO_CAPTURE, callback);
+      }
+    });
+  }
+  void LoadStarted(const std::string& frameId, bool main) override {
+    OnUi(frameId, main, [main](CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefLoadHandler& load) {
+      if (main) load.OnLoadingStateChange(browser, true, false, false);
+      load.OnLoadStart(browser, frame, TT_EXPLICIT);
+    });
+  }
+  void LoadEnded(const std::string& frameId, bool main, int httpStatus) override {
+    OnUi(frameId, main,
+         [main, httpStatus](CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefLoadHandler& load) {
+           load.OnLoadEnd(browser, frame, httpStatus);
+           if (main) load.OnLoadingStateChange(browser, false, false, false);
+         });
+  }
+  void LoadFailed(const std::string& frameId, bool main, cef_errorcode_t code, const std::string& text,
+                  const std::string& url) override {
+    OnUi(frameId, main, [code, text, url](CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefLoadHandler& load) {
+      load.OnLoadError(browser, frame, code, CefString(text), CefString(url));
+    });
+  }
+  void ContextCreated(const std::string& frameId, bool main) override {
+    CefRefPtr<RecordingBrowser> browser(browser_);
+    CefRefPtr<RecordingFrame> frame = main ? browser_->FrameByRemote({}, true) : ChildFrame(frameId);
+    if (!frame) return;
+    PostEngineTask(TID_RENDERER, [browser, frame] {
+      CefRefPtr<CefV8Context> context = EnterNewContext(browser, frame);
+      if (browser->bindings || !frame->IsMain()) return;
+      std::shared_ptr<cef_chromium::Page> page = browser->Page();
+      if (!page) return;  // closed meanwhile
+      // The first context is the blank document the page starts with.
+      browser->bindings = context;
+      page->SetDocumentScript(cef_chromium::BindingsScript(context->GetGlobal()));
+    });
+  }
+  void PopupRequested(const std::string& frameId, bool main, const std::string& url,
+                      cef_window_open_disposition_t disposition, bool userGesture) override {
+    CefRefPtr<RecordingBrowser> browser(browser_);
+    CefRefPtr<RecordingFrame> frame = browser_->FrameByRemote(frameId, main);
+    if (!frame) return;
+    PostEngineTask(TID_UI, [browser, frame, url, disposition, userGesture] {
+      CefRefPtr<CefClient> client = browser->Client();
+      CefRefPtr<CefLifeSpanHandler> lifeSpan = client ? client->GetLifeSpanHandler() : nullptr;
+      if (!lifeSpan) return;
+      CefPopupFeatures features;
+      CefWindowInfo windowInfo;
+      CefRefPtr<CefClient> popupClient = client;
+      CefBrowserSettings settings;
+      CefRefPtr<CefDictionaryValue> extra;
+      bool noJavascriptAccess = false;
+      if (lifeSpan->OnBeforePopup(browser, frame, CefString(url), CefString(), disposition, userGesture, features,
+                                  windowInfo, popupClient, settings, extra, &noJavascriptAccess)) {
+        return;
+      }
+      if (popupClient) CreateOnUi(windowInfo, popupClient, url);
+    });
+  }
+  void BoundFunctionCalled(const std::vector<std::string>& path, const std::vector<std::string>& arguments) override {
+    CefRefPtr<RecordingBrowser> browser(browser_);
+    PostEngineTask(TID_RENDERER, [browser, path, arguments] {
+      if (!browser->bindings || path.empty()) return;
+      CefRefPtr<CefV8Value> object = browser->bindings->GetGlobal();
+      for (std::size_t i = 0; object && i + 1 < path.size(); ++i) object = object->GetValue(CefString(path[i]));
+      CefRefPtr<CefV8Value> function = object ? object->GetValue(CefString(path.back())) : nullptr;
+      if (!function || !function->IsFunction()) return;
+      CefV8ValueList values;
+      for (const std::string& argument : arguments) values.push_back(CefV8Value::CreateString(CefString(argument)));
+      // The page already had its answer (nothing): the result stays here.
+      function->ExecuteFunction(object, values);
+    });
+  }
+  void DownloadStarted(const std::string& /*frameId*/, bool /*main*/, const std::string& guid,
+                       const std::string& url, const std::string& suggestedName) override {
+    CefRefPtr<RecordingBrowser> browser(browser_);
+    std::shared_ptr<cef_chromium::Page> page = browser_->Page();
+    if (!page) return;
+    PostEngineTask(TID_UI, [browser, page, guid, url, suggestedName] {
+      CefRefPtr<CefClient> client = browser->Client();
+      CefRefPtr<CefDownloadHandler> download = client ? client->GetDownloadHandler() : nullptr;
+      CefRefPtr<ChromiumDownloadCallback> callback = new ChromiumDownloadCallback();
+      if (download) {
+        download->OnBeforeDownload(browser, new CefDownloadItem(CefString(url), CefString(suggestedName)),
+                                   CefString(suggestedName), callback);
+      }
+      // A callback not continued while the handler ran cancels the download.
+      if (callback->path.empty()) {
+        page->CancelDownload(guid);
+      } else {
+        page->ContinueDownload(guid, callback->path);
+      }
+    });
+  }
+  void Gone() override {}
+
+ private:
+  CefRefPtr<RecordingFrame> ChildFrame(const std::string& frameId) {
+    if (CefRefPtr<RecordingFrame> known = browser_->FrameByRemote(frameId, false)) return known;
+    CefRefPtr<RecordingFrame> frame = browser_->AddFrame("", false);
+    frame->SetRemoteId(frameId);
+    return frame;
+  }
+  template <typename Call>
+  void OnUi(const std::string& frameId, bool main, Call call) {
+    CefRefPtr<RecordingBrowser> browser(browser_);
+    CefRefPtr<RecordingFrame> frame = main ? browser_->FrameByRemote({}, true) : ChildFrame(frameId);
+    if (!frame) return;
+    PostEngineTask(TID_UI, [browser, frame, call] {
+      CefRefPtr<CefClient> client = browser->Client();
+      if (CefRefPtr<CefLoadHandler> load = client ? client->GetLoadHandler() : nullptr) call(browser, frame, *load);
+    });
+  }
+
+  RecordingBrowser* browser_;
+};
+
+std::string SwitchText(const std::pair<std::string, std::string>& entry) {
+  return "--" + entry.first + (entry.second.empty() ? "" : "=" + entry.second);
+}
+
+// The Chromium page for a new browser when Chromium is chosen, starting
+// Chromium with the first browser (on the engine's UI thread); nullptr when
+// the recording engine runs, or Chromium could not start.
+std::shared_ptr<cef_chromium::Page> OpenChromiumPage(RecordingBrowser* browser) {
+  cef_chromium::ChromiumProcess* process = nullptr;
+  cef_chromium::LaunchOptions launch;
+  {
+    os::MutexLock lock(E().mutex);
+    if (!E().chromiumOptions || E().chromiumFailed) return nullptr;
+    process = E().chromium.get();
+    if (process == nullptr) {
+      launch.program = E().chromiumOptions->program;
+      for (const auto& entry : E().browserSwitches) launch.switches.push_back(SwitchText(entry));
+      launch.switches.insert(launch.switches.end(), E().chromiumOptions->extraSwitches.begin(),
+                             E().chromiumOptions->extraSwitches.end());
+      launch.environment = E().chromiumOptions->environment;
+      launch.userDataFolder = E().settings.cache_path;
+    }
+  }
+  if (process == nullptr) {
+    std::filesystem::path temporary;
+    if (launch.userDataFolder.empty()) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "talvex-chromium-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) != nullptr) temporary = pattern;
+      launch.userDataFolder = temporary;
+    }
+    auto started = std::make_unique<cef_chromium::ChromiumProcess>();
+    const bool ok = !launch.userDataFolder.empty() && started->Launch(launch);
+    if (!ok) std::fprintf(stderr, "talvex: %s could not be started\n", launch.program.c_str());
+    os::MutexLock lock(E().mutex);
+    E().chromiumTempFolder = temporary;
+    if (!ok) {
+      E().chromiumFailed = true;
+      return nullptr;
+    }
+    E().chromium = std::move(started);
+    process = E().chromium.get();
+  }
+  return process->OpenPage(std::make_shared<ChromiumPageEvents>(browser));
 }
 
 void CreateOnUi(const CefWindowInfo& info, CefRefPtr<CefClient> client, const std::string& url) {
@@ -362,6 +702,7 @@ void CreateOnUi(const CefWindowInfo& info, CefRefPtr<CefClient> client, const st
   }
   browser->SetWindow(window);
   CefRefPtr<RecordingFrame> main = browser->AddFrame("", true);
+  browser->SetPage(OpenChromiumPage(browser.get()));
   if (CefRefPtr<CefLifeSpanHandler> lifeSpan = client->GetLifeSpanHandler()) lifeSpan->OnAfterCreated(browser);
   if (!url.empty()) main->Navigate(url);
 }
@@ -446,6 +787,9 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
     E().uiId = E().ui.Id();
     E().renderId = E().render.Id();
     E().settings = settings;
+    E().chromiumOptions = E().chromiumChoice;
+    E().chromiumFailed = false;
+    E().mediaOrigins.clear();
     E().browserApp = application;
     E().browserSwitches = commandLine->GetSwitches();
     E().browsers.clear();
@@ -491,6 +835,22 @@ void CefShutdown() {
     for (os::WindowHandle window : windows) os::DestroyWindow(window);
   });
   cef_testing::Flush();
+  // Chromium goes before the engine's threads and browsers, which its
+  // reports reach.
+  std::unique_ptr<cef_chromium::ChromiumProcess> chromium;
+  std::filesystem::path chromiumTemp;
+  {
+    os::MutexLock lock(E().mutex);
+    chromium = std::move(E().chromium);
+    chromiumTemp = std::exchange(E().chromiumTempFolder, {});
+  }
+  if (chromium) chromium->Stop();
+  chromium.reset();
+  if (!chromiumTemp.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(chromiumTemp, ignored);
+  }
+  cef_testing::Flush();
   {
     os::MutexLock lock(E().mutex);
     E().running = false;
@@ -508,6 +868,31 @@ void CefShutdown() {
     E().browserApp = nullptr;
     E().scriptRunner = nullptr;
   }
+}
+
+// ---- the engine behind the stand-in ----------------------------------------------
+
+std::filesystem::path CefFindInstalledChromium() {
+  constexpr const char* kName = "chromium-headless-shell";
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "";
+  for (std::size_t start = 0; start <= folders.size();) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = folders.substr(start, end - start);
+    if (!folder.empty()) {
+      const std::filesystem::path candidate = std::filesystem::path(folder) / kName;
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    start = end + 1;
+  }
+  const std::filesystem::path debian = std::filesystem::path("/usr/lib/chromium") / kName;
+  return ::access(debian.c_str(), X_OK) == 0 ? debian : std::filesystem::path();
+}
+
+void CefUseChromium(std::optional<CefChromiumOptions> options) {
+  os::MutexLock lock(E().mutex);
+  E().chromiumChoice = std::move(options);
 }
 
 // ---- test hooks ----------------------------------------------------------------

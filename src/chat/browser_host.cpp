@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "chat/chat_urls.h"
+#include "config/app_config.h"
 #include "config/base64_md5.h"
 #include "config/text_helpers.h"
 #include "os/ascii_case.h"
@@ -134,6 +136,19 @@ void CBrowserHandler::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> fra
                                   const CefString&, const CefString&) {
   if (code == ERR_ABORTED || !frame) return;
   frame->LoadURL(ErrorPageUrl());
+}
+
+bool CBrowserHandler::OnRequestMediaAccessPermission(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                                     const CefString& requestingOrigin,
+                                                     std::uint32_t requestedPermissions,
+                                                     CefRefPtr<CefMediaAccessCallback> callback) {
+  // The engine's switches enable media streams; they are for the chat pages,
+  // not for whatever page a link or a redirect brings.
+  const std::string origin = requestingOrigin.ToString();
+  const std::string domain = CAppConfig::Instance()->GetWebService(CAppConfig::WebService::kChatDomain);
+  const bool chatPage = origin.rfind("https://", 0) == 0 && chat::IsHostOnDomain(chat::UrlHost(origin), domain);
+  callback->Continue(chatPage ? requestedPermissions : CEF_MEDIA_PERMISSION_NONE);
+  return true;
 }
 
 void CBrowserHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,

@@ -48,7 +48,8 @@ class CBrowserHandler : public CefClient,
                         public CefDialogHandler,
                         public CefLifeSpanHandler,
                         public CefLoadHandler,
-                        public CefRequestHandler {
+                        public CefRequestHandler,
+                        public CefPermissionHandler {
  public:
   // The control and owner are not owned; either may be null. The control
   // clears itself when it goes.
@@ -67,6 +68,11 @@ class CBrowserHandler : public CefClient,
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
   CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+  CefRefPtr<CefPermissionHandler> GetPermissionHandler() override { return this; }
+  // The microphone and camera only for https pages on the chat domain.
+  bool OnRequestMediaAccessPermission(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                      const CefString& requestingOrigin, std::uint32_t requestedPermissions,
+                                      CefRefPtr<CefMediaAccessCallback> callback) override;
 
   void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                            CefRefPtr<CefContextMenuParams> params, CefRefPtr<CefMenuModel> model) override;

@@ -43,12 +43,14 @@
 #include "os/x11_window_server.h"
 #include "program_road.h"
 #include "support/fake_chat_page.h"
+#include "support/fake_chat_site.h"
 #include "support/fake_speech_service.h"
 #include "support/installed.h"
 #include "support/ima_adpcm_encoder.h"
 #include "support/program_run.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "support/test_chromium.h"
 #include "support/x11_test_client.h"
 #include "voice/speech_service.h"
 #include "voice/ws_engine.h"
@@ -540,23 +542,27 @@ class ChatRoadTest : public VoiceRoadTest {
     }
     testsupport::WriteFileBytes(keys, text);
     const fs::path ini = folders_.program() / "custom.ini";
-    testsupport::WriteFileBytes(ini, testsupport::ReadFileBytes(ini) +
-                                         "[web_services]\r\nchat_host=chat.example.com\r\nchat_domain=example.com\r\n");
+    testsupport::WriteFileBytes(ini, testsupport::ReadFileBytes(ini) + "[web_services]\r\n" + ChatSettings());
     cef_testing::SetScriptRunner([this](CefRefPtr<CefFrame> frame, const std::string& script) {
       if (frame->IsMain()) page_.Run(script);
     });
   }
 
+  // The chat pages' host and domain in the web-services settings.
+  virtual std::string ChatSettings() { return "chat_host=chat.example.com\r\nchat_domain=example.com\r\n"; }
+  // The calls the chat page received so far.
+  virtual std::vector<testsupport::PageCall> PageCalls() { return page_.Calls(); }
+
   // Waits for the page to receive the call; on failure says what it got.
   ::testing::AssertionResult PageGot(const testsupport::PageCall& call) {
     if (WaitUntil([&] {
-          const auto calls = page_.Calls();
+          const auto calls = PageCalls();
           return std::find(calls.begin(), calls.end(), call) != calls.end();
         })) {
       return ::testing::AssertionSuccess();
     }
     ::testing::AssertionResult failure = ::testing::AssertionFailure();
-    for (const auto& got : page_.Calls()) {
+    for (const auto& got : PageCalls()) {
       failure << got.function << "(";
       for (const auto& argument : got.arguments) failure << WideStringToUtf8(argument) << ", ";
       failure << ") ";
@@ -593,5 +599,57 @@ TEST_F(ChatRoadTest, SpeechInTheAiChatModeReachesTheChatPageUnchanged) {
     EXPECT_TRUE(PageGot({"handlInputValue", {L"\"再见\"\n", L"2"}})) << "the text was not sent";
     EXPECT_TRUE(os::IsWindowVisible(os::FindWindowW(L"ChatCefWnd", L"NorbrookChat")));
     EXPECT_EQ(page_.Failures(), 0);
+  });
+}
+
+// The same road through headless Chromium against the fake chat site on
+// loopback: the chat window's scripts reach the site's page, which reports
+// each call back to the site.
+class ChromiumChatRoadTest : public ChatRoadTest {
+ protected:
+  void SetUp() override {
+    chromium_ = testsupport::TestChromium(ca_, home_.path());
+    if (!chromium_) GTEST_SKIP() << "chromium-headless-shell is not installed";
+    ASSERT_TRUE(site_.Start());
+    ChatRoadTest::SetUp();
+    CefUseChromium(chromium_);
+  }
+  void TearDown() override {
+    CefUseChromium(std::nullopt);
+    ChatRoadTest::TearDown();
+  }
+  std::string ChatSettings() override {
+    const std::string host = site_.Origin().substr(std::string("https://").size());
+    return "chat_host=" + host + "\r\nchat_domain=127.0.0.1\r\n";
+  }
+  std::vector<testsupport::PageCall> PageCalls() override { return site_.Calls(); }
+
+  testsupport::TestCa ca_;
+  testsupport::TempFolder home_;
+  testsupport::FakeChatSite site_{ca_};
+  std::optional<CefChromiumOptions> chromium_;
+};
+
+TEST_F(ChromiumChatRoadTest, SpokenAndTypedTextReachTheChatPageUnchanged) {
+  const RoadCase& road = kRoadCases[0];
+  RunProgram([&] {
+    SimulatedDevice& device = PlugIn(road);
+    const RoadAudio audio = EncodeAudio(road, 2 * road.reportsPerFrame);
+    device.PressKey(testsupport::kVoiceKeyHeldCode);
+    ASSERT_TRUE(WaitUntil(WsAsrIsConnected)) << "no connection to the speech service";
+    device.StreamAudio(audio.device);
+    ASSERT_TRUE(fake_.WaitForFrames(0, 1, kWait));
+    fake_.Play(0, FakeSpeechStep().Reply(200, "MID", "你好'世界\\\u2028"));
+    EXPECT_TRUE(PageGot({"handlInputValue", {L"你好'世界\\\u2028", L"1"}})) << "the partial result is not in the box";
+    device.PressKey(testsupport::kVoiceKeyLetGoCode);
+    device.EndAudio();
+    ASSERT_TRUE(fake_.WaitForEndFrame(0, kWait)) << "no last frame";
+    fake_.Play(0, FakeSpeechStep().Reply(200, "LAST", "\"再见\"\n"));
+    EXPECT_TRUE(PageGot({"handlInputValue", {L"\"再见\"\n", L"2"}})) << "the text was not sent";
+
+    // Typed text goes the same way.
+    os::PostThreadTask(os::GetWindowThread(FindMainWindow()),
+                       [] { CWindowManager::GetInstance()->SendChatText(L"typed </script> \\' text", true); });
+    EXPECT_TRUE(PageGot({"handlInputValue", {L"typed </script> \\' text", L"2"}}));
   });
 }

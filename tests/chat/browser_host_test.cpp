@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "config/app_config.h"
 #include "config/base64_md5.h"
 #include "config/text_helpers.h"
 #include "engine_fixture.h"
@@ -213,6 +214,35 @@ TEST_F(BrowserHostTest, TheSystemCloseCommandDoesNothing) {
   Settle();
   EXPECT_FALSE(chat::IsInBrowserTable(id));
   EXPECT_TRUE(cef_testing::Browsers().at(0).closed);
+}
+
+class MediaAnswer final : public CefMediaAccessCallback {
+ public:
+  void Continue(std::uint32_t allowedPermissions) override { allowed = static_cast<int>(allowedPermissions); }
+  void Cancel() override { allowed = -2; }
+  int allowed = -1;  // not answered
+  IMPLEMENT_REFCOUNTING(MediaAnswer);
+};
+
+TEST(BrowserMediaAccessTest, OnlyHttpsPagesOnTheChatDomainGetTheMicrophoneAndCamera) {
+  using W = CAppConfig::WebService;
+  const std::string userDomain = CAppConfig::Instance()->GetWebService(W::kChatDomain);
+  CAppConfig::Instance()->SetWebService(W::kChatDomain, "example.com");
+  constexpr int kBoth = CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE | CEF_MEDIA_PERMISSION_DEVICE_VIDEO_CAPTURE;
+  struct Case {
+    const char* origin;
+    int allowed;
+  };
+  CefRefPtr<CBrowserHandler> handler = new CBrowserHandler();
+  for (const Case& c : {Case{"https://example.com", kBoth}, Case{"https://chat.example.com:8443", kBoth},
+                        Case{"http://chat.example.com", 0}, Case{"https://example.com.evil.org", 0},
+                        Case{"https://notexample.com", 0}, Case{"https://chat.example.com@evil.org", 0}}) {
+    SCOPED_TRACE(c.origin);
+    CefRefPtr<MediaAnswer> answer = new MediaAnswer();
+    EXPECT_TRUE(handler->OnRequestMediaAccessPermission(nullptr, nullptr, CefString(c.origin), kBoth, answer));
+    EXPECT_EQ(answer->allowed, c.allowed);
+  }
+  CAppConfig::Instance()->SetWebService(W::kChatDomain, userDomain);
 }
 
 class DownloadTest : public BrowserHostTest {

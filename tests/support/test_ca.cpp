@@ -1,5 +1,7 @@
 #include "support/test_ca.h"
 
+#include "os/child_process.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -7,6 +9,8 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
+#include <vector>
 #include <fstream>
 #include <stdexcept>
 
@@ -108,6 +112,32 @@ TrustedTestCa::~TrustedTestCa() {
   } else {
     unsetenv("SSL_CERT_FILE");
   }
+}
+
+namespace {
+
+bool RunCertutil(const std::vector<std::string>& arguments) {
+  os::ChildProcess certutil;
+  if (!certutil.Start("/usr/bin/certutil", arguments, {})) return false;
+  return certutil.WaitFor(std::chrono::seconds(30)) && certutil.ExitedCleanly();
+}
+
+}  // namespace
+
+bool TrustInNssDatabase(const TestCa& ca, const std::filesystem::path& home) {
+  const std::filesystem::path database = home / ".pki" / "nssdb";
+  std::error_code error;
+  std::filesystem::create_directories(database, error);
+  if (error) return false;
+  const std::filesystem::path certificate = home / "test-ca.pem";
+  {
+    std::ofstream out(certificate, std::ios::binary);
+    out << ca.CertificatePem();
+    if (!out) return false;
+  }
+  const std::string where = "sql:" + database.string();
+  return RunCertutil({"-N", "-d", where, "--empty-password"}) &&
+         RunCertutil({"-A", "-d", where, "-n", "Talvex test CA", "-t", "C,,", "-i", certificate.string()});
 }
 
 }  // namespace testsupport

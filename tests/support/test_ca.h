@@ -2,7 +2,8 @@
 // made at test time (P-256, valid for an hour either side of now) that
 // issues leaf certificates for the names a peer serves. Trust it by naming
 // its certificate in $SSL_CERT_FILE (TrustedTestCa), which the program's
-// TLS clients read.
+// TLS clients read, or in an NSS database (TrustInNssDatabase), which
+// Chromium reads.
 #pragma once
 
 #include <filesystem>
@@ -46,5 +47,10 @@ class TrustedTestCa {
   bool hadPrevious_ = false;
   std::string previous_;
 };
+
+// Makes the NSS database of a home folder ($HOME/.pki/nssdb, as Chromium
+// reads it) trusting the CA for servers, with NSS's certutil; false when
+// certutil is missing or fails.
+bool TrustInNssDatabase(const TestCa& ca, const std::filesystem::path& home);
 
 }  // namespace testsupport

@@ -18,9 +18,11 @@
 // receiver as the settings window's buttons do, printing each progress
 // value as the window shows it.
 // --chat gives the voice key the AI chat (the device's own key file, for the
-// run): the spoken text goes to the chat window, whose page (the fake chat
-// page on the in-process browser engine) prints each call of its functions
-// with the text it got.
+// run): the spoken text goes to the chat window, whose page prints each
+// call of its functions with the text it got: the fake chat site's page on
+// 127.0.0.1 in headless Chromium (its test CA trusted in a home folder of
+// the run's own) when Chromium is installed, else the fake chat page on the
+// in-process browser engine.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -35,6 +37,7 @@
 #include <functional>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +51,7 @@
 #include "os/paths.h"
 #include "os/single_instance.h"
 #include "support/fake_chat_page.h"
+#include "support/fake_chat_site.h"
 #include "support/fake_maker_api.h"
 #include "support/foreign_app.h"
 #include "support/fake_speech_service.h"
@@ -55,6 +59,7 @@
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "support/test_ca.h"
+#include "support/test_chromium.h"
 #include "voice/speech_service.h"
 
 namespace {
@@ -261,6 +266,23 @@ bool SayOnce(StopSignal& stop, testsupport::SimulatedDevice& receiver,
   return ended;
 }
 
+void PrintCall(const testsupport::PageCall& call) {
+  std::string line = "page: " + call.function + "(";
+  for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+    line += (i == 0 ? "\"" : ", \"") + WideStringToUtf8(call.arguments[i]) + "\"";
+  }
+  PrintLine(line + ")");
+}
+
+// The fake chat site's calls, printed as its page reports them.
+void PrintSiteCalls(StopSignal& stop, const testsupport::FakeChatSite& site) {
+  std::size_t printed = 0;
+  do {
+    const auto calls = site.Calls();
+    for (; printed < calls.size(); ++printed) PrintCall(calls[printed]);
+  } while (stop.SleepFor(std::chrono::milliseconds(50)));
+}
+
 // The chat page's calls, printed as they come (on the engine's render thread).
 void PrintChatPageCalls() {
   static testsupport::DuktapePage page;
@@ -269,13 +291,7 @@ void PrintChatPageCalls() {
     if (!frame->IsMain()) return;
     page.Run(script);
     const auto calls = page.Calls();
-    for (; printed < calls.size(); ++printed) {
-      std::string line = "page: " + calls[printed].function + "(";
-      for (std::size_t i = 0; i < calls[printed].arguments.size(); ++i) {
-        line += (i == 0 ? "\"" : ", \"") + WideStringToUtf8(calls[printed].arguments[i]) + "\"";
-      }
-      PrintLine(line + ")");
-    }
+    for (; printed < calls.size(); ++printed) PrintCall(calls[printed]);
   });
 }
 
@@ -491,7 +507,16 @@ int main(int argc, char** argv) {
   using W = CAppConfig::WebService;
   const std::string userChatHost = config->GetWebService(W::kChatHost);
   const std::string userChatDomain = config->GetWebService(W::kChatDomain);
-  if (options.chat) {
+  static testsupport::TempFolder chromiumHome;
+  const std::optional<CefChromiumOptions> chromium =
+      options.chat ? testsupport::TestChromium(ca, chromiumHome.path()) : std::nullopt;
+  static testsupport::FakeChatSite site(ca);
+  if (chromium && site.Start()) {
+    config->SetWebService(W::kChatHost, site.Origin().substr(std::string("https://").size()));
+    config->SetWebService(W::kChatDomain, "127.0.0.1");
+    CefUseChromium(chromium);
+    PrintLine("talvex: the chat pages come from a local chat site at " + site.Origin() + " in headless Chromium");
+  } else if (options.chat) {
     config->SetWebService(W::kChatHost, "chat.example.com");
     config->SetWebService(W::kChatDomain, "example.com");
     PrintChatPageCalls();
@@ -508,6 +533,8 @@ int main(int argc, char** argv) {
   StopSignal stop;
   std::thread status(PrintStatusEvery, std::ref(stop), std::cref(receiver));
   std::thread watcher(PrintFieldChanges, std::ref(stop), std::ref(field));
+  std::thread siteCalls;
+  if (chromium) siteCalls = std::thread(PrintSiteCalls, std::ref(stop), std::cref(site));
   std::thread demo = options.upgrade
                          ? std::thread(RunUpgradeDemo, std::ref(stop), std::ref(receiver))
                          : std::thread(RunDemo, std::ref(stop), std::cref(options), std::ref(receiver),
@@ -518,7 +545,9 @@ int main(int argc, char** argv) {
   stop.Raise();
   demo.join();
   watcher.join();
+  if (siteCalls.joinable()) siteCalls.join();
   status.join();
+  site.Stop();
   EndSpeechConnections();
   config->SetSpeechTestHost(userTestHost);
   config->SetApiTestHost(userApiTestHost);

@@ -1,9 +1,0 @@
-// Not yet built: the settings window's other pages and handlers. Until they
-// come, a refresh changes nothing and the notifications they serve reach an
-// empty handler.
-#include "ui/set_wnd.h"
-
-
-void CSetWnd::OnItemSelect(TNotifyUI&) {}
-
-void CSetWnd::RunKeySelection(UINT, WPARAM wParam) { delete reinterpret_cast<KeySelectionRecord*>(wParam); }

@@ -1,0 +1,259 @@
+// The engine stand-in over headless Chromium: loads, scripts in the main
+// frame, the render side's bindings in every frame, popups through the
+// life-span handler, and certificate verification against the test CA.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "browser/cef.h"
+#include "os/window_system.h"
+#include "support/desktop_fixture.h"
+#include "support/fake_chat_site.h"
+#include "support/pump_until.h"
+#include "support/temp_folder.h"
+#include "support/test_chromium.h"
+
+namespace {
+
+using testsupport::PageCall;
+using namespace std::chrono_literals;
+
+// Binds external.CallRequest in every context, like the program's render
+// side, and records the calls that reach its handler.
+class BindingApp final : public CefApp, public CefRenderProcessHandler, public CefV8Handler {
+ public:
+  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
+  void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> context) override {
+    if (!frame->IsMain()) {
+      std::lock_guard<std::mutex> lock(mutex);
+      childFrames.push_back(frame);
+    }
+    CefRefPtr<CefV8Value> external = CefV8Value::CreateObject(nullptr, nullptr);
+    external->SetValue("CallRequest", CefV8Value::CreateFunction("CallRequest", this), V8_PROPERTY_ATTRIBUTE_NONE);
+    context->GetGlobal()->SetValue("external", external, V8_PROPERTY_ATTRIBUTE_NONE);
+  }
+  bool Execute(const CefString& name, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,
+               CefRefPtr<CefV8Value>&, CefString&) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string call = name.ToString();
+    for (const auto& argument : arguments) call += " " + argument->GetStringValue().ToString();
+    calls.push_back(call);
+    return false;
+  }
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls;
+  }
+
+  CefRefPtr<CefFrame> LastChildFrame() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return childFrames.empty() ? nullptr : childFrames.back();
+  }
+
+  std::mutex mutex;
+  std::vector<std::string> calls;
+  std::vector<CefRefPtr<CefFrame>> childFrames;
+  IMPLEMENT_REFCOUNTING(BindingApp);
+};
+
+struct Popup {
+  std::string url;
+  cef_window_open_disposition_t disposition;
+};
+
+class TestClient final : public CefClient, public CefLifeSpanHandler, public CefLoadHandler {
+ public:
+  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+
+  void OnAfterCreated(CefRefPtr<CefBrowser> created) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!browser) browser = created;
+  }
+  void OnBeforeClose(CefRefPtr<CefBrowser> closing) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (browser && browser->IsSame(closing)) browser = nullptr;
+  }
+  bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& url, const CefString&,
+                     cef_window_open_disposition_t disposition, bool, const CefPopupFeatures&, CefWindowInfo&,
+                     CefRefPtr<CefClient>&, CefBrowserSettings&, CefRefPtr<CefDictionaryValue>&, bool*) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    popups.push_back({url.ToString(), disposition});
+    return cancelPopups;
+  }
+  void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int status) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (frame->IsMain()) loads.push_back(frame->GetURL().ToString() + " " + std::to_string(status));
+  }
+  void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, cef_errorcode_t code, const CefString&,
+                   const CefString& url) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (frame->IsMain()) errors.push_back(std::to_string(code) + " " + url.ToString());
+  }
+
+  template <typename T>
+  T Get(T TestClient::*member) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return this->*member;
+  }
+
+  std::mutex mutex;
+  bool cancelPopups = true;
+  CefRefPtr<CefBrowser> browser;
+  std::vector<Popup> popups;
+  std::vector<std::string> loads;
+  std::vector<std::string> errors;
+  IMPLEMENT_REFCOUNTING(TestClient);
+};
+
+class ChromiumEngineTest : public testsupport::DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    chromium_ = testsupport::TestChromium(ca_, home_.path());
+    if (!chromium_) GTEST_SKIP() << "chromium-headless-shell is not installed";
+    // Every site in a process of its own, as a full browser has it: frames
+    // of other sites then live in other processes.
+    chromium_->extraSwitches.push_back("--site-per-process");
+    ASSERT_TRUE(site_.Start());
+    os::EnsureThreadQueue();
+    CefUseChromium(chromium_);
+    CefSetRenderProcessApp(app_);
+    char program[] = "talvex";
+    char* argv[] = {program, nullptr};
+    ASSERT_TRUE(CefInitialize(CefMainArgs(1, argv), CefSettings(), nullptr, nullptr));
+  }
+  void TearDown() override {
+    if (chromium_) {
+      CefShutdown();
+      CefUseChromium(std::nullopt);
+      CefSetRenderProcessApp(nullptr);
+    }
+    DesktopTest::TearDown();
+  }
+
+  // A browser in a window of this thread, its first page loaded.
+  CefRefPtr<CefBrowser> Open(const std::string& url) {
+    os::WindowCreateParams params;
+    params.className = L"TestHost";
+    params.style = os::WS_VISIBLE;
+    params.proc = [](os::WindowHandle window, unsigned message, os::Wparam w, os::Lparam l) {
+      return os::DefWindowProcW(window, message, w, l);
+    };
+    params.width = 800;
+    params.height = 600;
+    CefWindowInfo info;
+    info.parent_window = os::CreateWindowW(params);
+    info.style = 0x56010000;
+    if (!CefBrowserHost::CreateBrowser(info, client_, url, CefBrowserSettings(), nullptr, nullptr)) return nullptr;
+    if (!Wait([&] { return !client_->Get(&TestClient::loads).empty(); })) return nullptr;
+    return client_->Get(&TestClient::browser);
+  }
+
+  static bool Wait(const std::function<bool()>& done) { return testsupport::PumpUntil(done, 20s); }
+
+  bool PageGot(const PageCall& call) {
+    return Wait([&] {
+      const auto calls = site_.Calls();
+      return std::find(calls.begin(), calls.end(), call) != calls.end();
+    });
+  }
+
+  testsupport::TestCa ca_;
+  testsupport::TempFolder home_;
+  testsupport::FakeChatSite site_{ca_};
+  std::optional<CefChromiumOptions> chromium_;
+  CefRefPtr<BindingApp> app_ = new BindingApp();
+  CefRefPtr<TestClient> client_ = new TestClient();
+};
+
+TEST_F(ChromiumEngineTest, ScriptsRunInTheLoadedPageAndABrokenOneStopsNothing) {
+  CefRefPtr<CefBrowser> browser = Open(site_.Origin() + "/ppt.html");
+  ASSERT_TRUE(browser) << "the page did not load";
+  EXPECT_EQ(client_->Get(&TestClient::loads).front(), site_.Origin() + "/ppt.html 200");
+  CefRefPtr<CefFrame> main = browser->GetMainFrame();
+  main->ExecuteJavaScript("handlInputValue('a\\'b\\u2028', 1", main->GetURL(), 0);  // unclosed
+  main->ExecuteJavaScript("handlInputValue('a\\'b\\u2028', 1)", main->GetURL(), 0);
+  EXPECT_TRUE(PageGot({"handlInputValue", {L"a'b\u2028", L"1"}}));
+  EXPECT_EQ(site_.Calls().size(), 1u);
+}
+
+TEST_F(ChromiumEngineTest, TheBindingsReachEveryFrameAndTheirCallsTheHandler) {
+  // Each frame calls external.CallRequest with whether it returns nothing.
+  const std::string call = "external.CallRequest(WHERE, String(external.CallRequest('probe') === undefined))";
+  std::string child = call;
+  child.replace(child.find("WHERE"), 5, "'child'");
+  std::string main = call;
+  main.replace(main.find("WHERE"), 5, "'main'");
+  CefRefPtr<CefBrowser> browser = Open("data:text/html,<script>" + main + "</script><iframe srcdoc=\"<script>" +
+                                      child + "</script>\"></iframe>");
+  ASSERT_TRUE(browser);
+  EXPECT_TRUE(Wait([&] {
+    const auto calls = app_->Calls();
+    return std::count(calls.begin(), calls.end(), "CallRequest main true") == 1 &&
+           std::count(calls.begin(), calls.end(), "CallRequest child true") == 1;
+  }));
+  // A frame the page takes away is let go of, with its context.
+  const auto frames = [] { return cef_testing::Browsers().at(0).frames.size(); };
+  ASSERT_EQ(frames(), 2u);
+  browser->GetMainFrame()->ExecuteJavaScript("document.querySelector('iframe').remove()", "", 0);
+  EXPECT_TRUE(Wait([&] { return frames() == 1; }));
+}
+
+TEST_F(ChromiumEngineTest, AFrameOfAnotherSiteIsBoundAndRunsItsScripts) {
+  // The site as localhost is another site than as 127.0.0.1: its frame
+  // runs in a process of its own.
+  const std::string child = "https://localhost" + site_.Origin().substr(site_.Origin().rfind(':')) + "/ppt.html";
+  CefRefPtr<CefBrowser> browser = Open(site_.Origin() + "/ppt.html");
+  ASSERT_TRUE(browser);
+  browser->GetMainFrame()->ExecuteJavaScript(
+      "var frame = document.createElement('iframe'); frame.src = '" + child + "'; document.body.appendChild(frame);",
+      "", 0);
+  ASSERT_TRUE(Wait([&] {
+    CefRefPtr<CefFrame> frame = app_->LastChildFrame();
+    return frame && frame->GetURL().ToString() == child;
+  }));
+  CefRefPtr<CefFrame> frame = app_->LastChildFrame();
+  frame->ExecuteJavaScript("external.CallRequest(location.hostname, typeof handlInputValue)", frame->GetURL(), 0);
+  EXPECT_TRUE(Wait([&] {
+    const auto calls = app_->Calls();
+    return std::find(calls.begin(), calls.end(), "CallRequest localhost function") != calls.end();
+  }));
+}
+
+TEST_F(ChromiumEngineTest, PopupsAskTheLifeSpanHandlerAndACancelledOneOpensNothing) {
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "allowed");
+    client_ = new TestClient();
+    client_->cancelPopups = cancel;
+    const std::size_t before = cef_testing::Browsers().size();
+    ASSERT_TRUE(Open("data:text/html,<a id=l target=_blank href='" + site_.Origin() +
+                     "/ppt.html?link'>x</a><script>window.open('" + site_.Origin() +
+                     "/ppt.html?open');document.getElementById('l').click()</script>"));
+    ASSERT_TRUE(Wait([&] { return client_->Get(&TestClient::popups).size() == 2; }));
+    const auto popups = client_->Get(&TestClient::popups);
+    EXPECT_EQ(popups[0].url, site_.Origin() + "/ppt.html?open");
+    EXPECT_EQ(popups[1].url, site_.Origin() + "/ppt.html?link");
+    EXPECT_EQ(popups[1].disposition, WOD_NEW_FOREGROUND_TAB);
+    if (cancel) {
+      cef_testing::Flush();
+      EXPECT_EQ(cef_testing::Browsers().size(), before + 1);
+    } else {
+      EXPECT_TRUE(Wait([&] { return cef_testing::Browsers().size() == before + 3; }));
+    }
+  }
+}
+
+TEST_F(ChromiumEngineTest, APageWithAnUnknownCertificateFailsToLoad) {
+  testsupport::TestCa stranger;
+  testsupport::FakeChatSite unknown(stranger);
+  ASSERT_TRUE(unknown.Start());
+  const std::string url = unknown.Origin() + "/ppt.html";
+  ASSERT_TRUE(Open(url));
+  EXPECT_EQ(client_->Get(&TestClient::errors), std::vector<std::string>{"-202 " + url});
+  EXPECT_TRUE(unknown.Requests().empty());
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// A child program gets the descriptors it is given at the numbers asked for
+// and no other of ours, and the environment with the overrides.
+#include "os/child_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+  return text;
+}
+
+TEST(ChildProcessTest, TheChildHasOnlyTheGivenDescriptorsAndTheEnvironmentOverride) {
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  // Inheritable descriptors of ours that the child must not see, one below
+  // the highest number it is given and one above.
+  const int devNull = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(devNull, 0);
+  const int below = ::fcntl(devNull, F_DUPFD, 3);
+  ASSERT_LT(below, 9);
+  os::ChildProcess child;
+  os::ChildProcessOptions options;
+  options.descriptors = {{1, out[1]}, {9, out[1]}};
+  options.environment = {{"TALVEX_CHILD_VALUE", "a b;$(x)"}};
+  ASSERT_TRUE(child.Start("/bin/sh",
+                          {"-c", "printf '%s\\n' \"$TALVEX_CHILD_VALUE\"; ls /proc/$$/fd | sort -n | tr '\\n' ' '"},
+                          options));
+  ::close(out[1]);
+  const std::string got = ReadAll(out[0]);
+  ::close(out[0]);
+  ::close(below);
+  ::close(devNull);
+  EXPECT_TRUE(child.WaitFor(std::chrono::seconds(10)));
+  EXPECT_TRUE(child.ExitedCleanly());
+  EXPECT_EQ(got, "a b;$(x)\n0 1 2 9 ");
+}
+
+TEST(ChildProcessTest, AProgramThatCannotStartIsReported) {
+  os::ChildProcess child;
+  EXPECT_FALSE(child.Start("/nonexistent/program", {}, {}));
+  EXPECT_FALSE(child.Running());
+}
+
+}  // namespace
