@@ -10,7 +10,7 @@ packages=(
   libboost-dev libwebsocketpp-dev libhidapi-dev
   libtinyxml2-dev libminizip-dev libcpp-httplib-dev
   clang libclang-rt-14-dev libudev-dev
-  libpulse-dev pulseaudio
+  libpulse-dev pulseaudio libmpg123-dev
   duktape-dev
   libpng-dev libjpeg-dev
   libx11-dev libxtst-dev libxext-dev libxi-dev xvfb

@@ -1,11 +1,17 @@
 // The program's entry on this system.
 #include "app/program.h"
+#include "os/audio_output_pulse.h"
 #include "os/desktop.h"
+#include "os/media_player.h"
 
 int main(int argc, char** argv) {
   ShutDownOnEndingSignals();
   // The user's X11 session when there is one; tests and the run tool's demo
   // enter at wWinMain and keep the in-process desktop.
-  os::StartDesktop();
+  if (os::StartDesktop() == os::DesktopKind::X11) {
+    // Spoken translations are heard through the user's sound server; the
+    // output is never destroyed: a play may still run at exit.
+    os::InstallAudioOutput(os::MakePulseAudioOutput().release());
+  }
   return wWinMain(argc, argv);
 }
