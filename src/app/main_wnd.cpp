@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "app/connection_state.h"
-#include "app/hub_neighbours.h"
 #include "app/main_wnd_parts.h"
 #include "app/ota_steps.h"
 #include "app/tray_menu.h"
@@ -27,6 +26,7 @@
 #include "os/dialogs.h"
 #include "translate/scr_capture_wnd.h"
 #include "translate/word_capture.h"
+#include "ui/function_tip.h"
 #include "ui/set_wnd.h"
 #include "uilib/list_ui.h"
 #include "uilib/paint_manager.h"

@@ -128,14 +128,16 @@ class CWindowManager {
   // ---- more forwarders ----
   void HideTransWnd();
   void SetScrTransMode(int mode);
-  // The message bar with the text, closed after ms.
+  // The message bar with the text, closed after ms. From any thread: the
+  // bar is shown on the UI thread.
   void ShowGeneralMessage(const std::wstring& text, int ms);
   // Starts the close timer of the desktop subtitle window.
   void StartDesktopTimer();
   // One result of a translation session in the smart tip, with the caret of
   // the foreground thread.
   void ShowSmartTipResult(const std::string& utf8Text, int status);
-  // The tip window with the text, centred, shown and focused.
+  // The tip window with the text, centred, shown and focused (on the UI
+  // thread, as the message bar).
   void ShowTipMessage(const std::wstring& text);
 
   // ---- state shared with the input hooks and the double-press timer ----

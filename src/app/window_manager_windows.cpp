@@ -1,10 +1,12 @@
 // The window manager's feature windows: creating and closing them, the
 // presentation tools, the search icon and the pen animation, the selection
-// search, and the forwarders to the windows of later subsystems (the chat,
+// search, and the forwarders to the windows of other subsystems (the chat,
 // screen-translation, text-translation, desktop-subtitle, tip and
 // message-bar windows), which do nothing while their window does not exist.
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "app/overlays.h"
 #include "app/window_manager.h"
@@ -17,6 +19,7 @@
 #include "os/window_system.h"
 #include "translate/scr_trans_wnd.h"
 #include "translate/search_wnd.h"
+#include "ui/message_windows.h"
 
 namespace {
 
@@ -32,6 +35,8 @@ constexpr DWORD kClickThroughExStyle = os::WS_EX_TOOLWINDOW | os::WS_EX_TRANSPAR
 // WS_POPUP | WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr DWORD kChatStyle = 0x828F0000;
 constexpr DWORD kChatExStyle = 0x10;  // WS_EX_ACCEPTFILES
+constexpr DWORD kTipMsgStyle = 0x10CF0000;  // WS_OVERLAPPEDWINDOW | WS_VISIBLE, hidden at once
+constexpr DWORD kMessageBarStyle = 0x100;
 
 template <typename Window>
 Window* CreateHidden(const wchar_t* name, DWORD style, DWORD exStyle) {
@@ -48,14 +53,27 @@ void CloseWindow(CWindowWnd* window) {
   if (window != nullptr && window->GetHWND() != nullptr) window->Close(1);
 }
 
+// Runs work on the UI thread (the main window's), at once when called there:
+// the message windows' controls are the UI thread's, and a worker (the
+// dictation's failure report) also shows a message. Without a main window
+// the message windows are gone too, and nothing runs.
+template <typename Work>
+void OnUiThread(os::WindowHandle mainWindow, Work work) {
+  const std::thread::id ui = os::GetWindowThread(mainWindow);
+  if (ui == std::this_thread::get_id()) {
+    work();
+  } else if (ui != std::thread::id()) {
+    os::PostThreadTask(ui, std::move(work));
+  }
+}
+
 }  // namespace
 
 // ---- life cycle ----------------------------------------------------------------
 
 void CWindowManager::CreateAllWindows(os::WindowHandle mainWindow) {
   m_hwndMain = mainWindow;
-  // In the table's order; the tip (11) and message-bar (12)
-  // windows come with their subsystems and stay null until then.
+  // In the table's order.
   m_chatCefWnd = CreateHidden<CChatCefWnd>(L"NorbrookChat", kChatStyle, kChatExStyle);
   m_iconWnd = CreateHidden<CIconWnd>(L"iconwnd", kPointerStyle, kToolExStyle);
   m_searchWnd = CreateHidden<CSearchWnd>(L"searchwnd", kPopupStyle, kToolExStyle);
@@ -66,6 +84,10 @@ void CWindowManager::CreateAllWindows(os::WindowHandle mainWindow) {
   CreateDrawingOverlay();
   m_imageWnd = CreateHidden<CImageWnd>(L"ImageWnd", kPointerStyle, kToolExStyle);
   m_tuchuWnd = CreateHidden<CTuchuWnd>(L"TuchuWnd", kPointerStyle, kToolExStyle);
+  m_tipMsgWnd = CreateHidden<TalvexTipMsgWnd>(L"tipMsgWnd", kTipMsgStyle, os::WS_EX_TOPMOST);
+  if (m_tipMsgWnd != nullptr) m_tipMsgWnd->ShowTip();
+  m_generalMsgWnd = CreateHidden<GeneralMsg>(L"GeneralMsgWnd", kMessageBarStyle, kClickThroughExStyle);
+  if (m_generalMsgWnd != nullptr) m_generalMsgWnd->ShowMsgWindow();
   m_desktopWnd = CreateHidden<CDesktop>(L"desktop", kPopupStyle, kToolExStyle);
   m_hotKeyScrTrans = 0;
   m_hotKeyInput = 0;
@@ -90,6 +112,8 @@ void CWindowManager::CloseAllWindows() {
   CloseWindow(m_huabiWnd);
   CloseWindow(m_imageWnd);
   CloseWindow(m_tuchuWnd);
+  CloseWindow(m_tipMsgWnd);
+  CloseWindow(m_generalMsgWnd);
   CloseWindow(m_desktopWnd);
   m_chatCefWnd = nullptr;
   m_iconWnd = nullptr;
@@ -102,6 +126,8 @@ void CWindowManager::CloseAllWindows() {
   m_huabiWnd = nullptr;
   m_imageWnd = nullptr;
   m_tuchuWnd = nullptr;
+  m_tipMsgWnd = nullptr;
+  m_generalMsgWnd = nullptr;
 }
 
 // ---- presentation tools --------------------------------------------------------
@@ -304,7 +330,21 @@ void CWindowManager::SetScrTransMode(int mode) {
   if (m_scrTransWnd != nullptr) m_scrTransWnd->SetKind(mode);
 }
 
-// ---- forwarders to windows still to come ---------------------------------------
+// ---- the message bar and the tip window ----------------------------------------
 
-void CWindowManager::ShowGeneralMessage(const std::wstring&, int) {}
-void CWindowManager::ShowTipMessage(const std::wstring&) {}
+void CWindowManager::ShowGeneralMessage(const std::wstring& text, int ms) {
+  OnUiThread(m_hwndMain, [this, text, ms] {
+    if (m_generalMsgWnd == nullptr) return;
+    m_generalMsgWnd->ShowText(text);
+    m_generalMsgWnd->StartCloseTimer(static_cast<unsigned>(std::max(ms, 0)));
+  });
+}
+
+void CWindowManager::ShowTipMessage(const std::wstring& text) {
+  OnUiThread(m_hwndMain, [this, text] {
+    if (m_tipMsgWnd == nullptr) return;
+    m_tipMsgWnd->SetMessageText(text);
+    m_tipMsgWnd->CenterWindow();
+    m_tipMsgWnd->ShowWindow(true, true);
+  });
+}

@@ -12,7 +12,6 @@ void CSetWnd::OnDbClick(TNotifyUI&) {}
 void CSetWnd::OnItemClick(TNotifyUI&) {}
 void CSetWnd::OnItemSelect(TNotifyUI&) {}
 
-UINT CSetWnd::OpenPayWnd(HWND) { return 0; }
 UINT CSetWnd::OpenAddCommandWnd(HWND, const CDuiString&, int) { return 0; }
 bool CSetWnd::RouteListClick(TNotifyUI&, const CDuiString&) { return false; }
 bool CSetWnd::RouteDiagnosisClick(const CDuiString&) { return false; }

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/connection_state.h"
-#include "app/hub_neighbours.h"
 #include "app/main_window_fixture.h"
 #include "app/main_wnd.h"
 #include "app/update.h"
@@ -40,6 +39,7 @@
 #include "support/simulated_devices.h"
 #include "support/test_ca.h"
 #include "translate/scr_trans_wnd.h"
+#include "ui/function_tip.h"
 #include "uilib/edit_ui.h"
 #include "uilib/paint_manager.h"
 #include "voice/speech_engine.h"

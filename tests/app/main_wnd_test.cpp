@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "os/input.h"
 #include "os/window_system.h"
 #include "ui/set_wnd.h"
+#include "uilib/paint_manager.h"
 #include "uilib/resource_manager.h"
 
 namespace {
@@ -256,6 +258,29 @@ TEST_F(MainWindowTest, EveryBlockReceivedIsFreedWhateverItsCase) {
                                [result] { delete result; }));
   EXPECT_GT(os::RunUntilIdle(), 0);
   EXPECT_TRUE(os::IsWindow(hwnd));
+}
+
+TEST_F(MainWindowTest, TheNetworkTipReachesTheUserInTheUiLanguageNotAsItsId) {
+  for (const char* layout : {"tipMsg.xml", "GeneralMsg.xml"}) {
+    std::filesystem::copy_file(std::filesystem::path(TALVEX_TEST_SKIN_DIR) / layout, skin_ / layout);
+  }
+  testsupport::WriteFileBytes(
+      skin_ / "lan_en.xml",
+      "<Language><Text id=\"id_software_tip_network_error_text\" value=\"No network here\"/></Language>");
+  CAppConfig::Instance()->SetDisplayLanguage("EN_US");
+  const HWND hwnd = CreateMainWindow();
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_TRUE(PostParamBlock(hwnd, UM_SHOW_TIP_TEXT, 4));
+  os::RunUntilIdle();
+  const HWND tip = os::FindWindowW(L"TipMsgWnd", L"tipMsgWnd");
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(os::IsWindowVisible(tip));
+  CControlUI* text = nullptr;
+  CPaintManagerUI::ForEachPaintManager([&](CPaintManagerUI& pm) {
+    if (pm.GetPaintWindow() == tip) text = pm.FindControl(L"MessageText");
+  });
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetText(), L"No network here");
 }
 
 TEST_F(MainWindowTest, SwitchesReachTheSettingsWindowWithTheirCode) {

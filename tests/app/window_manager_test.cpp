@@ -32,6 +32,7 @@
 #include "support/temp_folder.h"
 #include "uilib/label_ui.h"
 #include "uilib/paint_manager.h"
+#include "uilib/resource_manager.h"
 #include "uilib/window_image.h"
 
 namespace {
@@ -96,7 +97,7 @@ class WindowManagerTest : public ::testing::Test {
               os::PathToAnsi(ProgramFolders().program() / "languages.ini"));
     for (const char* layout :
          {"huabi.xml", "image_up.xml", "lpwnd.xml", "tuchu.xml", "icon.xml", "penwnd.xml", "traymenu.xml",
-          "transwnd.xml", "desktop.xml"}) {
+          "transwnd.xml", "desktop.xml", "tipMsg.xml", "GeneralMsg.xml"}) {
       std::filesystem::copy_file(std::filesystem::path(TALVEX_TEST_SKIN_DIR) / layout, skin_ / layout);
     }
     CPaintManagerUI::SetResourcePath(os::PathToWide(skin_.path()).c_str());
@@ -118,6 +119,7 @@ class WindowManagerTest : public ::testing::Test {
 
   void TearDown() override {
     manager_.CloseAllWindows();
+    CResourceManager::GetInstance()->ResetTextMap();
     os::RunUntilIdle();
     os::testing::ResetInput();
     os::testing::ResetDialogs();
@@ -255,6 +257,75 @@ TEST_F(WindowManagerTest, TranslationPopUpShowsTheSourceAndTheSubtitleClearsAfte
   EXPECT_EQ(subtitle->GetText(), L"said");
   Advance(1ms);
   EXPECT_EQ(subtitle->GetText(), L"");
+}
+
+// ---- the tip window and the message bar ----------------------------------------
+
+// The text control of a window of the manager's, found by its window.
+std::wstring ShownText(HWND window, const wchar_t* control) {
+  std::wstring text = L"<no window>";
+  CPaintManagerUI::ForEachPaintManager([&](CPaintManagerUI& pm) {
+    if (window == nullptr || pm.GetPaintWindow() != window) return;
+    CControlUI* found = pm.FindControl(control);
+    text = found != nullptr ? found->GetText().str() : L"<no control>";
+  });
+  return text;
+}
+
+TEST_F(WindowManagerTest, TipWindowAndMessageBarShowTheirTextsAndHideAgain) {
+  const HWND tip = os::FindWindowW(L"TipMsgWnd", L"tipMsgWnd");
+  const HWND bar = os::FindWindowW(L"GeneralMsgWnd", L"GeneralMsgWnd");
+  ASSERT_NE(tip, nullptr);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(os::IsWindowVisible(tip));
+  EXPECT_FALSE(os::IsWindowVisible(bar));
+  EXPECT_TRUE(os::IsTopmost(tip));
+  EXPECT_EQ(os::GetWindowExStyle(bar) & 0xA0u, 0xA0u);
+  ASSERT_TRUE(CResourceManager::GetInstance()->LoadLanguage(
+      L"<Language><Text id=\"id_software_tip_no_electricity_text\" value=\"Battery low\"/></Language>"));
+
+  manager_.ShowTipMessage(L"id_software_tip_no_electricity_text");
+  EXPECT_TRUE(os::IsWindowVisible(tip));
+  EXPECT_EQ(ShownText(tip, L"MessageText"), L"Battery low");
+  const os::Rect rect = os::GetWindowRect(tip);
+  EXPECT_NEAR((rect.left + rect.right) / 2, kScreenWidth / 2, 1);
+  EXPECT_NEAR((rect.top + rect.bottom) / 2, kScreenHeight / 2, 1);
+  os::SendMessageW(tip, os::WM_KEYDOWN, os::VK_ESCAPE, 0);
+  EXPECT_FALSE(os::IsWindowVisible(tip));
+  manager_.ShowTipMessage(L"next tip");
+  EXPECT_TRUE(os::IsWindowVisible(tip));
+  EXPECT_EQ(ShownText(tip, L"MessageText"), L"next tip");
+
+  manager_.ShowGeneralMessage(L"id_software_tip_no_electricity_text", 1500);
+  EXPECT_TRUE(os::IsWindowVisible(bar));
+  EXPECT_EQ(ShownText(bar, L"GeneralMsg"), L"Battery low");
+  EXPECT_EQ(os::GetWindowRect(bar).right, kScreenWidth);
+  Advance(1499ms);
+  EXPECT_TRUE(os::IsWindowVisible(bar));
+  Advance(1ms);
+  EXPECT_FALSE(os::IsWindowVisible(bar));
+
+  // Both live until the manager closes its windows.
+  manager_.CloseAllWindows();
+  os::RunUntilIdle();
+  EXPECT_FALSE(os::IsWindow(tip));
+  EXPECT_FALSE(os::IsWindow(bar));
+  manager_.ShowTipMessage(L"after the close");
+  manager_.ShowGeneralMessage(L"after the close", 100);
+}
+
+TEST_F(WindowManagerTest, AMessageFromAWorkerIsShownOnTheUiThread) {
+  const HWND bar = os::FindWindowW(L"GeneralMsgWnd", L"GeneralMsgWnd");
+  ASSERT_NE(bar, nullptr);
+  std::thread worker([this] { manager_.ShowGeneralMessage(L"from a worker", 1000); });
+  worker.join();
+  // The worker never touches the bar's controls: the UI thread shows it.
+  EXPECT_FALSE(os::IsWindowVisible(bar));
+  os::RunUntilIdle();
+  EXPECT_TRUE(os::IsWindowVisible(bar));
+  EXPECT_EQ(ShownText(bar, L"GeneralMsg"), L"from a worker");
+  Advance(1000ms);
+  EXPECT_FALSE(os::IsWindowVisible(bar));
 }
 
 // ---- hot keys ------------------------------------------------------------------

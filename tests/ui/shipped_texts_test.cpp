@@ -1,4 +1,4 @@
-// The shipped languages.ini and the settings window's layouts name only text
+// The shipped languages.ini and the layouts of the settings and tip windows name only text
 // ids that every language file of the skin holds.
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ std::set<std::string> UsedTextIds() {
     for (const std::string& line : lines) ids.insert(line.substr(line.find('=') + 1));
   }
   const std::regex textId(R"(%\[([a-z0-9_]+)\])");
-  for (const char* layout : {"set.xml", "msitem.xml", "msitem_rate.xml", "msitem_switch.xml"}) {
+  for (const char* layout : {"set.xml", "msitem.xml", "msitem_rate.xml", "msitem_switch.xml", "tipMsg.xml"}) {
     const std::string xml = testsupport::ReadFileBytes(std::filesystem::path(TALVEX_TEST_SKIN_DIR) / layout);
     for (std::sregex_iterator it(xml.begin(), xml.end(), textId), end; it != end; ++it) ids.insert((*it)[1]);
   }
