@@ -11,6 +11,7 @@ packages=(
   libtinyxml2-dev libminizip-dev libcpp-httplib-dev
   clang libclang-rt-14-dev libudev-dev
   libpulse-dev pulseaudio libmpg123-dev
+  libsystemd-dev dbus-daemon
   duktape-dev
   libpng-dev libjpeg-dev
   libx11-dev libxtst-dev libxext-dev libxi-dev xvfb

@@ -3,6 +3,7 @@
 #include "os/audio_output_pulse.h"
 #include "os/desktop.h"
 #include "os/media_player.h"
+#include "uilib/sni_tray_area.h"
 
 int main(int argc, char** argv) {
   ShutDownOnEndingSignals();
@@ -12,6 +13,12 @@ int main(int argc, char** argv) {
     // Spoken translations are heard through the user's sound server; the
     // output is never destroyed: a play may still run at exit.
     os::InstallAudioOutput(os::MakePulseAudioOutput().release());
+    // The tray icon on the session's tray host, by the main window's icon
+    // ids (connected, disconnected); without a session bus the in-process
+    // tray stays and nothing is shown.
+    if (SniTrayArea* tray = SniTrayArea::Connect({}, {{101, "input-mouse"}, {102, "network-offline"}}).release()) {
+      InstallTrayArea(tray);
+    }
   }
   return wWinMain(argc, argv);
 }
