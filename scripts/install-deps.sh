@@ -14,7 +14,8 @@ packages=(
   libsystemd-dev dbus-daemon
   duktape-dev
   libpng-dev libjpeg-dev
-  libx11-dev libxtst-dev libxext-dev libxi-dev xvfb
+  libx11-dev libxtst-dev libxext-dev libxi-dev libxkbcommon-dev xvfb
+  libcairo2-dev libpango1.0-dev fonts-noto-cjk fonts-noto-core
 )
 
 sudo_cmd=()

@@ -49,14 +49,15 @@ ctest --test-dir build --output-on-failure --parallel "$jobs" "${retry[@]}"
 echo "== sanitizer build and test"
 bash scripts/build.sh build-asan -DTALVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" "${retry[@]}"
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ctest --test-dir build-asan --output-on-failure --parallel "$jobs" "${retry[@]}"
 
 echo "== thread sanitizer: the window system and the voice flow"
 tsan_tests=(talvex_window_tests talvex_device_audio_tests talvex_speech_service_tests talvex_voice_tips_tests
   talvex_text_output_tests talvex_main_wnd_voice_tests talvex_voice_road_tests talvex_xf_engine_tests
   talvex_streaming_merge_tests talvex_dictation_road_tests talvex_audio_capture_tests talvex_ws_engine_tests
   talvex_msc_recognizer_tests talvex_translate_tests talvex_scr_trans_wnd_tests talvex_voice_command_road_tests
-  talvex_cloud_partner_tests talvex_chat_tests talvex_x11_tests talvex_audio_output_tests talvex_sni_tray_tests)
+  talvex_cloud_partner_tests talvex_chat_tests talvex_x11_tests talvex_uilib_x11_tests
+  talvex_audio_output_tests talvex_sni_tray_tests)
 cmake -S . -B build-tsan -G Ninja -DTALVEX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}"
 tsan_labels=$(IFS='|'; echo "${tsan_tests[*]}")

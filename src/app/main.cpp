@@ -3,6 +3,8 @@
 #include "os/audio_output_pulse.h"
 #include "os/desktop.h"
 #include "os/media_player.h"
+#include "uilib/pango_text_engine.h"
+#include "uilib/present_surface.h"
 #include "uilib/sni_tray_area.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +21,10 @@ int main(int argc, char** argv) {
     if (SniTrayArea* tray = SniTrayArea::Connect({}, {{101, "input-mouse"}, {102, "network-offline"}}).release()) {
       InstallTrayArea(tray);
     }
+    // The windows' frames go to the screen, drawn with the desktop's fonts;
+    // never destroyed, as the backends are not.
+    InstallPresentSurface(new DesktopPresentSurface);
+    uilib::InstallTextEngine(new uilib::PangoTextEngine);
   }
   return wWinMain(argc, argv);
 }

@@ -1,7 +1,8 @@
 // Which desktop the program's window system reaches: the in-process one
 // (the window system's own windows are the whole desktop, as in every test)
 // or the user's X11 session, whose backends install themselves in the seams
-// of os/input_synthesis.h, os/clipboard.h, os/window_server.h and the hot keys.
+// of os/input_synthesis.h, os/clipboard.h, os/window_server.h, the hot keys
+// and os/window_display.h (the program's own windows on the screen).
 #pragma once
 
 namespace os {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "os/clock.h"
+#include "os/window_display.h"
 #include "os/window_system_internal.h"
 
 namespace os {
@@ -88,16 +89,27 @@ Lresult CallProc(const std::shared_ptr<const WindowProc>& proc, WindowObject* wi
 
 namespace {
 
+void EndThreadQueueKilling(const std::shared_ptr<ThreadQueue>& queue, std::vector<WindowHandle>& killed);
+
 // A thread that exits takes its windows with it. They die without
 // WM_DESTROY (the thread is gone, and with it what its procedures used), and
 // every send still waiting for the thread fails.
 void EndThreadQueue(const std::shared_ptr<ThreadQueue>& queue) {
+  std::vector<WindowHandle> killed;
+  EndThreadQueueKilling(queue, killed);
+  for (WindowHandle window : killed) GetWindowDisplay().WindowDestroyed(window);
+}
+
+void EndThreadQueueKilling(const std::shared_ptr<ThreadQueue>& queue, std::vector<WindowHandle>& killed) {
   Graveyard graveyard;
   State& s = S();
   Lock lock(WindowLock());
   queue->ended = true;
   for (auto& window : s.created) {
-    if (window->alive && window->queue == queue) KillLocked(window.get(), graveyard);
+    if (window->alive && window->queue == queue) {
+      KillLocked(window.get(), graveyard);
+      killed.push_back(window.get());
+    }
   }
   for (auto& sent : queue->sent) FailSendLocked(*sent, graveyard);
   queue->sent.clear();

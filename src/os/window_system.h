@@ -1,5 +1,6 @@
 // The window system of the operating-system stand-in: windows, their
-// messages and timers, in process and headless.
+// messages and timers, in process; the window display (os/window_display.h)
+// shows them on a real desktop.
 //
 // Threads: each window belongs to the thread that created it. A post from
 // any thread queues FIFO to the owner thread and returns at once; a post to

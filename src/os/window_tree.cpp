@@ -3,6 +3,7 @@
 // and screen.
 #include <algorithm>
 
+#include "os/window_display.h"
 #include "os/window_server.h"
 #include "os/window_system_internal.h"
 
@@ -299,6 +300,7 @@ WindowHandle CreateWindowW(const WindowCreateParams& params) {
   SendMessageW(window, WM_SIZE, kSizeRestored, PackPoint(rect.Width(), rect.Height()));
   SendMessageW(window, WM_MOVE, 0, PackPoint(rect.left, rect.top));
   if ((params.style & WS_VISIBLE) != 0) ShowWindow(window, SW_SHOW);
+  GetWindowDisplay().WindowChanged(window);
   return IsWindow(window) ? window : nullptr;
 }
 
@@ -336,6 +338,7 @@ bool DestroyWindow(WindowHandle handle) {
   Lock killing(WindowLock());
   KillLocked(window, graveyard);
   killing.Unlock();
+  GetWindowDisplay().WindowDestroyed(window);
   return true;
 }
 
@@ -436,10 +439,12 @@ std::wstring GetWindowTextW(WindowHandle handle) {
 }
 
 bool SetWindowTextW(WindowHandle handle, const std::wstring& text) {
-  MutexLock lock(WindowLock());
+  Lock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   if (window == nullptr) return false;
   window->title = text;
+  lock.Unlock();
+  GetWindowDisplay().WindowChanged(handle);
   return true;
 }
 
@@ -493,6 +498,7 @@ bool ShowWindow(WindowHandle handle, int command) {
     if (change.sizeKind != kindBefore) change.sized = true;
   }
   Deliver(change);
+  GetWindowDisplay().WindowChanged(handle);
   return wasVisible;
 }
 
@@ -536,6 +542,7 @@ bool SetWindowPos(WindowHandle handle, WindowHandle insertAfter, int x, int y, i
     if ((flags & SWP_HIDEWINDOW) != 0) window->style &= ~WS_VISIBLE;
   }
   Deliver(change);
+  GetWindowDisplay().WindowChanged(handle);
   return true;
 }
 
@@ -577,21 +584,30 @@ std::uint32_t GetWindowExStyle(WindowHandle handle) {
 
 // Like the system's style setters: recorded at once, no messages.
 void SetWindowStyle(WindowHandle handle, std::uint32_t style) {
-  MutexLock lock(WindowLock());
-  if (WindowObject* window = FindLocked(handle)) window->style = style;
+  {
+    MutexLock lock(WindowLock());
+    if (WindowObject* window = FindLocked(handle)) window->style = style;
+  }
+  GetWindowDisplay().WindowChanged(handle);
 }
 
 // The topmost bit changes only through SetWindowPos, as on the system.
 void SetWindowExStyle(WindowHandle handle, std::uint32_t exStyle) {
-  MutexLock lock(WindowLock());
-  if (WindowObject* window = FindLocked(handle)) {
-    window->exStyle = (exStyle & ~WS_EX_TOPMOST) | (window->exStyle & WS_EX_TOPMOST);
+  {
+    MutexLock lock(WindowLock());
+    if (WindowObject* window = FindLocked(handle)) {
+      window->exStyle = (exStyle & ~WS_EX_TOPMOST) | (window->exStyle & WS_EX_TOPMOST);
+    }
   }
+  GetWindowDisplay().WindowChanged(handle);
 }
 
 void SetWindowOpacity(WindowHandle handle, int alpha) {
-  MutexLock lock(WindowLock());
-  if (WindowObject* window = FindLocked(handle)) window->opacity = std::clamp(alpha, 0, 255);
+  {
+    MutexLock lock(WindowLock());
+    if (WindowObject* window = FindLocked(handle)) window->opacity = std::clamp(alpha, 0, 255);
+  }
+  GetWindowDisplay().WindowChanged(handle);
 }
 
 int GetWindowOpacity(WindowHandle handle) {
@@ -601,8 +617,11 @@ int GetWindowOpacity(WindowHandle handle) {
 }
 
 void SetWindowRegion(WindowHandle handle, const WindowRegion& region) {
-  MutexLock lock(WindowLock());
-  if (WindowObject* window = FindLocked(handle)) window->region = region;
+  {
+    MutexLock lock(WindowLock());
+    if (WindowObject* window = FindLocked(handle)) window->region = region;
+  }
+  GetWindowDisplay().WindowChanged(handle);
 }
 
 WindowRegion GetWindowRegion(WindowHandle handle) {
@@ -628,6 +647,7 @@ WindowHandle InProcessWindowServer::SetFocus(WindowHandle handle) {
   State& s = S();
   WindowObject* previous = nullptr;
   WindowObject* next = nullptr;
+  WindowObject* nextRoot = nullptr;
   {
     MutexLock lock(WindowLock());
     if (handle != nullptr) {
@@ -637,7 +657,9 @@ WindowHandle InProcessWindowServer::SetFocus(WindowHandle handle) {
     previous = s.focus;
     if (previous == next) return previous;
     s.focus = next;
+    if (next != nullptr) nextRoot = RootLocked(next);
   }
+  if (nextRoot != nullptr) GetWindowDisplay().WindowChanged(nextRoot);  // a window taking keys
   Notify(previous, WM_KILLFOCUS, reinterpret_cast<Wparam>(next), 0);
   Notify(next, WM_SETFOCUS, reinterpret_cast<Wparam>(previous), 0);
   return previous;
@@ -666,6 +688,7 @@ bool InProcessWindowServer::SetForegroundWindow(WindowHandle handle) {
     if (s.focus == nullptr || !IsAncestorLocked(foreground, s.focus)) s.focus = window;
     focus = s.focus;
   }
+  GetWindowDisplay().WindowChanged(foreground);
   if (previousForeground != foreground) {
     Notify(previousForeground, WM_NCACTIVATE, 0, 0);
     Notify(foreground, WM_NCACTIVATE, 1, 0);

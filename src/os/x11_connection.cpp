@@ -23,6 +23,7 @@ struct ConnectionState {
   std::vector<Display*> leftOpen GUARDED_BY(mutex);  // lost connections, kept to the process's end
   // The error a checked request raised, per connection in a checked request.
   std::map<Display*, int> errors GUARDED_BY(mutex);
+  std::map<Window, WindowHandle> own GUARDED_BY(mutex);  // X windows of the program's own windows
 };
 
 ConnectionState& State() {
@@ -144,7 +145,24 @@ bool WaitForEvent(Display* display, XEvent& event, std::chrono::milliseconds tim
 
 WindowHandle ForeignHandle(Window window) {
   if (window == None) return nullptr;
+  {
+    ConnectionState& state = State();
+    MutexLock lock(state.mutex);
+    if (const auto found = state.own.find(window); found != state.own.end()) return found->second;
+  }
   return reinterpret_cast<WindowHandle>(kForeignTag | static_cast<std::uintptr_t>(window));
+}
+
+void NoteOwnWindow(Window window, WindowHandle shown) {
+  ConnectionState& state = State();
+  MutexLock lock(state.mutex);
+  state.own[window] = shown;
+}
+
+void ForgetOwnWindow(Window window) {
+  ConnectionState& state = State();
+  MutexLock lock(state.mutex);
+  state.own.erase(window);
 }
 
 Window XWindowOf(WindowHandle handle) {

@@ -39,8 +39,12 @@ bool WaitForEvent(Display* display, XEvent& event, std::chrono::milliseconds tim
                   const std::function<bool(const XEvent&)>& match);
 
 // Other programs' windows are handed to the window system as handles it
-// never made: the window id above every address a pointer can hold.
+// never made: the window id above every address a pointer can hold. The X
+// windows that show the program's own windows (noted by the window display)
+// give the window they show.
 WindowHandle ForeignHandle(Window window);
+void NoteOwnWindow(Window window, WindowHandle shown);
+void ForgetOwnWindow(Window window);
 // The X window of a handle made by ForeignHandle; None for any other handle.
 Window XWindowOf(WindowHandle handle);
 

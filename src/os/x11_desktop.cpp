@@ -9,6 +9,7 @@
 #include "os/x11_hot_keys.h"
 #include "os/x11_input_synthesis.h"
 #include "os/x11_raw_input.h"
+#include "os/x11_window_display.h"
 #include "os/x11_window_server.h"
 
 namespace os {
@@ -53,6 +54,7 @@ DesktopKind StartDesktop() {
   X11WindowServer* const windowServer = X11WindowServer::Connect(nullptr).release();
   X11Clipboard* const clipboard = X11Clipboard::Connect(nullptr).release();
   X11HotKeys* const hotKeys = X11HotKeys::Connect(nullptr).release();
+  X11WindowDisplay* const windowDisplay = X11WindowDisplay::Connect(nullptr).release();
   if (hotKeys != nullptr) {
     synthesizer->SetPressGuard([hotKeys](unsigned keycode, const std::function<void()>& press) {
       hotKeys->WithoutGrabsOf(keycode, press);
@@ -62,6 +64,7 @@ DesktopKind StartDesktop() {
   InstallInputSynthesizer(synthesizer);
   if (windowServer != nullptr) InstallWindowServer(windowServer);
   if (clipboard != nullptr) InstallClipboard(clipboard);
+  if (windowDisplay != nullptr) InstallWindowDisplay(windowDisplay);
   return DesktopKind::X11;
 }
 

@@ -5,8 +5,9 @@
 // screen's size and pixels (the root window, through MIT-SHM when the
 // server has it).
 //
-// The program's own windows are not on the X screen: what concerns them
-// (focus and foreground among them, the caret of their threads, the cursor's
+// The program's own windows are on the X screen through the window display
+// (os/x11_window_display.h); an X window of theirs reads as the program's
+// window. What concerns them otherwise (focus and foreground among them, the caret of their threads, the cursor's
 // display count and shape, the double-click time) stays with the in-process
 // window server. No caret position of another program is known: its thread
 // reports none.

@@ -10,11 +10,13 @@
 // UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "uilib/window_impl_base.h"
 
 class CComboUI;
+class CContainerUI;
 class COptionUI;
 
 // What a key row posts to its own window to finish a selection once the
@@ -108,6 +110,21 @@ class CSetWnd : public WindowImplBase {
   void ShowServerState();
   void FillDefaultMicCombo();
 
+  // ---- lists and diagnosis page: their own operations ----
+  // One row of "list_custonCmd", "list_reciTotal".
+  void AddCustomCmdItem(const std::wstring& word, const std::wstring& icon, const std::wstring& type,
+                        const std::wstring& target);
+  void AddReciteWordItem(const std::wstring& word, const std::wstring& text);
+  // A check or a repair on timer 1 (replacing the running one); each ends
+  // with its End... and a fresh evaluation of the page.
+  void StartCheckTimer(unsigned ms);
+  void StartRepairTimer(unsigned ms);
+  static void CheckTimerProc(HWND window, unsigned message, std::uintptr_t id, std::uint32_t time);
+  static void RepairTimerProc(HWND window, unsigned message, std::uintptr_t id, std::uint32_t time);
+  void EndCheck();
+  void EndRepair();
+  void ShowConnectionState();
+
   // ---- status icons and pictures ----
   void UpdateBatteryIcon();
   void ShowConnectionPicture();
@@ -166,6 +183,17 @@ class CSetWnd : public WindowImplBase {
 
   // The sender's control name in lower case; empty without a sender.
   static CDuiString SenderName(const TNotifyUI& msg);
+
+  // ---- lists and diagnosis page helpers ----
+  // A row built from the layout and appended to the list; null when either
+  // is missing.
+  CContainerUI* AddListRow(const wchar_t* listName, const wchar_t* layout);
+  void SetBkImageOf(const wchar_t* name, const std::wstring& image);
+  void SetVisibleOf(const wchar_t* name, bool visible);
+  // Shows the text of a language-file id.
+  void ShowTipText(const wchar_t* name, const wchar_t* textId);
+  // The settings window of a tick of the diagnosis timer; null for another id.
+  static CSetWnd* FromTimerWindow(HWND window, std::uintptr_t id);
 
  private:
   // The mouse page's CPI and report-rate combos while their rows exist.

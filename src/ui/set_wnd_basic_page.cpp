@@ -9,7 +9,6 @@
 #include "messages/window_messages.h"
 #include "os/window_system.h"
 #include "ui/set_wnd.h"
-#include "ui/settings_hot_keys.h"
 #include "uilib/combo_ui.h"
 #include "uilib/label_ui.h"
 
@@ -134,23 +133,4 @@ void CSetWnd::ShowVersionInfo() {
   if (CControlUI* label = m_pm.FindControl(L"version_lb")) label->SetText(AnsiToWide(version).c_str());
   if (CControlUI* serial = m_pm.FindControl(L"device_sn")) serial->SetText(config->GetSn().c_str());
   if (CControlUI* firmware = m_pm.FindControl(L"version_lb_gj")) firmware->SetText(config->GetFirmwareVersion().c_str());
-}
-
-void CSetWnd::OnClick(TNotifyUI& msg) {
-  const CDuiString name = SenderName(msg);
-  if (name == L"scrtrans_hotkey" || name == L"input_hotkey" || name == L"trans_hotkey" || name == L"search_hotkey") {
-    // The label's user data names its hot key; a cancelled edit changes nothing.
-    const CDuiString hotKey = msg.pSender->GetUserData();
-    if (OpenQuickKeyWnd(m_hWnd, hotKey) == 1) {
-      msg.pSender->SetText(CAppConfig::Instance()->GetQuickKeyLanguage(hotKey).GetData());
-      GetSettingsHotKeys().RegisterHotKey(hotKey);
-    }
-    return;
-  }
-  if (name == L"tab_btn") {
-    ShowLogo();
-    return;
-  }
-  if (RouteListClick(msg, name) || RouteDiagnosisClick(name)) return;
-  RouteUpdatePageClick(name);
 }

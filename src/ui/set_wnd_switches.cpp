@@ -166,13 +166,3 @@ bool CSetWnd::RouteSwitch(const CDuiString& name, bool selected) {
   }
   return true;
 }
-
-void CSetWnd::OnSelectChanged(TNotifyUI& msg) {
-  const CDuiString name = SenderName(msg);
-  if (name.IsEmpty()) return;
-  auto* option = static_cast<COptionUI*>(msg.pSender->GetInterface(L"Option"));
-  if (option == nullptr) return;
-  const bool selected = option->IsSelected();
-  if (RouteLightingOption(name, selected) || RouteSwitch(name, selected)) return;
-  RoutePenOption(name, selected);
-}

@@ -72,7 +72,11 @@ bool CContainerUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
   if (control == nullptr) return false;
   m_items.erase(m_items.begin() + iIndex);
   if (m_bAutoDestroy && !bDoNotDestroy) {
-    delete control;
+    if (m_pManager != nullptr) {
+      m_pManager->ReleaseControl(control);  // freed after a dispatch that may still use it
+    } else {
+      delete control;
+    }
   } else {
     // A control kept by its caller leaves this window's indexes.
     if (m_pManager != nullptr) m_pManager->ReapObjects(control);

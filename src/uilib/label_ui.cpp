@@ -5,6 +5,7 @@
 
 #include "uilib/draw_info.h"
 #include "uilib/paint_manager.h"
+#include "uilib/text_engine.h"
 
 namespace {
 
@@ -286,4 +287,30 @@ void COptionUI::PaintStatusImage(HDC hDC) {
 void* CCheckBoxUI::GetInterface(const wchar_t* pstrName) {
   if (Is(pstrName, L"CheckBox")) return static_cast<CCheckBoxUI*>(this);
   return COptionUI::GetInterface(pstrName);
+}
+
+void CLabelUI::PaintText(HDC hDC) {
+  const CDuiString text = GetText();
+  if (hDC == nullptr || text.IsEmpty()) return;
+  const CDuiRect padding = m_rcTextPadding;
+  CDuiRect area(m_rcItem.left + Scale(padding.left), m_rcItem.top + Scale(padding.top),
+                m_rcItem.right - Scale(padding.right), m_rcItem.bottom - Scale(padding.bottom));
+  if (area.GetWidth() <= 0 || area.GetHeight() <= 0) return;
+  uilib::GetTextEngine().Draw(*hDC, area, text.str(), uilib::FontOf(m_pManager, m_iFont), PaintTextColor(),
+                              m_uTextStyle);
+}
+
+DWORD CLabelUI::PaintTextColor() const {
+  if (!IsEnabled() && m_dwDisabledTextColor != 0) return m_dwDisabledTextColor;
+  return m_dwTextColor != 0 ? m_dwTextColor : 0xFF000000u;
+}
+
+DWORD CButtonUI::PaintTextColor() const {
+  if (IsEnabled() && m_bHot && m_dwHotTextColor != 0) return m_dwHotTextColor;
+  return CLabelUI::PaintTextColor();
+}
+
+DWORD COptionUI::PaintTextColor() const {
+  if (IsEnabled() && m_bSelected && m_dwSelectedTextColor != 0) return m_dwSelectedTextColor;
+  return CButtonUI::PaintTextColor();
 }

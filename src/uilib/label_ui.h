@@ -31,8 +31,13 @@ class CLabelUI : public CControlUI {
   bool IsShowHtml() const { return m_bShowHtml; }
   void SetShowHtml(bool bShowHtml = true) { m_bShowHtml = bShowHtml; }
   void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
+  // The text, inside the padding, through the text engine in force.
+  void PaintText(HDC hDC) override;
 
  protected:
+  // The colour the text has in the control's state now (black when none is set).
+  virtual DWORD PaintTextColor() const;
+
   DWORD m_dwTextColor = 0;
   DWORD m_dwDisabledTextColor = 0;
   int m_iFont = -1;
@@ -81,6 +86,8 @@ class CButtonUI : public CLabelUI {
   void SetHotTextColor(DWORD dwColor) { m_dwHotTextColor = dwColor; }
 
  protected:
+  DWORD PaintTextColor() const override;
+
   bool m_bKeyboardEnabled = true;
   bool m_bHot = false;
   bool m_bPushed = false;
@@ -122,6 +129,8 @@ class COptionUI : public CButtonUI {
   void SetSelectedTextColor(DWORD dwTextColor) { m_dwSelectedTextColor = dwTextColor; }
 
  protected:
+  DWORD PaintTextColor() const override;
+
   bool m_bSelected = false;
   CDuiString m_sGroupName;
   CDuiString m_sSelectedImage;

@@ -198,8 +198,13 @@ CPaintManagerUI::~CPaintManagerUI() {
     RemoveItem(Shared().managers, this);
   }
   RemoveAllTimers();
+  // A dispatch still under way (its handler destroyed the window) frees
+  // nothing when it ends: everything goes now.
+  m_dispatch->managerGone = true;
+  m_dispatch->depth = 0;
   delete m_pRoot;
   m_pRoot = nullptr;
+  FreeReleasedControls();
 }
 
 void CPaintManagerUI::Init(HWND hWnd, const wchar_t* pstrName) {
@@ -304,6 +309,45 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
       UIFIND_ALL);
 }
 
+class CPaintManagerUI::DispatchScope {
+ public:
+  explicit DispatchScope(CPaintManagerUI& manager) : m_manager(manager), m_state(manager.m_dispatch) {
+    ++m_state->depth;
+  }
+  ~DispatchScope() {
+    if (m_state->managerGone) return;
+    if (--m_state->depth == 0) m_manager.FreeReleasedControls();
+  }
+  DispatchScope(const DispatchScope&) = delete;
+  DispatchScope& operator=(const DispatchScope&) = delete;
+
+ private:
+  CPaintManagerUI& m_manager;
+  const std::shared_ptr<DispatchState> m_state;
+};
+
+void CPaintManagerUI::ReleaseControl(CControlUI* pControl) {
+  if (pControl == nullptr) return;
+  if (m_dispatch->depth == 0) {
+    delete pControl;
+    return;
+  }
+  // Out of every index now, so nothing finds it, sends it events or ticks
+  // its timers; it keeps this manager, so its own code may still call it.
+  ReapObjects(pControl);
+  pControl->SetManager(this, nullptr, false);
+  m_releasedControls.push_back(pControl);
+}
+
+void CPaintManagerUI::FreeReleasedControls() {
+  // Freeing runs outside any dispatch, so what it removes in turn goes at once.
+  while (!m_releasedControls.empty()) {
+    std::vector<CControlUI*> released;
+    released.swap(m_releasedControls);
+    for (CControlUI* control : released) delete control;
+  }
+}
+
 void CPaintManagerUI::RenameControl(CControlUI* pControl, const CDuiString& oldName, const CDuiString& newName) {
   const auto it = m_names.find(oldName);
   if (it == m_names.end() || !RemoveItem(it->second, pControl)) return;  // not registered yet
@@ -358,7 +402,7 @@ void CPaintManagerUI::Invalidate(const CDuiRect& rcItem) {
     m_rcInvalid = rcItem;
   } else {
     m_rcInvalid.Join(rcItem);
-  }
+  }  if (m_hWndPaint != nullptr) GetPresentSurface().RequestPaint(m_hWndPaint);
 }
 
 void CPaintManagerUI::Paint(HDC hDC) {
@@ -374,8 +418,12 @@ void CPaintManagerUI::PaintToSurface() {
   const std::shared_ptr<CArgbBitmap> bitmap =
       CRenderEngine::CreateARGB32Bitmap(static_cast<int>(client.Width()), static_cast<int>(client.Height()));
   if (bitmap == nullptr) return;  // an empty (or absurd) client area shows nothing
+  if (m_bUpdateNeeded) UpdateLayout();
+  // What changed since the last frame; a paint nobody asked for shows it all.
+  CDuiRect damage = m_rcInvalid;
+  if (damage.GetWidth() <= 0 || damage.GetHeight() <= 0) damage = CDuiRect(0, 0, bitmap->GetWidth(), bitmap->GetHeight());
   Paint(bitmap.get());
-  GetPresentSurface().Present(m_hWndPaint, *bitmap);
+  GetPresentSurface().Present(m_hWndPaint, *bitmap, damage);
 }
 
 // ---- focus and events ----------------------------------------------------------
@@ -396,6 +444,7 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
 
 void CPaintManagerUI::SendEvent(CControlUI* pControl, int type, CDuiPoint pt, WPARAM wParam, LPARAM lParam) {
   if (pControl == nullptr) return;
+  const DispatchScope dispatch(*this);
   TEventUI event;
   event.Type = type;
   event.pSender = pControl;
@@ -528,6 +577,7 @@ bool CPaintManagerUI::RemoveNotifier(INotifyUI* pControl) { return RemoveItem(m_
 void CPaintManagerUI::SendNotify(TNotifyUI& Msg) {
   Msg.ptMouse = m_ptLastMousePos;
   Msg.dwTimestamp = static_cast<std::uint32_t>(os::GetClock().NowMs());
+  const DispatchScope dispatch(*this);
   // A notifier may add or remove notifiers while it runs.
   const std::vector<INotifyUI*> notifiers = m_notifiers;
   for (INotifyUI* notifier : notifiers) {

@@ -133,6 +133,13 @@ class CPaintManagerUI {
   bool InitControls(CControlUI* pControl, CControlUI* pParent = nullptr);
   // Forgets a control going away: its name, group, timers, focus, capture.
   void ReapObjects(CControlUI* pControl);
+  // Frees a control its container has let go. While a notification or an
+  // input event is being dispatched on this window (and so also while a
+  // modal window opened from a handler runs), the control only leaves the
+  // window's indexes and is freed once the outermost dispatch has returned:
+  // the sender of a notification stays valid for its handler, and for its
+  // own code after the handler, even when the handler rebuilt its row.
+  void ReleaseControl(CControlUI* pControl);
   // Keeps the name index right when a control of this window is renamed.
   void RenameControl(CControlUI* pControl, const CDuiString& oldName, const CDuiString& newName);
   // The first registered control of that name; null when none.
@@ -220,7 +227,12 @@ class CPaintManagerUI {
     std::uintptr_t windowId;
   };
 
+  // Counts a dispatch while it runs; the outermost one to end frees the
+  // controls released meanwhile.
+  class DispatchScope;
+
   void RegisterTree(CControlUI* pControl);
+  void FreeReleasedControls();
   void SendEvent(CControlUI* pControl, int type, CDuiPoint pt, WPARAM wParam = 0, LPARAM lParam = 0);
   void OnTimerTick(std::uintptr_t windowId);
   void ApplyNewDpi(int iDPI);
@@ -248,6 +260,14 @@ class CPaintManagerUI {
   CControlUI* m_pEventHover = nullptr;
   CControlUI* m_pEventClick = nullptr;
   CDuiPoint m_ptLastMousePos;
+  // Shared with the dispatches under way, so one that outlives its window
+  // (a handler that destroyed it) ends without touching the manager.
+  struct DispatchState {
+    int depth = 0;
+    bool managerGone = false;
+  };
+  std::shared_ptr<DispatchState> m_dispatch = std::make_shared<DispatchState>();
+  std::vector<CControlUI*> m_releasedControls;  // removed during a dispatch, freed after it
 
   std::map<CDuiString, std::vector<CControlUI*>> m_names;
   std::map<CDuiString, std::vector<CControlUI*>> m_optionGroups;

@@ -1,5 +1,7 @@
 #include "uilib/render_engine.h"
 
+#include "uilib/text_engine.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -186,6 +188,11 @@ bool CRenderEngine::DrawNineGrid(HDC hDC, const CArgbBitmap& image, const CDuiRe
 }
 
 CDuiSize CRenderEngine::GetTextSize(const wchar_t* text, int fontSize, int wrapWidth) {
+  if (uilib::IsFontStackInForce()) {
+    uilib::TextFont font;
+    font.pixels = std::max(fontSize, 1);
+    return uilib::GetTextEngine().Measure(text != nullptr ? text : L"", font, wrapWidth);
+  }
   const long size = std::max(fontSize, 1);
   const long lineHeight = size + 4;
   long lines = 1;

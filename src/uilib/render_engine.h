@@ -72,8 +72,8 @@ class CRenderEngine {
   static bool DrawNineGrid(HDC hDC, const CArgbBitmap& image, const CDuiRect& dest, const CDuiRect& source,
                            const CDuiRect& corner, const CDuiRect& destCorner, bool hole, std::uint8_t fade = 255);
   // The size of text drawn in a font of fontSize pixels, wrapped at
-  // wrapWidth (0: no wrapping; "\n" always breaks). This library draws no
-  // glyphs, so its metrics are fixed: a character is half the font size wide
+  // wrapWidth (0: no wrapping; "\n" always breaks). With the font stack in
+  // force (uilib/text_engine.h) it measures; otherwise its metrics are fixed: a character is half the font size wide
   // (the whole size from U+1100 on, where wide scripts begin) and a line is
   // the font size plus 4 high. An empty text has the height of one line.
   static CDuiSize GetTextSize(const wchar_t* text, int fontSize, int wrapWidth);

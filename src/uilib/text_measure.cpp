@@ -1,5 +1,7 @@
 #include "uilib/text_measure.h"
 
+#include "uilib/text_engine.h"
+
 #include <algorithm>
 
 #include "uilib/edit_ui.h"
@@ -134,5 +136,5 @@ CDuiSize MeasureText(std::wstring_view text, const TextMetrics& metrics, int wra
 
 CDuiSize CRichEditUI::CalcTextSize(int wrapWidth) const {
   const CDuiString text = GetText();
-  return uilib::MeasureText(text.str(), uilib::MetricsForFont(uilib::FontPixels(m_pManager, m_iFont)), wrapWidth);
+  return uilib::GetTextEngine().Measure(text.str(), uilib::FontOf(m_pManager, m_iFont), wrapWidth);
 }

@@ -1,6 +1,8 @@
-// Text measurement of the headless library: every character has the fixed
-// advance of its class and every line the height of its font, so a layout
-// that sizes itself from its text comes out the same on every machine.
+// Text measurement of the headless library (the default text engine of
+// uilib/text_engine.h; a real desktop measures with its fonts): every
+// character has the fixed advance of its class and every line the height of
+// its font, so a layout that sizes itself from its text comes out the same on
+// every machine.
 //
 // At a font of s pixels (the font's size scaled by the paint manager's DPI):
 //   wide characters (CJK ideographs, kana, hangul, full-width forms, and any

@@ -2,34 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "os/window_display.h"
 
-bool InsideEllipse(const os::Rect& e, int x, int y) {
-  if (e.Width() <= 0 || e.Height() <= 0) return false;
-  // The pixel's centre against the ellipse inscribed in e.
-  const double rx = e.Width() / 2.0;
-  const double ry = e.Height() / 2.0;
-  const double dx = (x + 0.5 - (e.left + rx)) / rx;
-  const double dy = (y + 0.5 - (e.top + ry)) / ry;
-  return dx * dx + dy * dy <= 1.0;
-}
-
-}  // namespace
-
-bool IsInsideWindowRegion(const os::WindowRegion& region, int x, int y) {
-  using Kind = os::WindowRegion::Kind;
-  switch (region.kind) {
-    case Kind::None:
-      return true;
-    case Kind::Rectangle:
-      return region.outer.Contains({x, y});
-    case Kind::Ellipse:
-      return InsideEllipse(region.ellipse, x, y);
-    case Kind::RectangleMinusEllipse:
-      return region.outer.Contains({x, y}) && !InsideEllipse(region.ellipse, x, y);
-  }
-  return true;
-}
+bool IsInsideWindowRegion(const os::WindowRegion& region, int x, int y) { return os::IsInsideRegion(region, x, y); }
 
 void ClipToWindowRegion(CArgbBitmap& image, const os::WindowRegion& region) {
   if (region.kind == os::WindowRegion::Kind::None) return;

@@ -164,6 +164,12 @@ void X11UserInput::Click(unsigned button) {
   XSync(display, False);
 }
 
+void X11UserInput::MoveTo(int x, int y) {
+  Display* display = static_cast<Display*>(display_);
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XSync(display, False);
+}
+
 PrivateXServer::PrivateXServer() {
   int fds[2];
   if (pipe(fds) != 0) return;

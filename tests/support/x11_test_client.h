@@ -66,6 +66,8 @@ class X11UserInput {
   // Presses the keys in order and releases them in reverse.
   void Chord(std::initializer_list<unsigned long> keysyms);
   void Click(unsigned button);
+  // Moves the pointer to a point of the screen.
+  void MoveTo(int x, int y);
 
  private:
   void* display_;

@@ -31,10 +31,14 @@ class RecordingHotKeys final : public ISettingsHotKeys {
 };
 
 // The window manager's side of the settings pages: the calls, by name, in
-// order ("SendChatText", "NavigateChatTab", ...).
+// order ("SendChatText", "NavigateChatTab", ...), and what each chat call
+// passed ("<text>:max" or "<text>:normal").
 class RecordingSettingsShell final : public ISettingsShell {
  public:
-  void SendChatText(const std::wstring&, bool) override { calls.push_back("SendChatText"); }
+  void SendChatText(const std::wstring& text, bool maximize) override {
+    calls.push_back("SendChatText");
+    chats.push_back(text + (maximize ? L":max" : L":normal"));
+  }
   void NavigateChatTab(bool) override { calls.push_back("NavigateChatTab"); }
   void ResetPresentationModes() override { calls.push_back("ResetPresentationModes"); }
   void RestartPenCountdown() override { calls.push_back("RestartPenCountdown"); }
@@ -42,6 +46,7 @@ class RecordingSettingsShell final : public ISettingsShell {
   void SetSearchPlayState(const std::string&) override { calls.push_back("SetSearchPlayState"); }
   CDuiString GetDialogText() override { return CDuiString(); }
   std::vector<std::string> calls;
+  std::vector<std::wstring> chats;
 };
 
 // A window of the main window's class that counts what is posted to it.

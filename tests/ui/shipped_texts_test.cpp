@@ -27,11 +27,14 @@ std::set<std::string> UsedTextIds() {
     for (const std::string& line : lines) ids.insert(line.substr(line.find('=') + 1));
   }
   const std::regex textId(R"(%\[([a-z0-9_]+)\])");
-  for (const char* layout : {"set.xml", "msitem.xml", "msitem_rate.xml", "msitem_switch.xml", "tipMsg.xml"}) {
+  for (const char* layout : {"set.xml", "msitem.xml", "msitem_rate.xml", "msitem_switch.xml", "tipMsg.xml",
+                             "listitem_title.xml", "listitem.xml", "listitem_soft.xml", "listitem_reci.xml"}) {
     const std::string xml = testsupport::ReadFileBytes(std::filesystem::path(TALVEX_TEST_SKIN_DIR) / layout);
     for (std::sregex_iterator it(xml.begin(), xml.end(), textId), end; it != end; ++it) ids.insert((*it)[1]);
   }
   ids.insert("id_system_switch_twinkle_switch_text");
+  // The diagnosis page's tips.
+  for (int i = 1; i <= 8; ++i) ids.insert("id_software_common_quesion_" + std::to_string(i) + "_text");
   return ids;
 }
 

@@ -300,7 +300,10 @@ TEST_F(WindowTest, TheInProcessTrayAreaHoldsTheShownIcons) {
 // Keeps a copy of each frame presented.
 class RecordingSurface final : public IPresentSurface {
  public:
-  void Present(HWND window, const CArgbBitmap& bitmap) override { frames.emplace_back(window, bitmap); }
+  void Present(HWND window, const CArgbBitmap& bitmap, const CDuiRect&) override {
+    frames.emplace_back(window, bitmap);
+  }
+  void RequestPaint(HWND) override {}
   std::vector<std::pair<HWND, CArgbBitmap>> frames;
 };
 
