@@ -1,5 +1,6 @@
 #include "support/fake_status_notifier_watcher.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -47,6 +48,9 @@ PrivateSessionBus::PrivateSessionBus() {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
+  // Not ctest's pipes: a bus outliving a killed test would keep them open.
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"),
                   const_cast<char*>("--print-address=1"), const_cast<char*>("--nofork"), nullptr};
   char* envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
