@@ -55,7 +55,9 @@ std::wstring SignWebAddress(const std::wstring& address, const std::wstring& ser
   }
   if (HostIs(host, settings.personalCentreHost)) {
     const std::string sign = os::AsciiLower(MD5HexUpper(settings.signingKey + narrowSerial + time));
-    return address + L"?sn=" + serial + L"&sign=" + AnsiToWide(sign) + L"&timestamp=" + AnsiToWide(time);
+    // The serial comes from the device: encoded, it cannot add parameters.
+    return address + L"?sn=" + AnsiToWide(UrlEncode(narrowSerial)) + L"&sign=" + AnsiToWide(sign) +
+           L"&timestamp=" + AnsiToWide(time);
   }
   return address;
 }

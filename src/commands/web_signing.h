@@ -27,8 +27,8 @@ std::wstring UrlHost(std::wstring_view address);
 // time in seconds since 1970. Hosts are compared with the parsed host of the
 // address, without regard to case:
 //   partner host: the Base64 text of serial + time appended directly;
-//   personal-centre host: "?sn=" serial "&sign=" md5(key + serial + time)
-//   "&timestamp=" time appended;
+//   personal-centre host: "?sn=" serial (percent-encoded) "&sign="
+//   md5(key + serial + time) "&timestamp=" time appended;
 //   otherwise the address unchanged.
 std::wstring SignWebAddress(const std::wstring& address, const std::wstring& serial, std::int64_t unixSeconds,
                             const WebSigningSettings& settings);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "uilib/window_impl_base.h"
 
@@ -148,6 +149,16 @@ class CSetWnd : public WindowImplBase {
   // owns and frees the KeySelectionRecord in wParam.
   void RunKeySelection(UINT uMsg, WPARAM wParam);
 
+  // ---- combo and key-row selections (set_wnd_selections.cpp,
+  // set_wnd_key_selection.cpp) ----
+  // The pieces between separators, empty ones kept; the piece after the last
+  // separator always counts ("" gives one empty piece).
+  static std::vector<CDuiString> SplitKeyString(const CDuiString& text, const CDuiString& separator);
+  // For "left_key|sk" and "right_key|sk" only: selects, silently, the first
+  // entry of that row whose command is cmd (any case); anything else, a
+  // missing row or no such entry changes nothing.
+  void SelectKeyCombos(const std::wstring& path, const std::wstring& cmd);
+
   // IDialogBuilderCallback: "ImagePanel" and "ClickLabel" (any letter case);
   // also the callback of the row layouts the pages build.
   CControlUI* CreateControl(const wchar_t* pstrClass) override;
@@ -183,6 +194,19 @@ class CSetWnd : public WindowImplBase {
 
   // The sender's control name in lower case; empty without a sender.
   static CDuiString SenderName(const TNotifyUI& msg);
+
+  // ---- combo and key-row selections ----
+  // A combo of the pages other than the key rows; false for another name.
+  // code is the picked entry's control name.
+  bool RouteComboSelection(const CDuiString& name, const std::wstring& code);
+  void SwitchUiLanguage(const std::wstring& code);
+  void SelectPasteType(const std::wstring& code);
+  // A key row's pick: the entry's command and edit value; false when name
+  // is no key row.
+  bool RouteKeySelection(const CDuiString& name, const std::wstring& path, const std::wstring& cmd, int edit);
+  // Gives the other primary button's short press the left click unless the
+  // choice already is it; afterRight tells which button was chosen.
+  void ApplyLeftClickRule(const std::wstring& cmd, bool afterRight);
 
   // ---- lists and diagnosis page helpers ----
   // A row built from the layout and appended to the list; null when either

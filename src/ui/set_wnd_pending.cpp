@@ -5,10 +5,7 @@
 
 void CSetWnd::ShowLogo() {}
 
-void CSetWnd::OnItemSelect(TNotifyUI&) {}
-
 void CSetWnd::UpdateBatteryIcon() {}
 void CSetWnd::ShowConnectionPicture() {}
 void CSetWnd::ShowMousePicture() {}
 bool CSetWnd::RouteUpdatePageClick(const CDuiString&) { return false; }
-void CSetWnd::RunKeySelection(UINT, WPARAM wParam) { delete reinterpret_cast<KeySelectionRecord*>(wParam); }

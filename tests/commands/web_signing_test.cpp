@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -56,6 +57,15 @@ TEST(SignWebAddressTest, SignsByTheParsedHostOnly) {
   for (const SigningCase& c : cases) {
     EXPECT_EQ(SignWebAddress(c.address, L"SN0042", kNow, settings), c.opened) << os::EncodeUtf8(c.address);
   }
+}
+
+// A serial is the device's to report: it is signed as it stands and goes
+// into the address encoded, so it cannot add parameters.
+TEST(SignWebAddressTest, TheSerialCannotAddParameters) {
+  const WebSigningSettings settings{L"partner.example", L"me.example", "0123456789abcdef"};
+  const std::wstring opened = SignWebAddress(L"https://me.example/c", L"SN&sign=x#y", kNow, settings);
+  EXPECT_EQ(opened.substr(0, opened.find(L"&sign=")), L"https://me.example/c?sn=SN%26sign%3Dx%23y");
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), L'&'), 2);
 }
 
 TEST(SignWebAddressTest, EmptyHostsMatchNothing) {

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "messages/window_messages.h"
 #include "os/paths.h"
 #include "os/window_system.h"
+#include "support/simulated_devices.h"
 #include "support/temp_folder.h"
 #include "ui/set_wnd.h"
 #include "ui/settings_hot_keys.h"
@@ -31,30 +34,39 @@ class RecordingHotKeys final : public ISettingsHotKeys {
 };
 
 // The window manager's side of the settings pages: the calls, by name, in
-// order ("SendChatText", "NavigateChatTab", ...), and what each chat call
-// passed ("<text>:max" or "<text>:normal").
+// order ("SendChatText", "NavigateChatTab", ...), what each chat call
+// passed ("<text>:max" or "<text>:normal") and the arguments of some.
 class RecordingSettingsShell final : public ISettingsShell {
  public:
   void SendChatText(const std::wstring& text, bool maximize) override {
     calls.push_back("SendChatText");
     chats.push_back(text + (maximize ? L":max" : L":normal"));
   }
-  void NavigateChatTab(bool) override { calls.push_back("NavigateChatTab"); }
+  void NavigateChatTab(bool force) override {
+    calls.push_back("NavigateChatTab");
+    chatForces.push_back(force);
+  }
   void ResetPresentationModes() override { calls.push_back("ResetPresentationModes"); }
   void RestartPenCountdown() override { calls.push_back("RestartPenCountdown"); }
   void StopPenCountdown() override { calls.push_back("StopPenCountdown"); }
-  void SetSearchPlayState(const std::string&) override { calls.push_back("SetSearchPlayState"); }
+  void SetSearchPlayState(const std::string& language) override {
+    calls.push_back("SetSearchPlayState");
+    playStates.push_back(language);
+  }
   CDuiString GetDialogText() override { return CDuiString(); }
   std::vector<std::string> calls;
   std::vector<std::wstring> chats;
+  std::vector<bool> chatForces;         // of NavigateChatTab
+  std::vector<std::string> playStates;  // of SetSearchPlayState
 };
 
-// A window of the main window's class that counts what is posted to it.
+// A window of the main window's class (or another) that counts what is
+// posted to it.
 class MainWindowRecorder {
  public:
-  MainWindowRecorder() {
+  explicit MainWindowRecorder(const wchar_t* className = kMainWindowClass) {
     os::WindowCreateParams params;
-    params.className = kMainWindowClass;
+    params.className = className;
     params.proc = [this](HWND window, unsigned message, os::Wparam wParam, os::Lparam lParam) -> os::Lresult {
       messages.push_back(message);
       // The blocks posted to the main window are its to free.
@@ -74,6 +86,18 @@ class MainWindowRecorder {
   std::vector<int> codes;  // of the blocks, in order
 };
 
+
+// The first bytes of each frame the device received, in order: the part of
+// a command frame before its zero padding.
+inline std::vector<std::vector<std::uint8_t>> FramePrefixes(const testsupport::SimulatedDevice& device,
+                                                           std::size_t length) {
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (std::vector<std::uint8_t> frame : device.Frames()) {
+    frame.resize(std::min(frame.size(), length));
+    frames.push_back(std::move(frame));
+  }
+  return frames;
+}
 
 // The styles the shell creates the window with.
 inline constexpr DWORD kSettingsStyle = 0x86CC0000;
