@@ -25,6 +25,7 @@
 #include "os/window_server.h"
 #include "os/window_system.h"
 #include "os/x11_window_display.h"
+#include "support/pump_until.h"
 #include "support/installed.h"
 #include "support/temp_folder.h"
 #include "support/x11_test_client.h"
@@ -92,15 +93,7 @@ class X11ProgramWindowsTest : public ::testing::Test {
     if (observer != nullptr) XCloseDisplay(observer);
   }
 
-  bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      os::RunUntilIdle();
-      if (done()) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
+  static bool PumpUntil(const std::function<bool()>& done) { return testsupport::PumpUntil(done, 3s); }
 
   // Pixels of the X window of hwnd (inside its region) that differ from what
   // its paint manager paints now, as the server holds them; -1 without an X window.
