@@ -10,7 +10,8 @@ packages=(
   libboost-dev libwebsocketpp-dev libhidapi-dev
   libtinyxml2-dev libminizip-dev libcpp-httplib-dev
   clang libclang-rt-14-dev libudev-dev
-  libpulse-dev pulseaudio
+  libpulse-dev pulseaudio libmpg123-dev
+  libsystemd-dev dbus-daemon
   duktape-dev
   chromium-headless-shell libnss3-tools
   libpng-dev libjpeg-dev

@@ -412,6 +412,11 @@ bool ChromiumProcess::Launch(const LaunchOptions& options) {
   std::vector<std::string> arguments = options.switches;
   arguments.push_back("--user-data-dir=" + options.userDataFolder.string());
   arguments.push_back("--no-first-run");
+  // A page opens no window of its own: every popup the handler allows is a
+  // browser the engine opens, and one that slips past the page's routing
+  // (a form into a new window, an open from a frame's first empty document)
+  // opens nothing.
+  arguments.push_back("--block-new-web-contents");
   os::ChildProcessOptions childOptions;
   childOptions.environment = options.environment;
   if (!pipe_.Start(

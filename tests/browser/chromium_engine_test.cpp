@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/cef.h"
@@ -244,6 +245,22 @@ TEST_F(ChromiumEngineTest, PopupsAskTheLifeSpanHandlerAndACancelledOneOpensNothi
       EXPECT_TRUE(Wait([&] { return cef_testing::Browsers().size() == before + 3; }));
     }
   }
+}
+
+// Popups the engine's routing never sees (a form into a new window, an open
+// from a frame's first empty document) are not opened either: nothing of
+// theirs is ever requested.
+TEST_F(ChromiumEngineTest, APopupThatBypassesTheHandlerOpensNothing) {
+  client_->cancelPopups = true;  // what the handler is asked it refuses
+  ASSERT_TRUE(Open("data:text/html,<form id=f target=_blank method=get action='" + site_.Origin() +
+                   "/v2/form'></form><iframe id=i></iframe><script>document.getElementById('f').submit();"
+                   "document.getElementById('i').contentWindow.open('" + site_.Origin() + "/v2/frame')</script>"));
+  // The marker's request comes after anything the page set off.
+  ASSERT_TRUE(Open(site_.Origin() + "/ppt.html?marker"));
+  std::this_thread::sleep_for(1s);
+  const std::vector<std::string> requests = site_.Requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/v2/form"), 0);
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/v2/frame"), 0);
 }
 
 TEST_F(ChromiumEngineTest, APageWithAnUnknownCertificateFailsToLoad) {

@@ -7,16 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -29,87 +23,12 @@
 #include "os/audio_capture_pulse.h"
 #include "os/window_system.h"
 #include "support/installed.h"
-#include "support/temp_folder.h"
-
-extern char** environ;
+#include "support/private_pulse_server.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 constexpr auto kWait = 5s;
-
-// ---- a private PulseAudio server ---------------------------------------------
-
-// pulseaudio with only a socket in a temporary folder, a null source (a
-// microphone that records silence) and a null sink (whose monitor must not
-// be listed). Stopped by its destructor; every wait has a deadline.
-class PrivatePulseServer {
- public:
-  PrivatePulseServer() {
-    const std::string dir = folder_.path().string();
-    socket_ = dir + "/native";
-    const std::string protocol = "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";
-    std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no",
-                                     "--exit-idle-time=-1", "--disable-shm=yes", "--log-target=stderr",
-                                     "--log-level=0", "-L", protocol, "-L",
-                                     "module-null-source source_name=test_mic description=Test_Microphone",
-                                     "-L", "module-null-sink sink_name=test_out"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"HOME=" + dir, "XDG_RUNTIME_DIR=" + dir, "PATH=/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    if (posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()) != 0) {
-      pid_ = 0;
-      why_ = "pulseaudio cannot be run (is it installed?)";
-      return;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        why_ = "pulseaudio ended at once";
-        return;
-      }
-      if (std::filesystem::exists(socket_)) {
-        capture_ = os::MakePulseAudioCapture(Server());
-        if (capture_ != nullptr) return;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    why_ = "the private pulseaudio server did not answer within 10 s";
-  }
-
-  ~PrivatePulseServer() {
-    capture_.reset();
-    if (pid_ == 0) return;
-    kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-  }
-
-  std::string Server() const { return "unix:" + socket_; }
-  os::IAudioCapture* capture() const { return capture_.get(); }
-  const std::string& why() const { return why_; }
-
- private:
-  testsupport::TempFolder folder_;
-  std::string socket_;
-  pid_t pid_ = 0;
-  std::unique_ptr<os::IAudioCapture> capture_;
-  std::string why_;
-};
 
 // ---- what a device told ------------------------------------------------------
 
@@ -181,7 +100,7 @@ class AudioCaptureContractTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
     if (GetParam().pulse) {
-      pulse_ = std::make_unique<PrivatePulseServer>();
+      pulse_ = std::make_unique<testsupport::PrivatePulseServer>();
       if (pulse_->capture() == nullptr) GTEST_SKIP() << "no private PulseAudio server: " << pulse_->why();
       capture_ = pulse_->capture();
       microphone_ = L"test_mic";
@@ -200,7 +119,7 @@ class AudioCaptureContractTest : public ::testing::TestWithParam<Backend> {
   }
 
   os::InProcessAudioCapture inProcess_;
-  std::unique_ptr<PrivatePulseServer> pulse_;
+  std::unique_ptr<testsupport::PrivatePulseServer> pulse_;
   os::IAudioCapture* capture_ = nullptr;
   std::wstring microphone_;
 };

@@ -15,6 +15,7 @@
 #include "os/x11_window_display.h"
 #include "skin_fixture.h"
 #include "support/installed.h"
+#include "support/pump_until.h"
 #include "support/x11_test_client.h"
 #include "uilib/present_surface.h"
 #include "uilib/window_image.h"
@@ -62,15 +63,7 @@ class X11UiWindowTest : public uitest::SkinTest {
     SkinTest::TearDown();
   }
 
-  bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      os::RunUntilIdle();
-      if (done()) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
+  static bool PumpUntil(const std::function<bool()>& done) { return testsupport::PumpUntil(done, 3s); }
 
   std::unique_ptr<os::X11WindowDisplay> display;
   DesktopPresentSurface surface;

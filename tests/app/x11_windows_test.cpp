@@ -1,0 +1,299 @@
+// The program's windows on a real X server (Xvfb), made as the program makes
+// them and shown through the window display and the desktop present surface:
+// each kind of window shows exactly its painted bitmap (as the server holds
+// it: premultiplied on an ARGB visual, the colour as it is on the screen's
+// own), the settings window stands where the window system puts it, and the
+// magnifier's shape on the server is its ellipse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/overlays.h"
+#include "app/tray_menu.h"
+#include "app/window_manager.h"
+#include "config/app_config.h"
+#include "os/paths.h"
+#include "os/window_display.h"
+#include "os/window_server.h"
+#include "os/window_system.h"
+#include "os/x11_window_display.h"
+#include "support/installed.h"
+#include "support/pump_until.h"
+#include "support/temp_folder.h"
+#include "support/x11_test_client.h"
+#include "ui/set_wnd.h"
+#include "uilib/paint_manager.h"
+#include "uilib/image_codec.h"
+#include "uilib/pango_text_engine.h"
+#include "uilib/present_surface.h"
+#include "uilib/text_engine.h"
+#include "uilib/resource_manager.h"
+#include "uilib/window_image.h"
+// Last: Xlib's macros (None, Bool, ...) would rename the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::uint32_t Premultiplied(std::uint32_t argb) {
+  const std::uint32_t a = argb >> 24;
+  const auto scale = [a](std::uint32_t channel) { return (channel * a + 127) / 255; };
+  return (a << 24) | (scale((argb >> 16) & 0xFF) << 16) | (scale((argb >> 8) & 0xFF) << 8) | scale(argb & 0xFF);
+}
+
+// One set of program folders for the whole run: the settings object reads
+// its paths once, when first used.
+testsupport::ScopedProgramFolders& ProgramFolders() {
+  static testsupport::ScopedProgramFolders folders;
+  return folders;
+}
+
+class X11ProgramWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TALVEX_REQUIRE_X11_DISPLAY();
+    ProgramFolders();
+    CPaintManagerUI::SetResourcePath(os::PathToWide(TALVEX_TEST_SKIN_DIR).c_str());
+    os::GetInProcessWindowServer().SetScreenSize(1920, 1080);
+    display = os::X11WindowDisplay::Connect(testsupport::X11TestDisplay());
+    ASSERT_NE(display, nullptr);
+    installedDisplay =
+        std::make_unique<testsupport::Installed<os::IWindowDisplay>>(os::InstallWindowDisplay, display.get());
+    installedSurface = std::make_unique<testsupport::Installed<IPresentSurface>>(InstallPresentSurface, &surface);
+    observer = XOpenDisplay(testsupport::X11TestDisplay());
+    ASSERT_NE(observer, nullptr);
+    os::WindowCreateParams params;
+    params.className = L"X11ProgramWindowsTestMain";
+    params.proc = [](HWND window, unsigned message, os::Wparam wParam, os::Lparam lParam) {
+      return os::DefWindowProcW(window, message, wParam, lParam);
+    };
+    mainWindow = os::CreateWindowW(params);
+    manager.CreateAllWindows(mainWindow);
+  }
+  void TearDown() override {
+    manager.CloseAllWindows();
+    CResourceManager::GetInstance()->ResetTextMap();
+    os::RunUntilIdle();
+    if (mainWindow != nullptr) os::DestroyWindow(mainWindow);
+    os::testing::ResetWindowSystem();
+    installedSurface.reset();
+    installedDisplay.reset();
+    display.reset();
+    if (observer != nullptr) XCloseDisplay(observer);
+  }
+
+  static bool PumpUntil(const std::function<bool()>& done) { return testsupport::PumpUntil(done, 3s); }
+
+  // Pixels of the X window of hwnd (inside its region) that differ from what
+  // its paint manager paints now, as the server holds them; -1 without an X window.
+  long Mismatches(HWND hwnd, CPaintManagerUI& pm) {
+    const Window xwindow = display->XWindowOf(hwnd);
+    const os::Rect rect = os::GetWindowRect(hwnd);
+    if (xwindow == 0) return -1;
+    CArgbBitmap painted(static_cast<int>(rect.Width()), static_cast<int>(rect.Height()));
+    pm.Paint(&painted);
+    const os::WindowRegion region = os::GetWindowRegion(hwnd);
+    XSync(observer, False);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(observer, xwindow, &attributes) == 0 || attributes.map_state != IsViewable) return -1;
+    // A maximised window's border lies off the screen, where the server
+    // holds no pixels: the part on the screen is read.
+    const long left = std::max(0L, -rect.left);
+    const long top = std::max(0L, -rect.top);
+    const long right = std::min(rect.Width(), DisplayWidth(observer, 0) - rect.left);
+    const long bottom = std::min(rect.Height(), DisplayHeight(observer, 0) - rect.top);
+    if (right <= left || bottom <= top) return -1;
+    XImage* image = XGetImage(observer, xwindow, static_cast<int>(left), static_cast<int>(top),
+                              static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top), AllPlanes,
+                              ZPixmap);
+    if (image == nullptr) return -1;
+    const bool argb = attributes.depth == 32;
+    long wrong = 0;
+    for (long y = top; y < bottom; ++y) {
+      for (long x = left; x < right; ++x) {
+        const int px = static_cast<int>(x);
+        const int py = static_cast<int>(y);
+        if (!IsInsideWindowRegion(region, px, py)) continue;
+        const std::uint32_t expected = argb ? Premultiplied(painted.GetPixel(px, py)) : (painted.GetPixel(px, py) & 0xFFFFFFu);
+        const std::uint32_t shown = static_cast<std::uint32_t>(XGetPixel(image, px - static_cast<int>(left), py - static_cast<int>(top))) &
+                                    (argb ? 0xFFFFFFFFu : 0xFFFFFFu);
+        wrong += shown != expected;
+      }
+    }
+    XDestroyImage(image);
+    return wrong;
+  }
+
+  std::unique_ptr<os::X11WindowDisplay> display;
+  DesktopPresentSurface surface;
+  std::unique_ptr<testsupport::Installed<os::IWindowDisplay>> installedDisplay;
+  std::unique_ptr<testsupport::Installed<IPresentSurface>> installedSurface;
+  Display* observer = nullptr;
+  HWND mainWindow = nullptr;
+  CWindowManager& manager = *CWindowManager::GetInstance();
+};
+
+TEST_F(X11ProgramWindowsTest, EachKindOfWindowShowsItsPaintedBitmap) {
+  struct Case {
+    const char* kind;
+    // Shows the window as the program does; returns it.
+    std::function<WindowImplBase*()> show;
+  };
+  const Case cases[] = {
+      {"tip", [&]() -> WindowImplBase* {
+         manager.ShowSearchIcon(nullptr, 300, 200, CDuiString(L"selected words"));
+         return manager.GetIconWnd();
+       }},
+      {"magnifier", [&]() -> WindowImplBase* {
+         manager.MoveMagnifier(500, 400);
+         return manager.GetMagnifier();
+       }},
+      {"drawing overlay", [&]() -> WindowImplBase* {
+         manager.ShowDrawingOverlay();
+         return manager.GetDrawingOverlay();
+       }},
+      {"translation", [&]() -> WindowImplBase* {
+         manager.ShowTransSource(os::HWND_TOPMOST, 200, 150, CDuiString(L"text to translate"));
+         return manager.GetTransWnd();
+       }},
+      {"menu", [&]() -> WindowImplBase* {
+         auto* menu = new CTrayMenu();  // deletes itself with its window
+         if (menu->Create(mainWindow, L"traymenu", os::WS_POPUP | os::WS_VISIBLE,
+                          os::WS_EX_TOOLWINDOW | os::WS_EX_TOPMOST, 600, 500) == nullptr)
+           return nullptr;
+         return menu;
+       }},
+      {"settings", [&]() -> WindowImplBase* {
+         auto* settings = new CSetWnd();  // deletes itself with its window
+         if (settings->Create(nullptr, L"NorbrookMouse", 0x86CC0000, 0x00000100) == nullptr) return nullptr;
+         os::ShowWindow(settings->GetHWND(), os::SW_SHOWNOACTIVATE);
+         return settings;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    WindowImplBase* window = c.show();
+    ASSERT_NE(window, nullptr);
+    const HWND hwnd = window->GetHWND();
+    ASSERT_TRUE(os::IsWindowVisible(hwnd));
+    long wrong = -1;
+    EXPECT_TRUE(PumpUntil([&] { return (wrong = Mismatches(hwnd, window->GetPaintManager())) == 0; }))
+        << wrong << " pixels differ";
+    os::ShowWindow(hwnd, os::SW_HIDE);
+    os::RunUntilIdle();
+  }
+}
+
+// With TALVEX_SCREENSHOT_DIR set, the settings window is drawn with the
+// program's own text engine and the screen's pixels are kept there as
+// settings-window.png (the README's picture).
+TEST_F(X11ProgramWindowsTest, TheSettingsWindowStandsAtItsRectangle) {
+  const char* screenshotDir = std::getenv("TALVEX_SCREENSHOT_DIR");
+  std::unique_ptr<uilib::PangoTextEngine> text;
+  std::unique_ptr<testsupport::Installed<uilib::ITextEngine>> installedText;
+  if (screenshotDir != nullptr) {
+    text = std::make_unique<uilib::PangoTextEngine>();
+    installedText =
+        std::make_unique<testsupport::Installed<uilib::ITextEngine>>(uilib::InstallTextEngine, text.get());
+    CResourceManager::GetInstance()->SetLanguage(L"en");
+    ASSERT_TRUE(CResourceManager::GetInstance()->LoadLanguage(L"lan_en.xml"));
+  }
+  auto* settings = new CSetWnd();  // deletes itself with its window
+  ASSERT_NE(settings->Create(nullptr, L"NorbrookMouse", 0x86CC0000, 0x00000100), nullptr);
+  const HWND hwnd = settings->GetHWND();
+  os::SetWindowPos(hwnd, nullptr, 210, 130, 0, 0, os::SWP_NOSIZE | os::SWP_NOZORDER);
+  os::ShowWindow(hwnd, os::SW_SHOWNOACTIVATE);
+  const os::Rect rect = os::GetWindowRect(hwnd);
+  const auto where = [&] {
+    const Window xwindow = display->XWindowOf(hwnd);
+    if (xwindow == 0) return os::Rect{};
+    XSync(observer, False);
+    XWindowAttributes attributes{};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (XGetWindowAttributes(observer, xwindow, &attributes) == 0 ||
+        !XTranslateCoordinates(observer, xwindow, DefaultRootWindow(observer), 0, 0, &x, &y, &child))
+      return os::Rect{};
+    return os::Rect{x, y, x + attributes.width, y + attributes.height};
+  };
+  EXPECT_TRUE(PumpUntil([&] { return where() == rect; }));
+  // The main page's controls are drawn at the layout's rectangles: the
+  // screen's pixels at each visible named control are the painted bitmap's.
+  CArgbBitmap painted(static_cast<int>(rect.Width()), static_cast<int>(rect.Height()));
+  settings->GetPaintManager().Paint(&painted);
+  XImage* image = XGetImage(observer, DefaultRootWindow(observer), static_cast<int>(rect.left),
+                            static_cast<int>(rect.top), static_cast<unsigned>(rect.Width()),
+                            static_cast<unsigned>(rect.Height()), AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  int checked = 0;
+  for (const wchar_t* name : {L"closebtn", L"minbtn", L"tab_btn"}) {
+    CControlUI* control = settings->GetPaintManager().FindControl(name);
+    if (control == nullptr || !control->IsVisible()) continue;
+    ++checked;
+    const CDuiRect pos = control->GetPos();
+    long wrong = 0;
+    for (long y = pos.top; y < pos.bottom; ++y)
+      for (long x = pos.left; x < pos.right; ++x)
+        wrong += (XGetPixel(image, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF) !=
+                 (painted.GetPixel(static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF);
+    EXPECT_EQ(wrong, 0) << std::string(name, name + wcslen(name));
+  }
+  if (screenshotDir != nullptr) {
+    CArgbBitmap shot(image->width, image->height);
+    for (int y = 0; y < image->height; ++y)
+      for (int x = 0; x < image->width; ++x)
+        shot.SetPixel(x, y, 0xFF000000u | static_cast<std::uint32_t>(XGetPixel(image, x, y)));
+    EXPECT_TRUE(uilib::SaveImage(shot, "image/png", std::filesystem::path(screenshotDir) / "settings-window.png"));
+  }
+  XDestroyImage(image);
+  EXPECT_GT(checked, 0);
+}
+
+TEST_F(X11ProgramWindowsTest, TheMagnifiersShapeIsItsEllipse) {
+  manager.MoveMagnifier(700, 500);
+  CImageWnd* magnifier = manager.GetMagnifier();
+  ASSERT_NE(magnifier, nullptr);
+  const HWND hwnd = magnifier->GetHWND();
+  const os::WindowRegion region = os::GetWindowRegion(hwnd);
+  ASSERT_EQ(region.kind, os::WindowRegion::Kind::Ellipse);
+  const os::Rect rect = os::GetWindowRect(hwnd);
+  // Each pixel of the window is inside the server's bounding shape exactly
+  // when it is inside the window's region.
+  const auto wrongPixels = [&] {
+    const Window xwindow = display->XWindowOf(hwnd);
+    if (xwindow == 0) return -1L;
+    XSync(observer, False);
+    int count = 0;
+    int ordering = 0;
+    XRectangle* rectangles = XShapeGetRectangles(observer, xwindow, ShapeBounding, &count, &ordering);
+    long wrong = 0;
+    for (int y = 0; y < rect.Height(); ++y) {
+      for (int x = 0; x < rect.Width(); ++x) {
+        bool inShape = false;
+        for (int i = 0; i < count && !inShape; ++i) {
+          const XRectangle& r = rectangles[i];
+          inShape = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+        }
+        wrong += inShape != IsInsideWindowRegion(region, x, y);
+      }
+    }
+    if (rectangles != nullptr) XFree(rectangles);
+    return wrong;
+  };
+  long wrong = -1;
+  EXPECT_TRUE(PumpUntil([&] { return (wrong = wrongPixels()) == 0; })) << wrong << " pixels differ";
+}
+
+}  // namespace
