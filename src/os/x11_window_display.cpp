@@ -747,7 +747,10 @@ void X11WindowDisplay::Impl::Handle(XEvent& event) {
     }
     case ClientMessage:
       if (event.xclient.message_type == wmProtocols && static_cast<::Atom>(event.xclient.data.l[0]) == wmDelete) {
-        PostMessageW(window, WM_CLOSE, 0, 0);
+        // A disabled window is a modal dialog's owner: closing it would free
+        // it under the dialog's handler, so the request waits for the user
+        // to end the dialog, as the system's own windows behave.
+        if (IsWindowEnabled(window)) PostMessageW(window, WM_CLOSE, 0, 0);
       }
       return;
     case ConfigureNotify: {

@@ -320,19 +320,28 @@ TEST_F(X11WindowDisplayTest, TheUsersClicksWheelAndKeysArriveAsWindowMessages) {
                                                                 {os::WM_CHAR, 0x1B}}));
 }
 
-TEST_F(X11WindowDisplayTest, TheWindowManagersCloseRequestBecomesWmClose) {
+// A disabled window (the owner of a modal dialog) is not closed under the
+// dialog's feet: the window manager's request reaches it only when enabled.
+TEST_F(X11WindowDisplayTest, TheWindowManagersCloseRequestBecomesWmCloseOnAnEnabledWindow) {
   const os::WindowHandle window = Create(os::WS_POPUP, 0, 10, 10, 50, 50);
   os::ShowWindow(window, os::SW_SHOW);
   ASSERT_TRUE(WaitForMapState(window, IsViewable));
-  XEvent message{};
-  message.xclient.type = ClientMessage;
-  message.xclient.window = display->XWindowOf(window);
-  message.xclient.message_type = XInternAtom(observer, "WM_PROTOCOLS", False);
-  message.xclient.format = 32;
-  message.xclient.data.l[0] = static_cast<long>(XInternAtom(observer, "WM_DELETE_WINDOW", False));
-  message.xclient.data.l[1] = CurrentTime;
-  XSendEvent(observer, message.xclient.window, False, NoEventMask, &message);
-  XSync(observer, False);
+  const auto requestClose = [&] {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = display->XWindowOf(window);
+    message.xclient.message_type = XInternAtom(observer, "WM_PROTOCOLS", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = static_cast<long>(XInternAtom(observer, "WM_DELETE_WINDOW", False));
+    message.xclient.data.l[1] = CurrentTime;
+    XSendEvent(observer, message.xclient.window, False, NoEventMask, &message);
+    XSync(observer, False);
+  };
+  os::EnableWindow(window, false);
+  requestClose();
+  EXPECT_FALSE(PumpUntil([&] { return closes != 0; }));
+  os::EnableWindow(window, true);
+  requestClose();
   EXPECT_TRUE(PumpUntil([&] { return closes == 1; }));
 }
 
