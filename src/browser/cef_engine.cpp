@@ -427,6 +427,20 @@ void RecordingBrowser::OnWindowDestroyed() {
 
 void CreateOnUi(const CefWindowInfo& info, CefRefPtr<CefClient> client, const std::string& url);
 
+// Asks the life-span handler about a popup of frame with the defaults every
+// popup starts from; true when it cancels. An allowed popup opens with
+// windowInfo and popupClient as the handler left them.
+bool PopupCancelled(CefLifeSpanHandler& lifeSpan, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                    const std::string& url, cef_window_open_disposition_t disposition, bool userGesture,
+                    CefWindowInfo& windowInfo, CefRefPtr<CefClient>& popupClient) {
+  CefPopupFeatures features;
+  CefBrowserSettings settings;
+  CefRefPtr<CefDictionaryValue> extra;
+  bool noJavascriptAccess = false;
+  return lifeSpan.OnBeforePopup(browser, frame, CefString(url), CefString(), disposition, userGesture, features,
+                                windowInfo, popupClient, settings, extra, &noJavascriptAccess);
+}
+
 // A media-access answer for one origin, carried to Chromium.
 class MediaAccessCallback final : public CefMediaAccessCallback {
  public:
@@ -549,16 +563,9 @@ class ChromiumPageEvents final : public cef_chromium::IPageEvents {
       CefRefPtr<CefClient> client = browser->Client();
       CefRefPtr<CefLifeSpanHandler> lifeSpan = client ? client->GetLifeSpanHandler() : nullptr;
       if (!lifeSpan) return;
-      CefPopupFeatures features;
       CefWindowInfo windowInfo;
       CefRefPtr<CefClient> popupClient = client;
-      CefBrowserSettings settings;
-      CefRefPtr<CefDictionaryValue> extra;
-      bool noJavascriptAccess = false;
-      if (lifeSpan->OnBeforePopup(browser, frame, CefString(url), CefString(), disposition, userGesture, features,
-                                  windowInfo, popupClient, settings, extra, &noJavascriptAccess)) {
-        return;
-      }
+      if (PopupCancelled(*lifeSpan, browser, frame, url, disposition, userGesture, windowInfo, popupClient)) return;
       if (popupClient) CreateOnUi(windowInfo, popupClient, url);
     });
   }
@@ -987,15 +994,10 @@ bool FirePopup(CefRefPtr<CefFrame> frame, const std::string& targetUrl, cef_wind
     CefRefPtr<CefClient> client = ClientOf(frame);
     CefRefPtr<CefLifeSpanHandler> lifeSpan = client ? client->GetLifeSpanHandler() : nullptr;
     if (!lifeSpan) return;
-    CefPopupFeatures features;
     CefWindowInfo windowInfo;
     CefRefPtr<CefClient> popupClient = client;
-    CefBrowserSettings settings;
-    CefRefPtr<CefDictionaryValue> extra;
-    bool noJavascriptAccess = false;
-    cancelled = lifeSpan->OnBeforePopup(frame->GetBrowser(), frame, CefString(targetUrl), CefString(), disposition,
-                                        userGesture, features, windowInfo, popupClient, settings, extra,
-                                        &noJavascriptAccess);
+    cancelled = PopupCancelled(*lifeSpan, frame->GetBrowser(), frame, targetUrl, disposition, userGesture, windowInfo,
+                               popupClient);
   });
   return cancelled;
 }

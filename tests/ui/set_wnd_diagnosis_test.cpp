@@ -137,6 +137,16 @@ class SetWndDiagnosisTest : public uitest::SettingsTest {
   CSetWnd* settings_ = nullptr;
 };
 
+// The microphones of the names, with the ids "mic-0", "mic-1", ... in order.
+void AddMicrophones(os::InProcessAudioCapture& capture, const std::vector<std::wstring>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    os::SimulatedMicrophone mic;
+    mic.id = L"mic-" + std::to_wstring(i);
+    mic.friendlyName = names[i];
+    capture.AddMicrophone(mic);
+  }
+}
+
 TEST_F(SetWndDiagnosisTest, ACheckRunsFourSecondsThenShowsEachLineAndItsTip) {
   struct Case {
     const char* what;
@@ -229,12 +239,7 @@ TEST_F(SetWndDiagnosisTest, TheMicrophoneLinesFollowTheStateAndTheListedMicropho
     SCOPED_TRACE(c.what);
     os::InProcessAudioCapture capture;
     testsupport::Installed<os::IAudioCapture> guard(os::InstallAudioCapture, &capture);
-    for (std::size_t i = 0; i < c.mics.size(); ++i) {
-      os::SimulatedMicrophone mic;
-      mic.id = L"mic-" + std::to_wstring(i);
-      mic.friendlyName = c.mics[i];
-      capture.AddMicrophone(mic);
-    }
+    AddMicrophones(capture, c.mics);
     // An empty system list leaves the combo as it was: start from empty.
     CComboUI* combo = Combo(*settings_, L"combo_default_mic");
     combo->RemoveAll();
@@ -283,12 +288,7 @@ TEST_F(SetWndDiagnosisTest, TheMicComboSelectsTheDevicesMicSilentlyAndMakesItThe
     SCOPED_TRACE(c.what);
     os::InProcessAudioCapture capture;
     testsupport::Installed<os::IAudioCapture> guard(os::InstallAudioCapture, &capture);
-    for (std::size_t i = 0; i < c.mics.size(); ++i) {
-      os::SimulatedMicrophone mic;
-      mic.id = L"mic-" + std::to_wstring(i);
-      mic.friendlyName = c.mics[i];
-      capture.AddMicrophone(mic);
-    }
+    AddMicrophones(capture, c.mics);
     int selections = 0;
     settings_->GetPaintManager().AddNotifier(&selectionCounter_);
     selectionCounter_.count = &selections;
