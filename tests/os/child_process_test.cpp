@@ -6,9 +6,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
+
+int HighestOpenDescriptor() {
+  int highest = -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const std::string name = entry.path().filename().string();
+    highest = std::max(highest, std::atoi(name.c_str()));
+  }
+  return highest;
+}
 
 std::string ReadAll(int fd) {
   std::string text;
@@ -21,14 +33,19 @@ TEST(ChildProcessTest, TheChildHasOnlyTheGivenDescriptorsAndTheEnvironmentOverri
   int out[2];
   ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
   // Inheritable descriptors of ours that the child must not see, one below
-  // the highest number it is given and one above.
+  // the highest number it is given and one above. The numbers follow what
+  // this process already holds, since whoever started it may have left some
+  // of its own open.
   const int devNull = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(devNull, 0);
   const int below = ::fcntl(devNull, F_DUPFD, 3);
-  ASSERT_LT(below, 9);
+  ASSERT_GE(below, 3);
+  const int given = HighestOpenDescriptor() + 2;
+  const int above = ::fcntl(devNull, F_DUPFD, given + 1);
+  ASSERT_GT(above, given);
   os::ChildProcess child;
   os::ChildProcessOptions options;
-  options.descriptors = {{1, out[1]}, {9, out[1]}};
+  options.descriptors = {{1, out[1]}, {given, out[1]}};
   options.environment = {{"TALVEX_CHILD_VALUE", "a b;$(x)"}};
   ASSERT_TRUE(child.Start("/bin/sh",
                           {"-c", "printf '%s\\n' \"$TALVEX_CHILD_VALUE\"; ls /proc/$$/fd | sort -n | tr '\\n' ' '"},
@@ -36,11 +53,12 @@ TEST(ChildProcessTest, TheChildHasOnlyTheGivenDescriptorsAndTheEnvironmentOverri
   ::close(out[1]);
   const std::string got = ReadAll(out[0]);
   ::close(out[0]);
+  ::close(above);
   ::close(below);
   ::close(devNull);
   EXPECT_TRUE(child.WaitFor(std::chrono::seconds(10)));
   EXPECT_TRUE(child.ExitedCleanly());
-  EXPECT_EQ(got, "a b;$(x)\n0 1 2 9 ");
+  EXPECT_EQ(got, "a b;$(x)\n0 1 2 " + std::to_string(given) + " ");
 }
 
 TEST(ChildProcessTest, AProgramThatCannotStartIsReported) {
