@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/overlays.h"
 #include "app/tray_menu.h"
@@ -30,6 +31,8 @@
 #include "support/temp_folder.h"
 #include "support/x11_test_client.h"
 #include "ui/set_wnd.h"
+#include "uilib/container_ui.h"
+#include "uilib/label_ui.h"
 #include "uilib/paint_manager.h"
 #include "uilib/image_codec.h"
 #include "uilib/pango_text_engine.h"
@@ -37,8 +40,10 @@
 #include "uilib/text_engine.h"
 #include "uilib/resource_manager.h"
 #include "uilib/window_image.h"
+#include "uilib/window_wnd.h"
 // Last: Xlib's macros (None, Bool, ...) would rename the names above.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
@@ -50,6 +55,33 @@ std::uint32_t Premultiplied(std::uint32_t argb) {
   const std::uint32_t a = argb >> 24;
   const auto scale = [a](std::uint32_t channel) { return (channel * a + 127) / 255; };
   return (a << 24) | (scale((argb >> 16) & 0xFF) << 16) | (scale((argb >> 8) & 0xFF) << 8) | scale(argb & 0xFF);
+}
+
+// The program's window of that class (the window system keeps each
+// window's object as its user data); null when none is open.
+WindowImplBase* ProgramWindow(const wchar_t* className) {
+  const HWND hwnd = os::FindWindowW(className, nullptr);
+  if (hwnd == nullptr) return nullptr;
+  return static_cast<WindowImplBase*>(static_cast<CWindowWnd*>(os::GetWindowUserData(hwnd)));
+}
+
+// The rectangles (in the window's coordinates) of its shown child windows
+// (the chat window's browsers), whose pixels are not the window's own paint.
+std::vector<os::Rect> ShownChildren(HWND hwnd) {
+  const os::Rect outer = os::GetWindowRect(hwnd);
+  std::vector<os::Rect> children;
+  for (HWND child = os::FindWindowExW(hwnd, nullptr, nullptr, nullptr); child != nullptr;
+       child = os::FindWindowExW(hwnd, child, nullptr, nullptr)) {
+    if (!os::IsWindowVisible(child)) continue;
+    const os::Rect r = os::GetWindowRect(child);
+    children.push_back({r.left - outer.left, r.top - outer.top, r.right - outer.left, r.bottom - outer.top});
+  }
+  return children;
+}
+
+bool InAny(const std::vector<os::Rect>& rects, long x, long y) {
+  return std::any_of(rects.begin(), rects.end(),
+                     [&](const os::Rect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
 }
 
 // One set of program folders for the whole run: the settings object reads
@@ -119,12 +151,13 @@ class X11ProgramWindowsTest : public ::testing::Test {
                               ZPixmap);
     if (image == nullptr) return -1;
     const bool argb = attributes.depth == 32;
+    const std::vector<os::Rect> children = ShownChildren(hwnd);
     long wrong = 0;
     for (long y = top; y < bottom; ++y) {
       for (long x = left; x < right; ++x) {
         const int px = static_cast<int>(x);
         const int py = static_cast<int>(y);
-        if (!IsInsideWindowRegion(region, px, py)) continue;
+        if (!IsInsideWindowRegion(region, px, py) || InAny(children, x, y)) continue;
         const std::uint32_t expected = argb ? Premultiplied(painted.GetPixel(px, py)) : (painted.GetPixel(px, py) & 0xFFFFFFu);
         const std::uint32_t shown = static_cast<std::uint32_t>(XGetPixel(image, px - static_cast<int>(left), py - static_cast<int>(top))) &
                                     (argb ? 0xFFFFFFFFu : 0xFFFFFFu);
@@ -173,6 +206,18 @@ TEST_F(X11ProgramWindowsTest, EachKindOfWindowShowsItsPaintedBitmap) {
                           os::WS_EX_TOOLWINDOW | os::WS_EX_TOPMOST, 600, 500) == nullptr)
            return nullptr;
          return menu;
+       }},
+      {"search", [&]() -> WindowImplBase* {
+         manager.ShowSearchWnd(os::HWND_TOPMOST, 400, 300, CDuiString(L"looked-up words"));
+         return ProgramWindow(L"SearchWnd");
+       }},
+      {"chat", [&]() -> WindowImplBase* {
+         manager.SendChatText(L"", false);
+         return ProgramWindow(L"ChatCefWnd");
+       }},
+      {"spotlight", [&]() -> WindowImplBase* {
+         manager.MoveSpotlight(900, 500);
+         return manager.GetSpotlight();
        }},
       {"settings", [&]() -> WindowImplBase* {
          auto* settings = new CSetWnd();  // deletes itself with its window
@@ -261,39 +306,91 @@ TEST_F(X11ProgramWindowsTest, TheSettingsWindowStandsAtItsRectangle) {
   EXPECT_GT(checked, 0);
 }
 
-TEST_F(X11ProgramWindowsTest, TheMagnifiersShapeIsItsEllipse) {
-  manager.MoveMagnifier(700, 500);
-  CImageWnd* magnifier = manager.GetMagnifier();
-  ASSERT_NE(magnifier, nullptr);
-  const HWND hwnd = magnifier->GetHWND();
-  const os::WindowRegion region = os::GetWindowRegion(hwnd);
-  ASSERT_EQ(region.kind, os::WindowRegion::Kind::Ellipse);
-  const os::Rect rect = os::GetWindowRect(hwnd);
-  // Each pixel of the window is inside the server's bounding shape exactly
-  // when it is inside the window's region.
-  const auto wrongPixels = [&] {
-    const Window xwindow = display->XWindowOf(hwnd);
-    if (xwindow == 0) return -1L;
-    XSync(observer, False);
-    int count = 0;
-    int ordering = 0;
-    XRectangle* rectangles = XShapeGetRectangles(observer, xwindow, ShapeBounding, &count, &ordering);
-    long wrong = 0;
-    for (int y = 0; y < rect.Height(); ++y) {
-      for (int x = 0; x < rect.Width(); ++x) {
-        bool inShape = false;
-        for (int i = 0; i < count && !inShape; ++i) {
-          const XRectangle& r = rectangles[i];
-          inShape = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
-        }
-        wrong += inShape != IsInsideWindowRegion(region, x, y);
-      }
-    }
-    if (rectangles != nullptr) XFree(rectangles);
-    return wrong;
+// Each pixel of the window's X window lies inside the server's bounding
+// shape exactly when it lies inside the window's region: the magnifier's
+// ellipse, the spotlight's screen with its hole.
+TEST_F(X11ProgramWindowsTest, TheServersShapeIsTheWindowsRegion) {
+  struct Case {
+    const char* kind;
+    os::WindowRegion::Kind region;
+    std::function<WindowImplBase*()> show;
   };
-  long wrong = -1;
-  EXPECT_TRUE(PumpUntil([&] { return (wrong = wrongPixels()) == 0; })) << wrong << " pixels differ";
+  const Case cases[] = {
+      {"magnifier", os::WindowRegion::Kind::Ellipse, [&]() -> WindowImplBase* {
+         manager.MoveMagnifier(700, 500);
+         return manager.GetMagnifier();
+       }},
+      {"spotlight", os::WindowRegion::Kind::RectangleMinusEllipse, [&]() -> WindowImplBase* {
+         manager.MoveSpotlight(640, 360);
+         return manager.GetSpotlight();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    WindowImplBase* window = c.show();
+    ASSERT_NE(window, nullptr);
+    const HWND hwnd = window->GetHWND();
+    const os::WindowRegion region = os::GetWindowRegion(hwnd);
+    ASSERT_EQ(region.kind, c.region);
+    const os::Rect rect = os::GetWindowRect(hwnd);
+    const int width = static_cast<int>(rect.Width());
+    const int height = static_cast<int>(rect.Height());
+    const auto wrongPixels = [&] {
+      const Window xwindow = display->XWindowOf(hwnd);
+      if (xwindow == 0) return -1L;
+      XSync(observer, False);
+      int count = 0;
+      int ordering = 0;
+      XRectangle* rectangles = XShapeGetRectangles(observer, xwindow, ShapeBounding, &count, &ordering);
+      std::vector<bool> inShape(static_cast<std::size_t>(width) * height);
+      for (int i = 0; i < count; ++i) {
+        const XRectangle& r = rectangles[i];
+        for (int y = std::max<int>(r.y, 0); y < std::min(r.y + r.height, height); ++y)
+          for (int x = std::max<int>(r.x, 0); x < std::min(r.x + r.width, width); ++x)
+            inShape[static_cast<std::size_t>(y) * width + x] = true;
+      }
+      if (rectangles != nullptr) XFree(rectangles);
+      long wrong = 0;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          wrong += inShape[static_cast<std::size_t>(y) * width + x] != IsInsideWindowRegion(region, x, y);
+      return wrong;
+    };
+    long wrong = -1;
+    EXPECT_TRUE(PumpUntil([&] { return (wrong = wrongPixels()) == 0; })) << wrong << " pixels differ";
+    os::ShowWindow(hwnd, os::SW_HIDE);
+    os::RunUntilIdle();
+  }
+}
+
+// Without a compositor the spotlight shows opaque, so only its shape keeps
+// the screen usable: through the hole at the pointer the window below shows,
+// around it the spotlight's dark sheet.
+TEST_F(X11ProgramWindowsTest, TheSpotlightShowsTheScreenThroughItsHole) {
+  testsupport::X11TestClient below(testsupport::X11TestDisplay(), "under the spotlight");
+  below.Focus();  // maps it at the screen's corner, 400 x 200
+  below.Paint(0x3366CC);
+  manager.MoveSpotlight(200, 100);
+  CTuchuWnd* spotlight = manager.GetSpotlight();
+  ASSERT_NE(spotlight, nullptr);
+  const HWND hwnd = spotlight->GetHWND();
+  ASSERT_TRUE(os::IsWindowVisible(hwnd));
+  const Window root = DefaultRootWindow(observer);
+  const auto screenAt = [&](int x, int y) {
+    XSync(observer, False);
+    XImage* image = XGetImage(observer, root, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+  };
+  // The sheet is drawn once the spotlight has painted.
+  EXPECT_TRUE(PumpUntil([&] { return screenAt(390, 190) == 0x000000 && screenAt(1000, 600) == 0x000000; }))
+      << std::hex << screenAt(390, 190) << " " << screenAt(1000, 600);
+  EXPECT_EQ(screenAt(200, 100), 0x3366CCu);
+  EXPECT_EQ(screenAt(205, 95), 0x3366CCu);
+  os::ShowWindow(hwnd, os::SW_HIDE);
+  os::RunUntilIdle();
 }
 
 }  // namespace

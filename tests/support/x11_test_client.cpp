@@ -170,6 +170,18 @@ void X11UserInput::MoveTo(int x, int y) {
   XSync(display, False);
 }
 
+X11CompositorStandIn::X11CompositorStandIn(const char* display) : display_(OpenDisplay(display)) {
+  if (display_ == nullptr) throw std::runtime_error("no X server for the compositor stand-in");
+  Display* d = static_cast<Display*>(display_);
+  const int screen = DefaultScreen(d);
+  const Window owner = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, 1, 1, 0, 0, 0);
+  const std::string selection = "_NET_WM_CM_S" + std::to_string(screen);
+  XSetSelectionOwner(d, XInternAtom(d, selection.c_str(), False), owner, CurrentTime);
+  XSync(d, False);
+}
+
+X11CompositorStandIn::~X11CompositorStandIn() { XCloseDisplay(static_cast<Display*>(display_)); }
+
 PrivateXServer::PrivateXServer() {
   int fds[2];
   if (pipe(fds) != 0) return;

@@ -73,6 +73,20 @@ class X11UserInput {
   void* display_;
 };
 
+// A compositing manager as the program sees one: owns the screen's
+// _NET_WM_CM_S<screen> selection (on an unmapped window of a connection of
+// its own) and composites nothing. Ownership ends with the object.
+class X11CompositorStandIn {
+ public:
+  explicit X11CompositorStandIn(const char* display);
+  ~X11CompositorStandIn();
+  X11CompositorStandIn(const X11CompositorStandIn&) = delete;
+  X11CompositorStandIn& operator=(const X11CompositorStandIn&) = delete;
+
+ private:
+  void* display_;
+};
+
 class X11TestClient {
  public:
   explicit X11TestClient(const char* display, const std::string& title = "X11 editor");
