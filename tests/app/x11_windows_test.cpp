@@ -306,6 +306,65 @@ TEST_F(X11ProgramWindowsTest, TheSettingsWindowStandsAtItsRectangle) {
   EXPECT_GT(checked, 0);
 }
 
+// The settings window's main page: its title-bar buttons and page tabs stand
+// at the rectangles its layout gives them (40-pixel title bar with 40-pixel
+// buttons at the right; a 160-pixel column of 40-pixel tabs below a
+// 60-pixel logo), the screen shows them there, and the user's click at a
+// tab's centre (XTest, as a real mouse) selects it and shows its page.
+TEST_F(X11ProgramWindowsTest, TheSettingsTabsStandAtTheLayoutsRectanglesAndAClickShowsTheirPage) {
+  auto* settings = new CSetWnd();  // deletes itself with its window
+  ASSERT_NE(settings->Create(nullptr, L"NorbrookMouse", 0x86CC0000, 0x00000100), nullptr);
+  const HWND hwnd = settings->GetHWND();
+  os::SetWindowPos(hwnd, nullptr, 210, 130, 0, 0, os::SWP_NOSIZE | os::SWP_NOZORDER);
+  os::ShowWindow(hwnd, os::SW_SHOWNOACTIVATE);
+  CPaintManagerUI& pm = settings->GetPaintManager();
+  const os::Rect rect = os::GetWindowRect(hwnd);
+  ASSERT_EQ(rect.Width(), 860);
+  ASSERT_EQ(rect.Height(), 600);
+
+  struct Placed {
+    const wchar_t* name;
+    CDuiRect expected;
+  };
+  for (const Placed& p : {Placed{L"closebtn", CDuiRect(820, 0, 860, 40)}, Placed{L"minbtn", CDuiRect(780, 0, 820, 40)},
+                          Placed{L"helpbtn", CDuiRect(740, 0, 780, 40)}}) {
+    CControlUI* control = pm.FindControl(p.name);
+    ASSERT_NE(control, nullptr) << std::string(p.name, p.name + wcslen(p.name));
+    EXPECT_EQ(control->GetPos(), p.expected) << std::string(p.name, p.name + wcslen(p.name));
+  }
+  auto* nav = static_cast<CContainerUI*>(pm.FindControl(L"set_nav")->GetInterface(L"Container"));
+  ASSERT_NE(nav, nullptr);
+  std::vector<COptionUI*> tabs;
+  for (int i = 0; i < nav->GetCount(); ++i) {
+    auto* tab = static_cast<COptionUI*>(nav->GetItemAt(i)->GetInterface(L"Option"));
+    if (tab != nullptr && tab->IsVisible()) tabs.push_back(tab);
+  }
+  ASSERT_GE(tabs.size(), 3u);
+  for (std::size_t k = 0; k < tabs.size(); ++k) {
+    const long top = 100 + 40 * static_cast<long>(k);
+    EXPECT_EQ(tabs[k]->GetPos(), CDuiRect(0, top, 160, top + 40)) << "tab " << k;
+  }
+  long wrong = -1;
+  EXPECT_TRUE(PumpUntil([&] { return (wrong = Mismatches(hwnd, pm)) == 0; })) << wrong << " pixels differ";
+
+  auto* pages = static_cast<CTabLayoutUI*>(pm.FindControl(L"main_tablayout")->GetInterface(L"TabLayout"));
+  ASSERT_NE(pages, nullptr);
+  testsupport::X11UserInput user(testsupport::X11TestDisplay());
+  for (const std::size_t k : {std::size_t{2}, std::size_t{1}, std::size_t{0}}) {
+    SCOPED_TRACE(testing::Message() << "tab " << k);
+    COptionUI* tab = tabs[k];
+    CControlUI* page = pm.FindControl(tab->GetUserData().GetData());
+    ASSERT_NE(page, nullptr);
+    const CDuiRect at = tab->GetPos();
+    user.MoveTo(static_cast<int>(rect.left + (at.left + at.right) / 2),
+                static_cast<int>(rect.top + (at.top + at.bottom) / 2));
+    user.Click(1);
+    EXPECT_TRUE(PumpUntil([&] { return pages->GetItemAt(pages->GetCurSel()) == page; }));
+    EXPECT_TRUE(tab->IsSelected());
+    EXPECT_TRUE(PumpUntil([&] { return (wrong = Mismatches(hwnd, pm)) == 0; })) << wrong << " pixels differ";
+  }
+}
+
 // Each pixel of the window's X window lies inside the server's bounding
 // shape exactly when it lies inside the window's region: the magnifier's
 // ellipse, the spotlight's screen with its hole.
