@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +169,64 @@ class X11ProgramWindowsTest : public ::testing::Test {
     return wrong;
   }
 
+  // Each kind of the program's windows, shown as the program shows it.
+  struct WindowKind {
+    const char* kind;
+    std::function<WindowImplBase*()> show;  // returns the window shown
+  };
+  std::vector<WindowKind> WindowKinds() {
+    return {
+        {"tip", [&]() -> WindowImplBase* {
+           manager.ShowSearchIcon(nullptr, 300, 200, CDuiString(L"selected words"));
+           return manager.GetIconWnd();
+         }},
+        {"magnifier", [&]() -> WindowImplBase* {
+           manager.MoveMagnifier(500, 400);
+           return manager.GetMagnifier();
+         }},
+        {"drawing overlay", [&]() -> WindowImplBase* {
+           // A translucent pen: the strokes' pixels are neither clear nor opaque.
+           CHuabiWnd* overlay = manager.GetDrawingOverlay();
+           if (overlay == nullptr || overlay->GetDrawPanel() == nullptr) return nullptr;
+           CDrawPanelUI& panel = *overlay->GetDrawPanel();
+           panel.m_penColor = 0x80FF8040;
+           panel.m_penWidth = 6;
+           panel.m_strokes = {{{100, 100}, {600, 400}, {900, 120}}, {{300, 700}, {1500, 650}}};
+           manager.ShowDrawingOverlay();
+           return overlay;
+         }},
+        {"translation", [&]() -> WindowImplBase* {
+           manager.ShowTransSource(os::HWND_TOPMOST, 200, 150, CDuiString(L"text to translate"));
+           return manager.GetTransWnd();
+         }},
+        {"menu", [&]() -> WindowImplBase* {
+           auto* menu = new CTrayMenu();  // deletes itself with its window
+           if (menu->Create(mainWindow, L"traymenu", os::WS_POPUP | os::WS_VISIBLE,
+                            os::WS_EX_TOOLWINDOW | os::WS_EX_TOPMOST, 600, 500) == nullptr)
+             return nullptr;
+           return menu;
+         }},
+        {"search", [&]() -> WindowImplBase* {
+           manager.ShowSearchWnd(os::HWND_TOPMOST, 400, 300, CDuiString(L"looked-up words"));
+           return ProgramWindow(L"SearchWnd");
+         }},
+        {"chat", [&]() -> WindowImplBase* {
+           manager.SendChatText(L"", false);
+           return ProgramWindow(L"ChatCefWnd");
+         }},
+        {"spotlight", [&]() -> WindowImplBase* {
+           manager.MoveSpotlight(900, 500);
+           return manager.GetSpotlight();
+         }},
+        {"settings", [&]() -> WindowImplBase* {
+           auto* settings = new CSetWnd();  // deletes itself with its window
+           if (settings->Create(nullptr, L"NorbrookMouse", 0x86CC0000, 0x00000100) == nullptr) return nullptr;
+           os::ShowWindow(settings->GetHWND(), os::SW_SHOWNOACTIVATE);
+           return settings;
+         }},
+    };
+  }
+
   std::unique_ptr<os::X11WindowDisplay> display;
   DesktopPresentSurface surface;
   std::unique_ptr<testsupport::Installed<os::IWindowDisplay>> installedDisplay;
@@ -178,55 +237,7 @@ class X11ProgramWindowsTest : public ::testing::Test {
 };
 
 TEST_F(X11ProgramWindowsTest, EachKindOfWindowShowsItsPaintedBitmap) {
-  struct Case {
-    const char* kind;
-    // Shows the window as the program does; returns it.
-    std::function<WindowImplBase*()> show;
-  };
-  const Case cases[] = {
-      {"tip", [&]() -> WindowImplBase* {
-         manager.ShowSearchIcon(nullptr, 300, 200, CDuiString(L"selected words"));
-         return manager.GetIconWnd();
-       }},
-      {"magnifier", [&]() -> WindowImplBase* {
-         manager.MoveMagnifier(500, 400);
-         return manager.GetMagnifier();
-       }},
-      {"drawing overlay", [&]() -> WindowImplBase* {
-         manager.ShowDrawingOverlay();
-         return manager.GetDrawingOverlay();
-       }},
-      {"translation", [&]() -> WindowImplBase* {
-         manager.ShowTransSource(os::HWND_TOPMOST, 200, 150, CDuiString(L"text to translate"));
-         return manager.GetTransWnd();
-       }},
-      {"menu", [&]() -> WindowImplBase* {
-         auto* menu = new CTrayMenu();  // deletes itself with its window
-         if (menu->Create(mainWindow, L"traymenu", os::WS_POPUP | os::WS_VISIBLE,
-                          os::WS_EX_TOOLWINDOW | os::WS_EX_TOPMOST, 600, 500) == nullptr)
-           return nullptr;
-         return menu;
-       }},
-      {"search", [&]() -> WindowImplBase* {
-         manager.ShowSearchWnd(os::HWND_TOPMOST, 400, 300, CDuiString(L"looked-up words"));
-         return ProgramWindow(L"SearchWnd");
-       }},
-      {"chat", [&]() -> WindowImplBase* {
-         manager.SendChatText(L"", false);
-         return ProgramWindow(L"ChatCefWnd");
-       }},
-      {"spotlight", [&]() -> WindowImplBase* {
-         manager.MoveSpotlight(900, 500);
-         return manager.GetSpotlight();
-       }},
-      {"settings", [&]() -> WindowImplBase* {
-         auto* settings = new CSetWnd();  // deletes itself with its window
-         if (settings->Create(nullptr, L"NorbrookMouse", 0x86CC0000, 0x00000100) == nullptr) return nullptr;
-         os::ShowWindow(settings->GetHWND(), os::SW_SHOWNOACTIVATE);
-         return settings;
-       }},
-  };
-  for (const Case& c : cases) {
+  for (const WindowKind& c : WindowKinds()) {
     SCOPED_TRACE(c.kind);
     WindowImplBase* window = c.show();
     ASSERT_NE(window, nullptr);
@@ -450,6 +461,87 @@ TEST_F(X11ProgramWindowsTest, TheSpotlightShowsTheScreenThroughItsHole) {
   EXPECT_EQ(screenAt(205, 95), 0x3366CCu);
   os::ShowWindow(hwnd, os::SW_HIDE);
   os::RunUntilIdle();
+}
+
+// Under a compositor (one stands in, owning the screen's compositing-manager
+// selection before the display connects) the windows get the server's
+// 32-bit ARGB visual: a window's own pixels hold its painted bitmap
+// premultiplied, and its layered opacity goes to _NET_WM_WINDOW_OPACITY for
+// the compositor to apply.
+class X11ProgramWindowsUnderACompositorTest : public X11ProgramWindowsTest {
+ protected:
+  void SetUp() override {
+    TALVEX_REQUIRE_X11_DISPLAY();
+    compositor = std::make_unique<testsupport::X11CompositorStandIn>(testsupport::X11TestDisplay());
+    X11ProgramWindowsTest::SetUp();
+  }
+  void TearDown() override {
+    X11ProgramWindowsTest::TearDown();
+    compositor.reset();
+  }
+
+  // _NET_WM_WINDOW_OPACITY of the window's X window; nullopt when unset.
+  std::optional<unsigned long> OpacityProperty(HWND hwnd) {
+    const Window xwindow = display->XWindowOf(hwnd);
+    XSync(observer, False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(observer, xwindow, XInternAtom(observer, "_NET_WM_WINDOW_OPACITY", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+        data == nullptr) {
+      return std::nullopt;
+    }
+    std::optional<unsigned long> value;
+    if (type == XA_CARDINAL && format == 32 && count == 1) value = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul;
+    XFree(data);
+    return value;
+  }
+
+  std::unique_ptr<testsupport::X11CompositorStandIn> compositor;
+};
+
+TEST_F(X11ProgramWindowsUnderACompositorTest, LayeredWindowsShowTheirPremultipliedPixelsAndOpacity) {
+  for (const WindowKind& c : WindowKinds()) {
+    SCOPED_TRACE(c.kind);
+    WindowImplBase* window = c.show();
+    ASSERT_NE(window, nullptr);
+    const HWND hwnd = window->GetHWND();
+    ASSERT_TRUE(os::IsWindowVisible(hwnd));
+    long wrong = -1;
+    EXPECT_TRUE(PumpUntil([&] { return (wrong = Mismatches(hwnd, window->GetPaintManager())) == 0; }))
+        << wrong << " pixels differ";
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(observer, display->XWindowOf(hwnd), &attributes), 0);
+    EXPECT_EQ(attributes.depth, 32);
+    const int opacity = os::GetWindowOpacity(hwnd);
+    if (opacity < 255) {
+      EXPECT_EQ(OpacityProperty(hwnd), static_cast<unsigned long>(opacity) * 0xFFFFFFFFul / 255);
+    } else {
+      EXPECT_EQ(OpacityProperty(hwnd), std::nullopt);
+    }
+    os::ShowWindow(hwnd, os::SW_HIDE);
+    os::RunUntilIdle();
+  }
+}
+
+TEST_F(X11ProgramWindowsUnderACompositorTest, AChangeOfOpacityReachesTheProperty) {
+  manager.MoveSpotlight(900, 500);
+  CTuchuWnd* spotlight = manager.GetSpotlight();
+  ASSERT_NE(spotlight, nullptr);
+  const HWND hwnd = spotlight->GetHWND();
+  struct Step {
+    std::uint8_t opacity;
+    std::optional<unsigned long> property;  // none: opaque, the property goes
+  };
+  for (const Step& step : {Step{64, 0x40404040ul}, Step{255, std::nullopt}, Step{1, 0x01010101ul}}) {
+    SCOPED_TRACE(static_cast<int>(step.opacity));
+    spotlight->GetPaintManager().SetOpacity(step.opacity);
+    os::RunUntilIdle();
+    EXPECT_EQ(OpacityProperty(hwnd), step.property);
+  }
 }
 
 }  // namespace
