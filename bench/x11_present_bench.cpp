@@ -3,9 +3,17 @@
 // its bitmap and the window display puts the frame on the X window and waits
 // for the server. Measured for the settings window and for the drawing
 // overlay maximised to the screen (1920 x 1080, 1,000 pen points; target
-// under 8 ms, so drawing keeps up with the 10 ms pen timer), p50 and p99;
-// then the CPU the program uses with both windows hidden, over a few seconds.
+// under 8 ms, so drawing keeps up with the 10 ms pen timer), p50 and p99.
+// Then the CPU the program uses while idle with both windows hidden and its
+// tray icon shown, over a few seconds each: first on the in-process tray
+// area, then as a StatusNotifierItem registered with a test watcher on a
+// private session bus (target: no more than the first plus 0.1 % of a
+// core). The bus and the watcher run in processes of their own, so their
+// CPU is not counted.
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,11 +30,14 @@
 #include "os/window_display.h"
 #include "os/x11_window_display.h"
 #include "percentiles.h"
+#include "support/fake_status_notifier_watcher.h"
 #include "support/installed.h"
 #include "support/temp_folder.h"
 #include "ui/set_wnd.h"
 #include "uilib/paint_manager.h"
 #include "uilib/present_surface.h"
+#include "uilib/sni_tray_area.h"
+#include "uilib/tray_icon.h"
 
 namespace {
 
@@ -58,6 +69,77 @@ void MeasureRepaints(WindowImplBase& window, const char* name, int frames) {
   PrintPercentiles(times);
 }
 
+// Idle: the UI thread waits in its message loop and the backends' threads
+// in poll, as in the program; a timer thread ends the loop. The process's
+// CPU per wall second, in % of a core.
+double IdleCpu(double seconds) {
+  const double cpuBefore = CpuSeconds();
+  const auto start = Clock::now();
+  const std::thread::id uiThread = std::this_thread::get_id();
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    os::PostThreadTask(uiThread, [] { os::PostQuitMessage(0); });
+  });
+  os::RunMessageLoop();
+  stopper.join();
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  return 100.0 * (CpuSeconds() - cpuBefore) / wall;
+}
+
+// A tray host in a child process: a StatusNotifierWatcher on the bus at
+// address that writes one byte to the pipe when it is up and another when
+// an item has registered, and ends when the parent closes its end.
+struct WatcherProcess {
+  pid_t pid = -1;
+  int fromWatcher = -1;  // the watcher's bytes
+  int toWatcher = -1;    // closed: the watcher ends
+
+  bool Start(const std::string& address) {
+    int up[2];
+    int down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) return false;
+    pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      close(up[0]);
+      close(down[1]);
+      int result = 1;
+      {
+        testsupport::FakeStatusNotifierWatcher watcher(address);
+        if (watcher.ok()) {
+          const char byte = 1;
+          [[maybe_unused]] ssize_t n = write(up[1], &byte, 1);
+          if (watcher.WaitFor([&] { return !watcher.Registrations().empty(); }, std::chrono::seconds(10))) {
+            n = write(up[1], &byte, 1);
+          }
+          char ignored = 0;
+          n = read(down[0], &ignored, 1);  // until the parent lets go
+          result = 0;
+        }
+      }
+      _exit(result);
+    }
+    close(up[1]);
+    close(down[0]);
+    fromWatcher = up[0];
+    toWatcher = down[1];
+    return Next(std::chrono::seconds(10));
+  }
+  // The watcher's next byte within timeout.
+  bool Next(std::chrono::milliseconds timeout) const {
+    pollfd wait{fromWatcher, POLLIN, 0};
+    char byte = 0;
+    return poll(&wait, 1, static_cast<int>(timeout.count())) > 0 && read(fromWatcher, &byte, 1) == 1;
+  }
+  ~WatcherProcess() {
+    if (pid <= 0) return;
+    close(toWatcher);
+    close(fromWatcher);
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +162,14 @@ int main(int argc, char** argv) {
   if (display.empty()) {
     std::fprintf(stderr, "talvex_x11_present_bench: name an X11 display (an Xvfb) with --x11=:N\n");
     return 2;
+  }
+  // Forked before any thread of ours starts.
+  testsupport::PrivateSessionBus bus;
+  WatcherProcess watcher;
+  const bool trayHost = !bus.address().empty() && watcher.Start(bus.address());
+  if (!trayHost) {
+    std::fprintf(stderr, "talvex_x11_present_bench: no tray host on a private session bus (%s); the tray case is left out\n",
+                 bus.address().empty() ? bus.why().c_str() : "the watcher did not start");
   }
   auto windowDisplay = os::X11WindowDisplay::Connect(display.c_str());
   if (!windowDisplay) {
@@ -129,20 +219,39 @@ int main(int argc, char** argv) {
   os::ShowWindow(overlay->GetHWND(), os::SW_HIDE);
   os::ShowWindow(settings->GetHWND(), os::SW_HIDE);
   os::RunUntilIdle();
-  // Idle: the UI thread waits in its message loop and the window display's
-  // event thread in poll, as in the program; a timer thread ends the loop.
-  const double cpuBefore = CpuSeconds();
-  const auto idleStart = Clock::now();
-  const std::thread::id uiThread = std::this_thread::get_id();
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
-    os::PostThreadTask(uiThread, [] { os::PostQuitMessage(0); });
-  });
-  os::RunMessageLoop();
-  stopper.join();
-  const double wall = std::chrono::duration<double>(Clock::now() - idleStart).count();
-  std::printf("  idle with both windows hidden, %.1f s: %.3f %% of a core\n", wall,
-              100.0 * (CpuSeconds() - cpuBefore) / wall);
+  // The tray icon as the main window shows it: its icon by connection state, its tooltip.
+  os::WindowCreateParams params;
+  params.className = L"TalvexBenchTrayOwner";
+  params.proc = [](HWND window, unsigned message, os::Wparam wParam, os::Lparam lParam) {
+    return os::DefWindowProcW(window, message, wParam, lParam);
+  };
+  const HWND owner = os::CreateWindowW(params);
+  CTrayIcon tray;
+  tray.CreateTrayIcon(owner, 101, L"Talvex");
+  tray.SetShowIcon();
+  const double inProcess = IdleCpu(idleSeconds);
+  std::printf("  idle, both windows hidden, tray icon in process, %.1f s: %.3f %% of a core\n", idleSeconds,
+              inProcess);
+  if (trayHost) {
+    std::unique_ptr<SniTrayArea> area = SniTrayArea::Connect(bus.address(), {{101, "input-mouse"}, {102, "network-offline"}});
+    if (area != nullptr) {
+      ITrayArea* before = InstallTrayArea(area.get());
+      tray.SetHideIcon();
+      tray.SetShowIcon();  // told again to the area now in force
+      if (watcher.Next(std::chrono::seconds(10))) {
+        os::RunUntilIdle();
+        const double onBus = IdleCpu(idleSeconds);
+        std::printf("  idle, both windows hidden, tray icon a StatusNotifierItem, %.1f s: %.3f %% of a core "
+                    "(%+.3f; target at most +0.100)\n",
+                    idleSeconds, onBus, onBus - inProcess);
+      } else {
+        std::fprintf(stderr, "talvex_x11_present_bench: the tray icon did not register with the watcher\n");
+      }
+      tray.DeleteTrayIcon();
+      InstallTrayArea(before);
+    }
+  }
+  os::DestroyWindow(owner);
   os::testing::ResetWindowSystem();
   return 0;
 }
