@@ -9,7 +9,9 @@
 // area, then as a StatusNotifierItem registered with a test watcher on a
 // private session bus (target: no more than the first plus 0.1 % of a
 // core). The bus and the watcher run in processes of their own, so their
-// CPU is not counted.
+// CPU is not counted. With --compositor a stand-in owns the screen's
+// compositing-manager selection, so the frames take the ARGB visual's path
+// (premultiplied pixels).
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,6 +34,7 @@
 #include "percentiles.h"
 #include "support/fake_status_notifier_watcher.h"
 #include "support/installed.h"
+#include "support/x11_test_client.h"
 #include "support/temp_folder.h"
 #include "ui/set_wnd.h"
 #include "uilib/paint_manager.h"
@@ -146,12 +149,15 @@ int main(int argc, char** argv) {
   int frames = 200;
   double idleSeconds = 5;
   std::string display;
+  bool underCompositor = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--frames=", 0) == 0) {
       frames = std::max(1, std::atoi(arg.c_str() + 9));
     } else if (arg.rfind("--idle-seconds=", 0) == 0) {
       idleSeconds = std::max(0.5, std::atof(arg.c_str() + 15));
+    } else if (arg == "--compositor") {
+      underCompositor = true;
     } else if (arg.rfind("--x11=", 0) == 0) {
       display = arg.substr(6);
     } else {
@@ -171,6 +177,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "talvex_x11_present_bench: no tray host on a private session bus (%s); the tray case is left out\n",
                  bus.address().empty() ? bus.why().c_str() : "the watcher did not start");
   }
+  std::unique_ptr<testsupport::X11CompositorStandIn> compositor;
+  if (underCompositor) compositor = std::make_unique<testsupport::X11CompositorStandIn>(display.c_str());
   auto windowDisplay = os::X11WindowDisplay::Connect(display.c_str());
   if (!windowDisplay) {
     std::fprintf(stderr, "talvex_x11_present_bench: no X11 display with the Shape extension at %s\n",
@@ -182,7 +190,8 @@ int main(int argc, char** argv) {
   DesktopPresentSurface surface;
   testsupport::Installed<os::IWindowDisplay> shown(os::InstallWindowDisplay, windowDisplay.get());
   testsupport::Installed<IPresentSurface> presented(InstallPresentSurface, &surface);
-  std::printf("talvex full repaints presented on the X11 desktop %s\n", display.c_str());
+  std::printf("talvex full repaints presented on the X11 desktop %s%s\n", display.c_str(),
+              underCompositor ? ", under a compositor (ARGB visual)" : "");
 
   // Both delete themselves when their windows end, with the window system.
   auto* settings = new CSetWnd();

@@ -70,11 +70,19 @@ Wparam MouseKeys(unsigned state) {
   return keys;
 }
 
+// Each colour channel times alpha / 255, rounded: red and blue together, then
+// green, with t + (t >> 8) >> 8 for the division (exact for 8-bit values), and
+// clear and opaque pixels (most of an overlay's) as they are, so a
+// full-screen frame keeps up with the pen.
 std::uint32_t Premultiplied(std::uint32_t argb) {
   const std::uint32_t a = argb >> 24;
   if (a == 255) return argb;
-  const auto scale = [a](std::uint32_t channel) { return (channel * a + 127) / 255; };
-  return (a << 24) | (scale((argb >> 16) & 0xFF) << 16) | (scale((argb >> 8) & 0xFF) << 8) | scale(argb & 0xFF);
+  if (a == 0) return 0;
+  std::uint32_t rb = (argb & 0x00FF00FFu) * a + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  std::uint32_t g = (argb & 0x0000FF00u) * a + 0x00008000u;
+  g = ((g + ((g >> 8) & 0x0000FF00u)) >> 8) & 0x0000FF00u;
+  return (a << 24) | rb | g;
 }
 
 Rect Intersect(const Rect& a, const Rect& b) {
