@@ -185,11 +185,12 @@ class X11ProgramWindowsTest : public ::testing::Test {
            return manager.GetMagnifier();
          }},
         {"drawing overlay", [&]() -> WindowImplBase* {
-           // A translucent pen: the strokes' pixels are neither clear nor opaque.
+           // A translucent pen: the strokes' pixels are neither clear nor
+           // opaque, in channels where the shortcuts for "/ 255" round wrong.
            CHuabiWnd* overlay = manager.GetDrawingOverlay();
            if (overlay == nullptr || overlay->GetDrawPanel() == nullptr) return nullptr;
            CDrawPanelUI& panel = *overlay->GetDrawPanel();
-           panel.m_penColor = 0x80FF8040;
+           panel.m_penColor = 0x9B2A5D0E;
            panel.m_penWidth = 6;
            panel.m_strokes = {{{100, 100}, {600, 400}, {900, 120}}, {{300, 700}, {1500, 650}}};
            manager.ShowDrawingOverlay();
