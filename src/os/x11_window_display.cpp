@@ -100,6 +100,7 @@ struct WindowLook {
   int opacity = 255;
   WindowRegion region;
   bool clickThrough = false;
+  bool layered = false;  // shows its bitmap's alpha
   std::wstring title;
 };
 
@@ -233,7 +234,10 @@ struct X11WindowDisplay::Impl {
   void SetShape(Surface& s, const WindowLook& look) {
     const int width = static_cast<int>(std::max(1L, look.rect.Width()));
     const int height = static_cast<int>(std::max(1L, look.rect.Height()));
-    if (look.region.kind == WindowRegion::Kind{}) {
+    if (ShapedByAlpha(look)) {
+      XShapeCombineRectangles(D(), s.xwindow, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+      ShapeByAlpha(s, Rect{0, 0, s.width, s.height});
+    } else if (look.region.kind == WindowRegion::Kind{}) {
       XShapeCombineMask(D(), s.xwindow, ShapeBounding, 0, 0, 0, ShapeSet);
     } else {
       std::vector<XRectangle> rectangles;
@@ -248,6 +252,39 @@ struct X11WindowDisplay::Impl {
       XShapeCombineRectangles(D(), s.xwindow, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
     } else {
       XShapeCombineMask(D(), s.xwindow, ShapeInput, 0, 0, 0, ShapeSet);
+    }
+  }
+
+  // Without a compositor a layered window's clear pixels would show black, an
+  // opaque sheet over what lies below (the drawing overlay over the whole
+  // screen): it shows only the pixels it paints, its bounding shape following
+  // each frame's damage.
+  bool ShapedByAlpha(const WindowLook& look) const {
+    return !argb && look.layered && look.region.kind == WindowRegion::Kind{};
+  }
+
+  void ShapeByAlpha(Surface& s, const Rect& area) {
+    const Rect r = Intersect(area, Rect{0, 0, s.width, s.height});
+    if (s.image == nullptr || r.Width() <= 0) return;
+    XRectangle whole{static_cast<short>(r.left), static_cast<short>(r.top), static_cast<unsigned short>(r.Width()),
+                     static_cast<unsigned short>(r.Height())};
+    XShapeCombineRectangles(D(), s.xwindow, ShapeBounding, 0, 0, &whole, 1, ShapeSubtract, Unsorted);
+    std::vector<XRectangle> runs;
+    for (long y = r.top; y < r.bottom; ++y) {
+      const std::uint32_t* row = Row(s, static_cast<int>(y));  // the frame as copied, alpha kept
+      for (long x = r.left; x < r.right;) {
+        if ((row[x] >> 24) == 0) {
+          ++x;
+          continue;
+        }
+        const long start = x;
+        while (x < r.right && (row[x] >> 24) != 0) ++x;
+        runs.push_back({static_cast<short>(start), static_cast<short>(y), static_cast<unsigned short>(x - start), 1});
+      }
+    }
+    if (!runs.empty()) {
+      XShapeCombineRectangles(D(), s.xwindow, ShapeBounding, 0, 0, runs.data(), static_cast<int>(runs.size()),
+                              ShapeUnion, YXBanded);
     }
   }
 
@@ -366,7 +403,8 @@ struct X11WindowDisplay::Impl {
     if (fresh || look.title != was.title) SetTitle(s, look.title);
     if (fresh || look.opacity != was.opacity) SetOpacity(s, look.opacity);
     const bool sized = look.rect.Width() != was.rect.Width() || look.rect.Height() != was.rect.Height();
-    if (fresh || sized || look.clickThrough != was.clickThrough || look.region.kind != was.region.kind ||
+    if (fresh || sized || look.clickThrough != was.clickThrough || look.layered != was.layered ||
+        look.region.kind != was.region.kind ||
         look.region.outer != was.region.outer || look.region.ellipse != was.region.ellipse) {
       SetShape(s, look);
     }
@@ -503,6 +541,7 @@ void X11WindowDisplay::WindowChanged(WindowHandle window) {
   look.region = GetWindowRegion(window);
   const std::uint32_t exStyle = GetWindowExStyle(window);
   look.clickThrough = (exStyle & WS_EX_LAYERED) != 0 && (exStyle & WS_EX_TRANSPARENT) != 0;
+  look.layered = (exStyle & WS_EX_LAYERED) != 0;
   look.title = GetWindowTextW(window);
   bool wantsPaint = false;
   {
@@ -574,6 +613,7 @@ void X11WindowDisplay::Present(WindowHandle window, const WindowFrame& frame, co
       }
     }
     impl.Put(s, area);
+    if (impl.ShapedByAlpha(s.shows)) impl.ShapeByAlpha(s, area);
   }
   impl.Flush();
 }

@@ -13,7 +13,9 @@
 //     (_NET_WM_WINDOW_OPACITY, which a compositor applies; without one the
 //     window shows opaque), the region (the X Shape extension) and
 //     click-through for a layered WS_EX_TRANSPARENT window (an empty input
-//     shape).
+//     shape). Without a compositor a layered window without a region shows
+//     only its painted pixels (a bounding shape of the frame's non-clear
+//     pixels), so its clear ones do not show as black.
 //   - Frames: the damaged rectangle of each presented frame is put on the
 //     window (MIT-SHM on a local server, XPutImage otherwise); the last frame
 //     is kept, so an expose is redrawn without asking the program.

@@ -153,12 +153,16 @@ class X11ProgramWindowsTest : public ::testing::Test {
     if (image == nullptr) return -1;
     const bool argb = attributes.depth == 32;
     const std::vector<os::Rect> children = ShownChildren(hwnd);
+    // Without a compositor a layered window's clear pixels lie outside its
+    // shape, where the screen below shows.
+    const bool clearShowsBelow = !argb && (os::GetWindowExStyle(hwnd) & os::WS_EX_LAYERED) != 0;
     long wrong = 0;
     for (long y = top; y < bottom; ++y) {
       for (long x = left; x < right; ++x) {
         const int px = static_cast<int>(x);
         const int py = static_cast<int>(y);
         if (!IsInsideWindowRegion(region, px, py) || InAny(children, x, y)) continue;
+        if (clearShowsBelow && (painted.GetPixel(px, py) >> 24) == 0) continue;
         const std::uint32_t expected = argb ? Premultiplied(painted.GetPixel(px, py)) : (painted.GetPixel(px, py) & 0xFFFFFFu);
         const std::uint32_t shown = static_cast<std::uint32_t>(XGetPixel(image, px - static_cast<int>(left), py - static_cast<int>(top))) &
                                     (argb ? 0xFFFFFFFFu : 0xFFFFFFu);
@@ -434,34 +438,100 @@ TEST_F(X11ProgramWindowsTest, TheServersShapeIsTheWindowsRegion) {
   }
 }
 
-// Without a compositor the spotlight shows opaque, so only its shape keeps
-// the screen usable: through the hole at the pointer the window below shows,
-// around it the spotlight's dark sheet.
-TEST_F(X11ProgramWindowsTest, TheSpotlightShowsTheScreenThroughItsHole) {
-  testsupport::X11TestClient below(testsupport::X11TestDisplay(), "under the spotlight");
+// Without a compositor windows show opaque, so only their shapes keep the
+// screen usable under the full-screen ones: through the spotlight's hole at
+// the pointer, and between the drawing overlay's strokes, the window below
+// shows; where they paint, their pixels do.
+TEST_F(X11ProgramWindowsTest, TheWindowBelowShowsWhereAFullScreenWindowDoesNotPaint) {
+  testsupport::X11TestClient below(testsupport::X11TestDisplay(), "under the overlays");
   below.Focus();  // maps it at the screen's corner, 400 x 200
   below.Paint(0x3366CC);
-  manager.MoveSpotlight(200, 100);
-  CTuchuWnd* spotlight = manager.GetSpotlight();
-  ASSERT_NE(spotlight, nullptr);
-  const HWND hwnd = spotlight->GetHWND();
-  ASSERT_TRUE(os::IsWindowVisible(hwnd));
+  struct Case {
+    const char* kind;
+    std::function<WindowImplBase*()> show;
+    unsigned long painted;  // the window's colour where it paints
+    std::vector<os::Point> paints;
+    std::vector<os::Point> showsBelow;
+  };
+  const Case cases[] = {
+      {"spotlight",
+       [&]() -> WindowImplBase* {
+         manager.MoveSpotlight(200, 100);  // a hole 100 pixels across
+         return manager.GetSpotlight();
+       },
+       0x000000,
+       {{390, 190}, {1000, 600}},
+       {{200, 100}, {205, 95}}},
+      {"drawing overlay",
+       [&]() -> WindowImplBase* {
+         CHuabiWnd* overlay = manager.GetDrawingOverlay();
+         if (overlay == nullptr || overlay->GetDrawPanel() == nullptr) return nullptr;
+         CDrawPanelUI& panel = *overlay->GetDrawPanel();
+         panel.m_penColor = 0xFFFF0000;
+         panel.m_penWidth = 6;
+         panel.m_strokes = {{{20, 50}, {380, 50}}, {{600, 700}, {1500, 700}}};
+         manager.ShowDrawingOverlay();
+         return overlay;
+       },
+       0xFF0000,
+       {{200, 50}, {1000, 700}},
+       {{200, 120}, {50, 180}}},
+  };
   const Window root = DefaultRootWindow(observer);
-  const auto screenAt = [&](int x, int y) {
+  const auto screenAt = [&](const os::Point& p) {
     XSync(observer, False);
-    XImage* image = XGetImage(observer, root, x, y, 1, 1, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(observer, root, static_cast<int>(p.x), static_cast<int>(p.y), 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) return ~0ul;
     const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
     XDestroyImage(image);
     return pixel;
   };
-  // The sheet is drawn once the spotlight has painted.
-  EXPECT_TRUE(PumpUntil([&] { return screenAt(390, 190) == 0x000000 && screenAt(1000, 600) == 0x000000; }))
-      << std::hex << screenAt(390, 190) << " " << screenAt(1000, 600);
-  EXPECT_EQ(screenAt(200, 100), 0x3366CCu);
-  EXPECT_EQ(screenAt(205, 95), 0x3366CCu);
-  os::ShowWindow(hwnd, os::SW_HIDE);
-  os::RunUntilIdle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    WindowImplBase* window = c.show();
+    ASSERT_NE(window, nullptr);
+    const HWND hwnd = window->GetHWND();
+    ASSERT_TRUE(os::IsWindowVisible(hwnd));
+    // Drawn once the window has painted.
+    EXPECT_TRUE(PumpUntil([&] {
+      return std::all_of(c.paints.begin(), c.paints.end(), [&](const os::Point& p) { return screenAt(p) == c.painted; });
+    })) << std::hex << screenAt(c.paints[0]) << " " << screenAt(c.paints[1]);
+    for (const os::Point& p : c.showsBelow) EXPECT_EQ(screenAt(p), 0x3366CCu) << p.x << ", " << p.y;
+    os::ShowWindow(hwnd, os::SW_HIDE);
+    os::RunUntilIdle();
+  }
+}
+
+// The overlay's shape follows each frame: strokes wiped leave nothing of
+// theirs over the window below, strokes drawn again show.
+TEST_F(X11ProgramWindowsTest, TheDrawingOverlaysShapeFollowsItsStrokes) {
+  testsupport::X11TestClient below(testsupport::X11TestDisplay(), "under the overlay");
+  below.Focus();
+  below.Paint(0x3366CC);
+  CHuabiWnd* overlay = manager.GetDrawingOverlay();
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_NE(overlay->GetDrawPanel(), nullptr);
+  CDrawPanelUI& panel = *overlay->GetDrawPanel();
+  panel.m_penColor = 0xFF00C000;
+  panel.m_penWidth = 6;
+  const auto screenAt = [&](int x, int y) {
+    XSync(observer, False);
+    XImage* image = XGetImage(observer, DefaultRootWindow(observer), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+  };
+  panel.m_strokes = {{{20, 100}, {380, 100}}};
+  manager.ShowDrawingOverlay();
+  EXPECT_TRUE(PumpUntil([&] { return screenAt(200, 100) == 0x00C000; })) << std::hex << screenAt(200, 100);
+  panel.m_strokes.clear();
+  panel.Invalidate();
+  EXPECT_TRUE(PumpUntil([&] { return screenAt(200, 100) == 0x3366CC; })) << std::hex << screenAt(200, 100);
+  panel.BeginStroke({200, 20});
+  panel.AddPoint({200, 180});
+  EXPECT_TRUE(PumpUntil([&] { return screenAt(200, 100) == 0x00C000; })) << std::hex << screenAt(200, 100);
+  EXPECT_EQ(screenAt(300, 100), 0x3366CCu);
 }
 
 // Under a compositor (one stands in, owning the screen's compositing-manager
