@@ -112,8 +112,13 @@ struct WatcherProcess {
         if (watcher.ok()) {
           const char byte = 1;
           [[maybe_unused]] ssize_t n = write(up[1], &byte, 1);
-          if (watcher.WaitFor([&] { return !watcher.Registrations().empty(); }, std::chrono::seconds(10))) {
-            n = write(up[1], &byte, 1);
+          // However long the repaints before take, until the parent lets go.
+          pollfd parent{down[0], POLLIN, 0};
+          while (poll(&parent, 1, 0) == 0) {
+            if (watcher.WaitFor([&] { return !watcher.Registrations().empty(); }, std::chrono::milliseconds(100))) {
+              n = write(up[1], &byte, 1);
+              break;
+            }
           }
           char ignored = 0;
           n = read(down[0], &ignored, 1);  // until the parent lets go
