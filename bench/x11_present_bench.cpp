@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
   WatcherProcess watcher;
   const bool trayHost = !bus.address().empty() && watcher.Start(bus.address());
   if (!trayHost) {
-    std::fprintf(stderr, "talvex_x11_present_bench: no tray host on a private session bus (%s); the tray case is left out\n",
+    std::fprintf(stderr,
+                 "talvex_x11_present_bench: no tray host on a private session bus (%s); the tray case is left out\n",
                  bus.address().empty() ? bus.why().c_str() : "the watcher did not start");
   }
   std::unique_ptr<testsupport::X11CompositorStandIn> compositor;
@@ -247,7 +248,8 @@ int main(int argc, char** argv) {
   std::printf("  idle, both windows hidden, tray icon in process, %.1f s: %.3f %% of a core\n", idleSeconds,
               inProcess);
   if (trayHost) {
-    std::unique_ptr<SniTrayArea> area = SniTrayArea::Connect(bus.address(), {{101, "input-mouse"}, {102, "network-offline"}});
+    std::unique_ptr<SniTrayArea> area =
+        SniTrayArea::Connect(bus.address(), {{101, "input-mouse"}, {102, "network-offline"}});
     if (area != nullptr) {
       ITrayArea* before = InstallTrayArea(area.get());
       tray.SetHideIcon();

@@ -2,8 +2,12 @@
 // them and shown through the window display and the desktop present surface:
 // each kind of window shows exactly its painted bitmap (as the server holds
 // it: premultiplied on an ARGB visual, the colour as it is on the screen's
-// own), the settings window stands where the window system puts it, and the
-// magnifier's shape on the server is its ellipse.
+// own), the settings window stands where the window system puts it with its
+// controls at the layout's rectangles and answers a real click, the shapes
+// on the server are the windows' regions (the magnifier's ellipse, the
+// spotlight's hole) and, without a compositor, the window below shows where
+// a full-screen window paints nothing. Under a compositor (a stand-in) the
+// windows take the ARGB visual and their opacity goes to the window manager.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,6 +175,17 @@ class X11ProgramWindowsTest : public ::testing::Test {
     }
     XDestroyImage(image);
     return wrong;
+  }
+
+  // The screen's colour at (x, y), 0xRRGGBB; ~0 when unread.
+  unsigned long ScreenAt(long x, long y) {
+    XSync(observer, False);
+    XImage* image = XGetImage(observer, DefaultRootWindow(observer), static_cast<int>(x), static_cast<int>(y), 1, 1,
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
   }
 
   // Each kind of the program's windows, shown as the program shows it.
@@ -477,15 +492,7 @@ TEST_F(X11ProgramWindowsTest, TheWindowBelowShowsWhereAFullScreenWindowDoesNotPa
        {{200, 50}, {1000, 700}},
        {{200, 120}, {50, 180}}},
   };
-  const Window root = DefaultRootWindow(observer);
-  const auto screenAt = [&](const os::Point& p) {
-    XSync(observer, False);
-    XImage* image = XGetImage(observer, root, static_cast<int>(p.x), static_cast<int>(p.y), 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr) return ~0ul;
-    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-    XDestroyImage(image);
-    return pixel;
-  };
+  const auto screenAt = [&](const os::Point& p) { return ScreenAt(p.x, p.y); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     WindowImplBase* window = c.show();
@@ -494,7 +501,8 @@ TEST_F(X11ProgramWindowsTest, TheWindowBelowShowsWhereAFullScreenWindowDoesNotPa
     ASSERT_TRUE(os::IsWindowVisible(hwnd));
     // Drawn once the window has painted.
     EXPECT_TRUE(PumpUntil([&] {
-      return std::all_of(c.paints.begin(), c.paints.end(), [&](const os::Point& p) { return screenAt(p) == c.painted; });
+      return std::all_of(c.paints.begin(), c.paints.end(),
+                         [&](const os::Point& p) { return screenAt(p) == c.painted; });
     })) << std::hex << screenAt(c.paints[0]) << " " << screenAt(c.paints[1]);
     for (const os::Point& p : c.showsBelow) EXPECT_EQ(screenAt(p), 0x3366CCu) << p.x << ", " << p.y;
     os::ShowWindow(hwnd, os::SW_HIDE);
@@ -514,24 +522,16 @@ TEST_F(X11ProgramWindowsTest, TheDrawingOverlaysShapeFollowsItsStrokes) {
   CDrawPanelUI& panel = *overlay->GetDrawPanel();
   panel.m_penColor = 0xFF00C000;
   panel.m_penWidth = 6;
-  const auto screenAt = [&](int x, int y) {
-    XSync(observer, False);
-    XImage* image = XGetImage(observer, DefaultRootWindow(observer), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr) return ~0ul;
-    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-    XDestroyImage(image);
-    return pixel;
-  };
   panel.m_strokes = {{{20, 100}, {380, 100}}};
   manager.ShowDrawingOverlay();
-  EXPECT_TRUE(PumpUntil([&] { return screenAt(200, 100) == 0x00C000; })) << std::hex << screenAt(200, 100);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenAt(200, 100) == 0x00C000; })) << std::hex << ScreenAt(200, 100);
   panel.m_strokes.clear();
   panel.Invalidate();
-  EXPECT_TRUE(PumpUntil([&] { return screenAt(200, 100) == 0x3366CC; })) << std::hex << screenAt(200, 100);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenAt(200, 100) == 0x3366CC; })) << std::hex << ScreenAt(200, 100);
   panel.BeginStroke({200, 20});
   panel.AddPoint({200, 180});
-  EXPECT_TRUE(PumpUntil([&] { return screenAt(200, 100) == 0x00C000; })) << std::hex << screenAt(200, 100);
-  EXPECT_EQ(screenAt(300, 100), 0x3366CCu);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenAt(200, 100) == 0x00C000; })) << std::hex << ScreenAt(200, 100);
+  EXPECT_EQ(ScreenAt(300, 100), 0x3366CCu);
 }
 
 // Under a compositor (one stands in, owning the screen's compositing-manager
@@ -566,7 +566,9 @@ class X11ProgramWindowsUnderACompositorTest : public X11ProgramWindowsTest {
       return std::nullopt;
     }
     std::optional<unsigned long> value;
-    if (type == XA_CARDINAL && format == 32 && count == 1) value = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul;
+    if (type == XA_CARDINAL && format == 32 && count == 1) {
+      value = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul;
+    }
     XFree(data);
     return value;
   }
