@@ -4,10 +4,12 @@
 // menu's items does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tray_menu.h"
@@ -194,6 +196,9 @@ TEST_F(TrayMenuExportTest, AClickedItemDoesWhatClickingItInTheTrayMenuDoes) {
   // host sees the option checked.
   config->m_deviceConnected = true;
   ASSERT_EQ(watcher_.MenuEvent(item_, Id("Word capture"), "clicked"), "");
+  // The click waits for the main window's thread: nothing runs on the bus's.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(config->GetGetwordSwitch(), "off");
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !recorder_.switches.empty(); }));
   EXPECT_EQ(recorder_.switches, std::vector<int>{kSwitchOn});
   EXPECT_EQ(config->GetGetwordSwitch(), "on");
