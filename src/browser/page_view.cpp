@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 
+#include "browser/cef_chromium.h"
 #include "os/input.h"
 #include "os/window_display.h"
 

@@ -18,11 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "browser/cef_chromium.h"
 #include "os/thread_annotations.h"
 #include "os/window_system.h"
 
 namespace cef_chromium {
+
+class Page;
 
 class PageView {
  public:
