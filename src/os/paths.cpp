@@ -19,14 +19,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct FolderState {
+  std::optional<fs::path> programFolderCache;  // set on the first ProgramFolder call
+  std::optional<bool> writableCache;           // set on the first ProgramFolderIsWritable call
+  std::optional<bool> writableOverride;
+  fs::path programFolderOverride;
+  fs::path userConfigOverride;
+  fs::path userDataOverride;
+  fs::path machineDataOverride;
+};
+
 Mutex g_foldersMutex;
-std::optional<fs::path> g_programFolderCache GUARDED_BY(g_foldersMutex);  // set on the first ProgramFolder call
-std::optional<bool> g_writableCache GUARDED_BY(g_foldersMutex);  // set on the first ProgramFolderIsWritable call
-std::optional<bool> g_writableOverride GUARDED_BY(g_foldersMutex);
-fs::path g_programFolderOverride GUARDED_BY(g_foldersMutex);
-fs::path g_userConfigOverride GUARDED_BY(g_foldersMutex);
-fs::path g_userDataOverride GUARDED_BY(g_foldersMutex);
-fs::path g_machineDataOverride GUARDED_BY(g_foldersMutex);
+// Never destroyed: a detached thread may still ask for a folder while the
+// process exits and its statics go.
+FolderState& g_folders GUARDED_BY(g_foldersMutex) = *new FolderState;
 
 constexpr const char* kUserFolderName = "talvex";
 
@@ -66,9 +72,9 @@ fs::path ExecutableFolder() {
 }
 
 fs::path ProgramFolderLocked() REQUIRES(g_foldersMutex) {
-  if (!g_programFolderOverride.empty()) return g_programFolderOverride;
-  if (!g_programFolderCache) g_programFolderCache = ExecutableFolder();
-  return *g_programFolderCache;
+  if (!g_folders.programFolderOverride.empty()) return g_folders.programFolderOverride;
+  if (!g_folders.programFolderCache) g_folders.programFolderCache = ExecutableFolder();
+  return *g_folders.programFolderCache;
 }
 
 fs::path HomeFolder() {
@@ -112,7 +118,7 @@ fs::path ProgramFolder() {
 fs::path UserConfigFolder() {
   {
     os::MutexLock lock(g_foldersMutex);
-    if (!g_userConfigOverride.empty()) return g_userConfigOverride;
+    if (!g_folders.userConfigOverride.empty()) return g_folders.userConfigOverride;
   }
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
   if (configHome != nullptr && configHome[0] == '/') return configHome;
@@ -123,7 +129,7 @@ fs::path UserConfigFolder() {
 fs::path UserDataFolder() {
   {
     os::MutexLock lock(g_foldersMutex);
-    if (!g_userDataOverride.empty()) return g_userDataOverride;
+    if (!g_folders.userDataOverride.empty()) return g_folders.userDataOverride;
   }
   const char* dataHome = std::getenv("XDG_DATA_HOME");
   if (dataHome != nullptr && dataHome[0] == '/') return dataHome;
@@ -134,7 +140,7 @@ fs::path UserDataFolder() {
 std::vector<fs::path> MachineDataFolders() {
   {
     os::MutexLock lock(g_foldersMutex);
-    if (!g_machineDataOverride.empty()) return {g_machineDataOverride};
+    if (!g_folders.machineDataOverride.empty()) return {g_folders.machineDataOverride};
   }
   std::vector<fs::path> folders;
   const char* dataDirs = std::getenv("XDG_DATA_DIRS");
@@ -153,7 +159,7 @@ std::vector<fs::path> MachineDataFolders() {
 fs::path MachineDataFolder() {
   {
     os::MutexLock lock(g_foldersMutex);
-    if (!g_machineDataOverride.empty()) return g_machineDataOverride;
+    if (!g_folders.machineDataOverride.empty()) return g_folders.machineDataOverride;
   }
   const char* dataDirs = std::getenv("XDG_DATA_DIRS");
   std::string_view entries = dataDirs != nullptr ? dataDirs : "";
@@ -169,12 +175,12 @@ fs::path MachineDataFolder() {
 
 bool ProgramFolderIsWritable() {
   os::MutexLock lock(g_foldersMutex);
-  if (g_writableOverride) return *g_writableOverride;
-  if (!g_writableCache) {
+  if (g_folders.writableOverride) return *g_folders.writableOverride;
+  if (!g_folders.writableCache) {
     const fs::path folder = ProgramFolderLocked();
-    g_writableCache = !folder.empty() && faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
+    g_folders.writableCache = !folder.empty() && faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
   }
-  return *g_writableCache;
+  return *g_folders.writableCache;
 }
 
 fs::path ProgramFileForWriting(const fs::path& relative, ProgramFileKind kind) {
@@ -205,28 +211,28 @@ fs::path ShippedFileFor(const fs::path& file) {
 
 void SetProgramFolderForTesting(const fs::path& folder) {
   os::MutexLock lock(g_foldersMutex);
-  g_programFolderOverride = folder;
-  g_writableCache.reset();  // a new folder is asked afresh
+  g_folders.programFolderOverride = folder;
+  g_folders.writableCache.reset();  // a new folder is asked afresh
 }
 
 void SetUserDataFolderForTesting(const fs::path& folder) {
   os::MutexLock lock(g_foldersMutex);
-  g_userDataOverride = folder;
+  g_folders.userDataOverride = folder;
 }
 
 void SetProgramFolderWritableForTesting(std::optional<bool> writable) {
   os::MutexLock lock(g_foldersMutex);
-  g_writableOverride = writable;
+  g_folders.writableOverride = writable;
 }
 
 void SetUserConfigFolderForTesting(const fs::path& folder) {
   os::MutexLock lock(g_foldersMutex);
-  g_userConfigOverride = folder;
+  g_folders.userConfigOverride = folder;
 }
 
 void SetMachineDataFolderForTesting(const fs::path& folder) {
   os::MutexLock lock(g_foldersMutex);
-  g_machineDataOverride = folder;
+  g_folders.machineDataOverride = folder;
 }
 
 }  // namespace os
