@@ -36,15 +36,17 @@ using namespace std::chrono_literals;
 constexpr unsigned long kPageColour = 0x0AC81E;  // rgb(10, 200, 30)
 constexpr unsigned long kTopColour = 0x2040C0;   // what the top-level window shows of its own
 
-// A button and a text field on the left; the page's colour elsewhere. Each
-// reports to the bound external.CallRequest.
+// A button and a text field on the left; the page's colour elsewhere, taller
+// than the window (its scroll bar hidden). Each reports to the bound external.CallRequest.
 const char* const kPage =
-    "data:text/html,<body style='margin:0;background:rgb(10,200,30)'>"
+    "data:text/html,<style>::-webkit-scrollbar { display: none }</style>"
+    "<body style='margin:0;height:2000px;background:rgb(10,200,30)'>"
     "<button id=b style='position:absolute;left:20px;top:20px;width:120px;height:40px' "
-    "onclick=\"external.CallRequest('clicked')\">go</button>"
+    "onclick=\"external.CallRequest('clicked')\" ondblclick=\"external.CallRequest('double')\">go</button>"
     "<input id=t style='position:absolute;left:20px;top:100px;width:150px' "
     "oninput=\"external.CallRequest('typed', this.value)\">"
     "<script>onresize = function () { external.CallRequest('size', innerWidth + 'x' + innerHeight) };"
+    "onscroll = function () { external.CallRequest('scrolled', String(scrollY > 0)) };"
     "external.CallRequest('size', innerWidth + 'x' + innerHeight)</script>";
 
 os::Lresult Plain(os::WindowHandle window, unsigned message, os::Wparam w, os::Lparam l) {
@@ -181,15 +183,22 @@ TEST_F(ChromiumX11PageTest, ThePageIsOnTheScreenAtTheBrowserWindowsPlaceWhileIts
   EXPECT_TRUE(Shows(pageArea, kPageColour)) << Differing(pageArea, kPageColour) << " pixels differ when shown again";
 }
 
-TEST_F(ChromiumX11PageTest, AClickReachesThePageAndTypedKeysItsTextField) {
+TEST_F(ChromiumX11PageTest, TheUsersClicksWheelAndKeysReachThePage) {
   ASSERT_TRUE(Open());
   ASSERT_TRUE(Shows(os::Rect{kLeft + 200, kTop, kLeft + 300, kTop + 200}, kPageColour));
   testsupport::X11UserInput user(testsupport::X11TestDisplay());
   user.MoveTo(kLeft + 20 + 60, kTop + 20 + 20);  // the button's centre
   user.Click(1);
   EXPECT_TRUE(PageCalled("CallRequest clicked"));
+  user.Click(1);  // at once and in place: the second click of a double click
+  EXPECT_TRUE(PageCalled("CallRequest double"));
+  user.MoveTo(kLeft + 250, kTop + 150);
+  user.Click(5);  // the wheel towards the user scrolls the page down
+  EXPECT_TRUE(PageCalled("CallRequest scrolled true"));
+  user.Click(4);
+  EXPECT_TRUE(PageCalled("CallRequest scrolled false"));
 
-  user.MoveTo(kLeft + 60, kTop + 110);  // in the text field
+  user.MoveTo(kLeft + 60, kTop + 110);  // in the text field, which the scrolls left in place
   user.Click(1);
   user.Key(XK_a, true);
   user.Key(XK_a, false);
