@@ -39,12 +39,14 @@ class IWindowDisplay {
   // it by now, so a late change of another thread is not shown again.
   virtual void WindowDestroyed(WindowHandle window) = 0;
   // Part of window's look is out of date: WM_PAINT is to reach it soon, once
-  // however often this is asked before it runs.
+  // however often this is asked before it runs (a child's too: its paint
+  // lays it out).
   virtual void RequestPaint(WindowHandle window) = 0;
   // The window's client area as it looks now; damage (client coordinates)
   // is what changed since the frame before. frame is valid during the call.
-  // A child window may present too (a browser's page, whose frames come
-  // from elsewhere than a paint): it then shows over its parents.
+  // A child window's frames show only once it watches whether it shows
+  // (below: a browser's page, whose frames come from elsewhere than a
+  // paint); it then shows over its parents.
   virtual void Present(WindowHandle window, const WindowFrame& frame, const Rect& damage) = 0;
   // A child window whose frames come from elsewhere asks to hear whether it
   // is on the screen: shown(true) once it and its ancestors show, false

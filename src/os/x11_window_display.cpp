@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,6 +175,7 @@ struct X11WindowDisplay::Impl {
   std::map<WindowHandle, Surface> surfaces GUARDED_BY(mutex);
   std::map<Window, WindowHandle> byXWindow GUARDED_BY(mutex);
   Window xFocus GUARDED_BY(mutex) = 0;  // our X window that holds the keyboard focus
+  std::set<WindowHandle> childPaints GUARDED_BY(mutex);  // children with a paint on its way
 
   Display* D() const { return display.get(); }
 
@@ -500,13 +502,34 @@ struct X11WindowDisplay::Impl {
     for (const auto& notice : notices) notice();
   }
 
-  // A child's surface, made on first sight; true when it is new.
-  bool AddChild(WindowHandle child) {
+  // A watched child's surface, made on first sight.
+  void AddChild(WindowHandle child) {
     const WindowHandle top = TopLevelOf(child);
     MutexLock lock(mutex);
-    if (!IsWindow(child) || surfaces.count(child) != 0) return false;
-    surfaces[child].top = top;
-    return true;
+    if (IsWindow(child) && surfaces.count(child) == 0) surfaces[child].top = top;
+  }
+
+  // A child that paints (its paint manager lays it out when it paints) gets
+  // WM_PAINT as the desktop sends it, once however often it asks before the
+  // paint runs; what it paints is not shown: its frames come only from a
+  // watched child. The flag drops as the paint is delivered, since a paint
+  // of an empty window presents nothing.
+  void RequestChildPaint(WindowHandle child) {
+    {
+      MutexLock lock(mutex);
+      if (!childPaints.insert(child).second) return;
+    }
+    const auto deliver = [this, child] {
+      {
+        MutexLock lock(mutex);
+        childPaints.erase(child);
+      }
+      SendMessageW(child, WM_PAINT, 0, 0);
+    };
+    if (!PostThreadTask(GetWindowThread(child), deliver)) {
+      MutexLock lock(mutex);
+      childPaints.erase(child);
+    }
   }
 
   // Lets go of a surface's X resources; its X window is destroyed unless it
@@ -629,6 +652,7 @@ void X11WindowDisplay::WindowDestroyed(WindowHandle window) {
   Impl& impl = *m_impl;
   {
     MutexLock lock(impl.mutex);
+    impl.childPaints.erase(window);
     const auto found = impl.surfaces.find(window);
     if (found == impl.surfaces.end()) return;
     // Children left behind go with this window's X window.
@@ -648,6 +672,10 @@ void X11WindowDisplay::WindowDestroyed(WindowHandle window) {
 
 void X11WindowDisplay::RequestPaint(WindowHandle window) {
   Impl& impl = *m_impl;
+  if (IsChildWindow(window)) {
+    impl.RequestChildPaint(window);
+    return;
+  }
   {
     MutexLock lock(impl.mutex);
     const auto found = impl.surfaces.find(window);
@@ -664,8 +692,6 @@ void X11WindowDisplay::RequestPaint(WindowHandle window) {
 void X11WindowDisplay::Present(WindowHandle window, const WindowFrame& frame, const Rect& damage) {
   Impl& impl = *m_impl;
   if (frame.argb == nullptr || frame.width <= 0 || frame.height <= 0) return;
-  // A child's first frame gives it its X window, once its top-level has one.
-  if (IsChildWindow(window) && impl.AddChild(window)) WindowChanged(TopLevelOf(window));
   {
     MutexLock lock(impl.mutex);
     const auto found = impl.surfaces.find(window);

@@ -17,10 +17,11 @@
 //   - Frames: the damaged rectangle of each presented frame is put on the
 //     window (MIT-SHM on a local server, XPutImage otherwise); the last frame
 //     is kept, so an expose is redrawn without asking the program.
-//   - A child window that presents frames of its own (a browser's page) gets
-//     an X window inside its top-level's, at its place there through any
-//     windows between; it shows while it and every ancestor show, and its
-//     watcher hears when that changes.
+//   - A child window that presents frames of its own (a browser's page,
+//     watched with WatchShown) gets an X window inside its top-level's, at
+//     its place there through any windows between; it shows while it and
+//     every ancestor show, and its watcher hears when that changes. Other
+//     children get their paints (their layout runs then), not a window.
 //   - Input: pointer motion, buttons (a second left press within the
 //     double-click time: WM_LBUTTONDBLCLK), the wheel, keys with the text they
 //     type (WM_CHAR per UTF-16 unit), focus in and out, and the window
