@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "browser/cef_chromium.h"
+#include "os/codepage.h"
 #include "os/input.h"
 #include "os/window_display.h"
 
@@ -32,26 +33,6 @@ int ButtonsOf(os::Wparam keys) {
   if ((keys & os::MK_RBUTTON) != 0) buttons |= 2;
   if ((keys & os::MK_MBUTTON) != 0) buttons |= 4;
   return buttons;
-}
-
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
 }
 
 }  // namespace
@@ -253,7 +234,7 @@ void PageView::Char(char16_t unit) {
   highSurrogate_ = 0;
   Json::Value params(Json::objectValue);
   params["type"] = "char";
-  params["text"] = Utf8(character);
+  params["text"] = os::EncodeUtf8(std::wstring(1, static_cast<wchar_t>(character)));
   params["unmodifiedText"] = params["text"];
   params["modifiers"] = Modifiers(0);
   page_->DispatchInput("Input.dispatchKeyEvent", std::move(params));

@@ -25,9 +25,6 @@
 #include "support/temp_folder.h"
 #include "support/test_chromium.h"
 #include "support/x11_test_client.h"
-// Last: Xlib's macros (None, Bool, ...) would rename the names above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -63,8 +60,6 @@ class ChromiumX11PageTest : public testsupport::DesktopTest {
     display_ = os::X11WindowDisplay::Connect(testsupport::X11TestDisplay());
     ASSERT_NE(display_, nullptr);
     installed_ = std::make_unique<testsupport::Installed<os::IWindowDisplay>>(os::InstallWindowDisplay, display_.get());
-    observer_ = XOpenDisplay(testsupport::X11TestDisplay());
-    ASSERT_NE(observer_, nullptr);
     os::EnsureThreadQueue();
     CefUseChromium(chromium_);
     CefSetRenderProcessApp(app_);
@@ -82,7 +77,6 @@ class ChromiumX11PageTest : public testsupport::DesktopTest {
     os::testing::ResetWindowSystem();
     installed_.reset();
     display_.reset();
-    if (observer_ != nullptr) XCloseDisplay(observer_);
     DesktopTest::TearDown();
   }
 
@@ -134,19 +128,10 @@ class ChromiumX11PageTest : public testsupport::DesktopTest {
     });
   }
 
-  // How many pixels of the screen's rectangle differ from rgb.
-  int Differing(const os::Rect& area, unsigned long rgb) {
-    XSync(observer_, False);
-    XImage* image = XGetImage(observer_, DefaultRootWindow(observer_), static_cast<int>(area.left),
-                              static_cast<int>(area.top), static_cast<unsigned>(area.Width()),
-                              static_cast<unsigned>(area.Height()), AllPlanes, ZPixmap);
-    if (image == nullptr) return static_cast<int>(area.Width() * area.Height());
-    int wrong = 0;
-    for (int y = 0; y < area.Height(); ++y) {
-      for (int x = 0; x < area.Width(); ++x) wrong += (XGetPixel(image, x, y) & 0xFFFFFF) != rgb;
-    }
-    XDestroyImage(image);
-    return wrong;
+  static int Differing(const os::Rect& area, unsigned long rgb) {
+    return testsupport::ScreenPixelsDiffering(testsupport::X11TestDisplay(), static_cast<int>(area.left),
+                                              static_cast<int>(area.top), static_cast<int>(area.Width()),
+                                              static_cast<int>(area.Height()), rgb);
   }
   bool Shows(const os::Rect& area, unsigned long rgb) { return Wait([&] { return Differing(area, rgb) == 0; }); }
 
@@ -155,7 +140,6 @@ class ChromiumX11PageTest : public testsupport::DesktopTest {
   std::optional<CefChromiumOptions> chromium_;
   std::unique_ptr<os::X11WindowDisplay> display_;
   std::unique_ptr<testsupport::Installed<os::IWindowDisplay>> installed_;
-  Display* observer_ = nullptr;
   bool started_ = false;
   CefRefPtr<chromiumtest::BindingApp> app_ = new chromiumtest::BindingApp();
   CefRefPtr<chromiumtest::TestClient> client_ = new chromiumtest::TestClient();

@@ -20,21 +20,12 @@
 #include "support/test_chromium.h"
 #include "support/x11_test_client.h"
 #include "uilib/present_surface.h"
-// Last: Xlib's macros (None, Bool, ...) would rename the names above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-class LoadCountingOwner final : public ICefBrowserHandler {
- public:
-  void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int) override {
-    if (frame->IsMain()) ++loads;
-  }
-  std::atomic<int> loads{0};
-};
+using chattest::LoadCountingOwner;
 
 class ChromiumX11HostTest : public chattest::EngineTest {
  protected:
@@ -46,8 +37,6 @@ class ChromiumX11HostTest : public chattest::EngineTest {
     ASSERT_NE(display_, nullptr);
     installed_ = std::make_unique<testsupport::Installed<os::IWindowDisplay>>(os::InstallWindowDisplay, display_.get());
     installedSurface_ = std::make_unique<testsupport::Installed<IPresentSurface>>(InstallPresentSurface, &surface_);
-    observer_ = XOpenDisplay(testsupport::X11TestDisplay());
-    ASSERT_NE(observer_, nullptr);
     CefUseChromium(chromium_);
     EngineTest::SetUp();
     started_ = true;
@@ -61,21 +50,12 @@ class ChromiumX11HostTest : public chattest::EngineTest {
     installedSurface_.reset();
     installed_.reset();
     display_.reset();
-    if (observer_ != nullptr) XCloseDisplay(observer_);
   }
 
-  int Differing(const os::Rect& area, unsigned long rgb) {
-    XSync(observer_, False);
-    XImage* image = XGetImage(observer_, DefaultRootWindow(observer_), static_cast<int>(area.left),
-                              static_cast<int>(area.top), static_cast<unsigned>(area.Width()),
-                              static_cast<unsigned>(area.Height()), AllPlanes, ZPixmap);
-    if (image == nullptr) return static_cast<int>(area.Width() * area.Height());
-    int wrong = 0;
-    for (int y = 0; y < area.Height(); ++y) {
-      for (int x = 0; x < area.Width(); ++x) wrong += (XGetPixel(image, x, y) & 0xFFFFFF) != rgb;
-    }
-    XDestroyImage(image);
-    return wrong;
+  static int Differing(const os::Rect& area, unsigned long rgb) {
+    return testsupport::ScreenPixelsDiffering(testsupport::X11TestDisplay(), static_cast<int>(area.left),
+                                              static_cast<int>(area.top), static_cast<int>(area.Width()),
+                                              static_cast<int>(area.Height()), rgb);
   }
 
   testsupport::TestCa ca_;
@@ -85,7 +65,6 @@ class ChromiumX11HostTest : public chattest::EngineTest {
   std::unique_ptr<testsupport::Installed<os::IWindowDisplay>> installed_;
   DesktopPresentSurface surface_;  // as the program installs it
   std::unique_ptr<testsupport::Installed<IPresentSurface>> installedSurface_;
-  Display* observer_ = nullptr;
   bool started_ = false;
 };
 
