@@ -98,7 +98,10 @@ DomKey DomKeyOf(unsigned vk, bool shift) {
     const char letter = static_cast<char>(shift ? vk : vk - 'A' + 'a');
     return {std::string(1, letter), std::string("Key") + static_cast<char>(vk)};
   }
-  if (vk >= '0' && vk <= '9' && !shift) return {std::string(1, static_cast<char>(vk)), "Digit" + std::string(1, static_cast<char>(vk))};
+  if (vk >= '0' && vk <= '9' && !shift) {
+    const std::string digit(1, static_cast<char>(vk));
+    return {digit, "Digit" + digit};
+  }
   if (vk >= os::VK_F1 && vk <= os::VK_F12) {
     const std::string name = "F" + std::to_string(vk - os::VK_F1 + 1);
     return {name, name};

@@ -104,7 +104,9 @@ bool IsInTree(WindowHandle root, WindowHandle window) {
   return false;
 }
 
-bool IsChildWindow(WindowHandle window) { return (GetWindowStyle(window) & WS_CHILD) != 0 && GetParent(window) != nullptr; }
+bool IsChildWindow(WindowHandle window) {
+  return (GetWindowStyle(window) & WS_CHILD) != 0 && GetParent(window) != nullptr;
+}
 
 WindowHandle TopLevelOf(WindowHandle window) {
   WindowHandle at = window;
