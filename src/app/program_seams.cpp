@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/main_wnd.h"
+#include "app/tray_menu.h"
 #include "app/update.h"
 #include "app/window_manager.h"
 #include "cloud/event_log.h"
@@ -114,6 +115,8 @@ void InstallProgramSeams() {
   // Never destroyed: a detached voice-command or worker thread may still
   // reach the windows while the process exits.
   static ProgramWindows& windows = *new ProgramWindows();
+  // Never destroyed: the tray backend's thread may still ask it at exit.
+  static CTrayMenuExport& trayMenu = *new CTrayMenuExport();
   InstallSessionServices(&sessionServices);
   InstallDeviceAudioSink(&deviceAudioSink);
   InstallPresenceScanNeighbours(&ThePresenceScanNeighbours());
@@ -130,4 +133,5 @@ void InstallProgramSeams() {
   InstallCommandDialogText(&windows);
   InstallSettingsHotKeys(&windows);
   InstallSettingsShell(&windows);
+  InstallTrayMenuModel(&trayMenu);
 }

@@ -37,6 +37,9 @@ class ITrayArea {
   virtual void ShowIcon(const void* key, const TrayIconData& data) = 0;
   // Takes it away; no error when it is not shown.
   virtual void HideIcon(const void* key) = 0;
+  // The tray menu's entries (uilib/tray_menu_model.h) changed: an area that
+  // exports the menu tells its host. Any thread; returns at once.
+  virtual void MenuChanged() {}
 };
 
 // The in-process twin and default: remembers the shown icons.
