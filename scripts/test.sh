@@ -57,7 +57,8 @@ tsan_tests=(talvex_window_tests talvex_device_audio_tests talvex_speech_service_
   talvex_streaming_merge_tests talvex_dictation_road_tests talvex_audio_capture_tests talvex_ws_engine_tests
   talvex_msc_recognizer_tests talvex_translate_tests talvex_scr_trans_wnd_tests talvex_voice_command_road_tests
   talvex_cloud_partner_tests talvex_chat_tests talvex_x11_tests talvex_uilib_x11_tests talvex_chromium_engine_tests
-  talvex_chromium_chat_tests talvex_audio_output_tests talvex_sni_tray_tests talvex_tray_menu_export_tests talvex_ui_tests)
+  talvex_chromium_chat_tests talvex_chromium_x11_tests talvex_chromium_x11_chat_tests
+  talvex_audio_output_tests talvex_sni_tray_tests talvex_tray_menu_export_tests talvex_ui_tests)
 cmake -S . -B build-tsan -G Ninja -DTALVEX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}"
 tsan_labels=$(IFS='|'; echo "${tsan_tests[*]}")

@@ -1,5 +1,6 @@
 #include "browser/cef_chromium.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cef_chromium {
@@ -271,6 +272,43 @@ bool Page::OwnsFrame(const std::string& frameId) {
   return !closed_ && (frameId == target_ || contexts_.count(frameId) != 0);
 }
 
+void Page::SetViewSize(int width, int height) {
+  Json::Value params(Json::objectValue);
+  params["width"] = std::max(width, 1);
+  params["height"] = std::max(height, 1);
+  params["deviceScaleFactor"] = 1;
+  params["mobile"] = false;
+  DispatchInput("Emulation.setDeviceMetricsOverride", std::move(params));
+}
+
+void Page::SetScreencast(bool on) {
+  Json::Value params(Json::objectValue);
+  if (on) params["format"] = "png";  // lossless: the window shows the page's own pixels
+  DispatchInput(on ? "Page.startScreencast" : "Page.stopScreencast", std::move(params));
+}
+
+void Page::AckFrame(int ackId) {
+  Json::Value params(Json::objectValue);
+  params["sessionId"] = ackId;
+  process_.Send("Page.screencastFrameAck", params, Session());
+}
+
+void Page::DispatchInput(const std::string& method, Json::Value params) {
+  std::weak_ptr<Page> weak = weak_from_this();
+  Run([weak, method, params = std::move(params)] {
+    if (std::shared_ptr<Page> self = weak.lock()) self->process_.Send(method, params, self->Session());
+  });
+}
+
+void Page::SetFocused(bool focused) {
+  // A headless page has no window to be focused in: the emulation gives the
+  // document the focus (its caret, focus events) the window has.
+  if (focused) DispatchInput("Page.bringToFront", Json::Value());
+  Json::Value params(Json::objectValue);
+  params["enabled"] = focused;
+  DispatchInput("Emulation.setFocusEmulationEnabled", std::move(params));
+}
+
 void Page::Ended() {
   {
     os::MutexLock lock(mutex_);
@@ -327,6 +365,8 @@ void Page::Event(const std::string& method, const Json::Value& params, const std
       events_->PopupRequested(frameId, isMain(frameId), payload["url"].asString(), disposition,
                               payload["gesture"].asBool());
     }
+  } else if (method == "Page.screencastFrame") {
+    events_->ScreencastFrame(params["data"].asString(), params["sessionId"].asInt());
   } else if (method == "Page.frameAttached") {
     events_->FrameAttached(params["frameId"].asString(), params["parentFrameId"].asString());
   } else if (method == "Target.attachedToTarget") {

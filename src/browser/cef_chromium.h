@@ -50,6 +50,9 @@ class IPageEvents {
   // page continues it to a path (or cancels it).
   virtual void DownloadStarted(const std::string& frameId, bool main, const std::string& guid,
                                const std::string& url, const std::string& suggestedName) = 0;
+  // A frame of the page's screencast: a PNG, base64 as it came; the page
+  // sends the next one once this one's ack id is acknowledged (AckFrame).
+  virtual void ScreencastFrame(std::string pngBase64, int ackId) = 0;
   // The page target is gone (closed, or the browser ended).
   virtual void Gone() = 0;
 };
@@ -74,6 +77,15 @@ class Page : public std::enable_shared_from_this<Page> {
   void ContinueDownload(const std::string& guid, const std::filesystem::path& path);
   void CancelDownload(const std::string& guid);
   bool OwnsFrame(const std::string& frameId);
+  // The page renders at width x height CSS pixels (one device pixel each).
+  void SetViewSize(int width, int height);
+  // Frames of what the page shows come (ScreencastFrame) while on.
+  void SetScreencast(bool on);
+  void AckFrame(int ackId);
+  // An input event of the protocol's Input domain ("Input.dispatchMouseEvent",
+  // "Input.dispatchKeyEvent"), or the page's focus.
+  void DispatchInput(const std::string& method, Json::Value params);
+  void SetFocused(bool focused);
 
   // From the process, on the reader thread.
   void Attached(const std::string& targetId, const std::string& sessionId);

@@ -23,7 +23,9 @@
 
 #include "browser/cef.h"
 #include "browser/cef_chromium.h"
+#include "browser/page_view.h"
 #include "os/thread_annotations.h"
+#include "os/window_display.h"
 #include "os/window_system.h"
 
 namespace {
@@ -239,6 +241,14 @@ class RecordingBrowser final : public CefBrowser, public CefBrowserHost {
     os::MutexLock lock(E().mutex);
     return page_;
   }
+  void SetView(std::shared_ptr<cef_chromium::PageView> view) {
+    os::MutexLock lock(E().mutex);
+    view_ = std::move(view);
+  }
+  std::shared_ptr<cef_chromium::PageView> View() {
+    os::MutexLock lock(E().mutex);
+    return view_;
+  }
   // The frame Chromium names; the main frame for main.
   CefRefPtr<RecordingFrame> FrameByRemote(const std::string& remoteId, bool main) {
     os::MutexLock lock(E().mutex);
@@ -281,6 +291,7 @@ class RecordingBrowser final : public CefBrowser, public CefBrowserHost {
   const std::string createdUrl_;
   os::WindowHandle window_ GUARDED_BY(E().mutex) = nullptr;
   std::shared_ptr<cef_chromium::Page> page_ GUARDED_BY(E().mutex);
+  std::shared_ptr<cef_chromium::PageView> view_ GUARDED_BY(E().mutex);
   CefRefPtr<CefClient> client_ GUARDED_BY(E().mutex);
   std::vector<CefRefPtr<RecordingFrame>> frames_ GUARDED_BY(E().mutex);
   bool closed_ GUARDED_BY(E().mutex) = false;
@@ -398,11 +409,15 @@ void RecordingBrowser::OnWindowDestroyed() {
   }
   CefRefPtr<RecordingBrowser> self(this);
   std::shared_ptr<cef_chromium::Page> page;
+  std::shared_ptr<cef_chromium::PageView> view;
   {
     os::MutexLock lock(E().mutex);
     page = std::move(page_);
     page_ = nullptr;
+    view = std::move(view_);
+    view_ = nullptr;
   }
+  if (view) view->Stop();  // no frame of its reaches the window after this
   if (page) page->Close();
   if (CefRefPtr<CefLifeSpanHandler> lifeSpan = client ? client->GetLifeSpanHandler() : nullptr) {
     lifeSpan->DoClose(self);
@@ -604,6 +619,9 @@ class ChromiumPageEvents final : public cef_chromium::IPageEvents {
       }
     });
   }
+  void ScreencastFrame(std::string pngBase64, int ackId) override {
+    if (std::shared_ptr<cef_chromium::PageView> view = browser_->View()) view->Frame(std::move(pngBase64), ackId);
+  }
   void Gone() override {}
 
  private:
@@ -692,6 +710,14 @@ void CreateOnUi(const CefWindowInfo& info, CefRefPtr<CefClient> client, const st
   RecordingBrowser* raw = browser.get();
   params.proc = [raw](os::WindowHandle window, unsigned message, os::Wparam wParam, os::Lparam lParam) {
     if (message == os::WM_DESTROY) raw->OnWindowDestroyed();
+    if (std::shared_ptr<cef_chromium::PageView> view = raw->View()) {
+      if (message == os::WM_SIZE) {
+        const os::Rect client = os::GetClientRect(window);
+        view->Sized(static_cast<int>(client.Width()), static_cast<int>(client.Height()));
+      } else if (view->HandleMessage(message, wParam, lParam)) {
+        return os::Lresult{0};
+      }
+    }
     return os::DefWindowProcW(window, message, wParam, lParam);
   };
   // Entered before the window exists, so the engine keeps the browser the
@@ -710,6 +736,20 @@ void CreateOnUi(const CefWindowInfo& info, CefRefPtr<CefClient> client, const st
   browser->SetWindow(window);
   CefRefPtr<RecordingFrame> main = browser->AddFrame("", true);
   browser->SetPage(OpenChromiumPage(browser.get()));
+  if (std::shared_ptr<cef_chromium::Page> page = browser->Page()) {
+    // The page renders at the window's size, and its frames come while the
+    // display shows the window.
+    auto view = std::make_shared<cef_chromium::PageView>(page, window);
+    browser->SetView(view);
+    const os::Rect client = os::GetClientRect(window);
+    view->Sized(static_cast<int>(client.Width()), static_cast<int>(client.Height()));
+    std::weak_ptr<cef_chromium::PageView> watched = view;
+    os::GetWindowDisplay().WatchShown(window, [watched](bool shown) {
+      PostEngineTask(TID_UI, [watched, shown] {
+        if (std::shared_ptr<cef_chromium::PageView> view = watched.lock()) view->Shown(shown);
+      });
+    });
+  }
   if (CefRefPtr<CefLifeSpanHandler> lifeSpan = client->GetLifeSpanHandler()) lifeSpan->OnAfterCreated(browser);
   if (!url.empty()) main->Navigate(url);
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "os/seam.h"
@@ -31,17 +32,28 @@ class IWindowDisplay {
   virtual ~IWindowDisplay() = default;
   // Something of window that shows on the desktop changed; called on any
   // thread, with no lock of the window system held. Children are reported
-  // too: a display shows top-level windows only.
+  // too: a display shows a child only when it presents frames of its own
+  // (below), at its place inside its top-level window.
   virtual void WindowChanged(WindowHandle window) = 0;
   // window was destroyed (or died with its thread); IsWindow is false for
   // it by now, so a late change of another thread is not shown again.
   virtual void WindowDestroyed(WindowHandle window) = 0;
   // Part of window's look is out of date: WM_PAINT is to reach it soon, once
-  // however often this is asked before it runs.
+  // however often this is asked before it runs (a child's too: its paint
+  // lays it out).
   virtual void RequestPaint(WindowHandle window) = 0;
   // The window's client area as it looks now; damage (client coordinates)
   // is what changed since the frame before. frame is valid during the call.
+  // A child window's frames show only once it watches whether it shows
+  // (below: a browser's page, whose frames come from elsewhere than a
+  // paint); it then shows over its parents.
   virtual void Present(WindowHandle window, const WindowFrame& frame, const Rect& damage) = 0;
+  // A child window whose frames come from elsewhere asks to hear whether it
+  // is on the screen: shown(true) once it and its ancestors show, false
+  // when it leaves the screen, so the source renders only while it shows.
+  // Called on any thread with no lock of the display held; the watch ends
+  // with the window. A display that shows nothing never calls it.
+  virtual void WatchShown(WindowHandle child, std::function<void(bool shown)> shown) = 0;
 };
 
 class InProcessWindowDisplay final : public IWindowDisplay {
@@ -50,6 +62,7 @@ class InProcessWindowDisplay final : public IWindowDisplay {
   void WindowDestroyed(WindowHandle) override {}
   void RequestPaint(WindowHandle) override {}
   void Present(WindowHandle, const WindowFrame&, const Rect&) override {}
+  void WatchShown(WindowHandle, std::function<void(bool)>) override {}
 };
 
 IWindowDisplay& GetWindowDisplay();

@@ -12,7 +12,9 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +113,28 @@ bool IsInTree(WindowHandle root, WindowHandle window) {
   return false;
 }
 
+bool IsChildWindow(WindowHandle window) {
+  return (GetWindowStyle(window) & WS_CHILD) != 0 && GetParent(window) != nullptr;
+}
+
+WindowHandle TopLevelOf(WindowHandle window) {
+  WindowHandle at = window;
+  while (IsChildWindow(at)) at = GetParent(at);
+  return at;
+}
+
+// A child's place inside its top-level window, and whether it is on the
+// screen (it and every ancestor shown, the top-level not minimised).
+WindowLook ChildLook(WindowHandle child, WindowHandle top) {
+  WindowLook look;
+  const Rect place = GetWindowRect(child);
+  const Rect within = GetWindowRect(top);
+  look.rect = Rect{place.left - within.left, place.top - within.top, place.right - within.left,
+                   place.bottom - within.top};
+  look.shown = IsWindowVisible(child) && !IsIconic(top) && look.rect.Width() > 0 && look.rect.Height() > 0;
+  return look;
+}
+
 }  // namespace
 
 struct X11WindowDisplay::Impl {
@@ -138,6 +162,11 @@ struct X11WindowDisplay::Impl {
     // The request that last moved or sized it: configure events from before
     // it are echoes of older moves, not the window manager's.
     unsigned long lastMoveSerial = 0;
+    // A presenting child's: the top-level whose X window holds its own (null
+    // for a top-level window), its watcher and what the watcher last heard.
+    WindowHandle top = nullptr;
+    std::function<void(bool)> watcher;
+    bool toldShown = false;
   };
 
   x11::DisplayPtr display;
@@ -157,6 +186,7 @@ struct X11WindowDisplay::Impl {
   std::map<WindowHandle, Surface> surfaces GUARDED_BY(mutex);
   std::map<Window, WindowHandle> byXWindow GUARDED_BY(mutex);
   Window xFocus GUARDED_BY(mutex) = 0;  // our X window that holds the keyboard focus
+  std::set<WindowHandle> childPaints GUARDED_BY(mutex);  // children with a paint on its way
 
   Display* D() const { return display.get(); }
 
@@ -451,6 +481,119 @@ struct X11WindowDisplay::Impl {
     return wantsPaint;
   }
 
+  // Brings a presenting child's X window in line with look (made inside its
+  // top-level's once that has one); returns the watcher's notice when whether
+  // it shows changed, for the caller to give with the lock let go.
+  std::function<void()> ApplyChild(Surface& s, WindowHandle child, const WindowLook& look) REQUIRES(mutex) {
+    if (!s.created) {
+      const auto top = surfaces.find(s.top);
+      if (top == surfaces.end() || !top->second.created) return {};
+      XSetWindowAttributes attributes{};
+      unsigned long mask = CWEventMask | CWBackPixmap | CWBorderPixel;
+      attributes.background_pixmap = 0;
+      attributes.border_pixel = 0;
+      attributes.event_mask =
+          ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+      if (argb) {
+        attributes.colormap = colormap;
+        mask |= CWColormap;
+      }
+      s.xwindow = XCreateWindow(D(), top->second.xwindow, static_cast<int>(look.rect.left),
+                                static_cast<int>(look.rect.top), static_cast<unsigned>(std::max(1L, look.rect.Width())),
+                                static_cast<unsigned>(std::max(1L, look.rect.Height())), 0, depth, InputOutput, visual,
+                                mask, &attributes);
+      s.gc = XCreateGC(D(), s.xwindow, 0, nullptr);
+      s.created = true;
+      s.shows.rect = look.rect;
+      byXWindow[s.xwindow] = child;
+      x11::NoteOwnWindow(s.xwindow, child);
+    }
+    if (look.rect != s.shows.rect && look.rect.Width() > 0 && look.rect.Height() > 0) {
+      XMoveResizeWindow(D(), s.xwindow, static_cast<int>(look.rect.left), static_cast<int>(look.rect.top),
+                        static_cast<unsigned>(look.rect.Width()), static_cast<unsigned>(look.rect.Height()));
+    }
+    if (look.shown != s.mapped) {
+      if (look.shown) {
+        XMapRaised(D(), s.xwindow);  // the expose that follows puts the kept frame
+      } else {
+        XUnmapWindow(D(), s.xwindow);
+      }
+      s.mapped = look.shown;
+    }
+    s.shows = look;
+    if (!s.watcher || s.toldShown == look.shown) return {};
+    s.toldShown = look.shown;
+    return [watcher = s.watcher, shown = look.shown] { watcher(shown); };
+  }
+
+  // The presenting children in changed's tree (changed included) follow it.
+  void RefreshChildren(WindowHandle changed) {
+    std::vector<std::pair<WindowHandle, WindowHandle>> children;  // child, top-level
+    {
+      MutexLock lock(mutex);
+      for (const auto& [window, s] : surfaces) {
+        if (s.top != nullptr) children.emplace_back(window, s.top);
+      }
+    }
+    std::vector<std::function<void()>> notices;
+    bool changedAny = false;
+    for (const auto& [child, top] : children) {
+      if (!IsInTree(changed, child)) continue;
+      const WindowLook look = ChildLook(child, top);
+      MutexLock lock(mutex);
+      const auto found = surfaces.find(child);
+      if (x11::IsLost(D()) || !IsWindow(child) || found == surfaces.end()) continue;
+      if (std::function<void()> notice = ApplyChild(found->second, child, look)) notices.push_back(std::move(notice));
+      changedAny = true;
+    }
+    if (changedAny) Flush();
+    for (const auto& notice : notices) notice();
+  }
+
+  // A watched child's surface, made on first sight.
+  void AddChild(WindowHandle child) {
+    const WindowHandle top = TopLevelOf(child);
+    MutexLock lock(mutex);
+    if (IsWindow(child) && surfaces.count(child) == 0) surfaces[child].top = top;
+  }
+
+  // A child that paints (its paint manager lays it out when it paints) gets
+  // WM_PAINT as the desktop sends it, once however often it asks before the
+  // paint runs; what it paints is not shown: its frames come only from a
+  // watched child. The flag drops as the paint is delivered, since a paint
+  // of an empty window presents nothing.
+  void RequestChildPaint(WindowHandle child) {
+    {
+      MutexLock lock(mutex);
+      if (!childPaints.insert(child).second) return;
+    }
+    const auto deliver = [this, child] {
+      {
+        MutexLock lock(mutex);
+        childPaints.erase(child);
+      }
+      SendMessageW(child, WM_PAINT, 0, 0);
+    };
+    if (!PostThreadTask(GetWindowThread(child), deliver)) {
+      MutexLock lock(mutex);
+      childPaints.erase(child);
+    }
+  }
+
+  // Lets go of a surface's X resources; its X window is destroyed unless it
+  // goes with its top-level's.
+  void Release(Surface& s, bool destroyWindow) REQUIRES(mutex) {
+    FreeFrame(s);
+    if (!s.created) return;
+    if (s.gc != nullptr) XFreeGC(D(), s.gc);
+    s.gc = nullptr;
+    byXWindow.erase(s.xwindow);
+    x11::ForgetOwnWindow(s.xwindow);
+    if (xFocus == s.xwindow) xFocus = 0;
+    if (destroyWindow) XDestroyWindow(D(), s.xwindow);
+    s.created = false;
+  }
+
   void Run();
   void Handle(XEvent& event);
   void PostKey(WindowHandle window, XKeyEvent& key);
@@ -516,12 +659,8 @@ X11WindowDisplay::~X11WindowDisplay() {
   impl.Flush();
   impl.events.join();
   MutexLock lock(impl.mutex);
-  for (auto& [window, s] : impl.surfaces) {
-    impl.FreeFrame(s);
-    if (s.gc != nullptr) XFreeGC(impl.D(), s.gc);
-    x11::ForgetOwnWindow(s.xwindow);
-    XDestroyWindow(impl.D(), s.xwindow);
-  }
+  // A child's X window goes with its top-level's.
+  for (auto& [window, s] : impl.surfaces) impl.Release(s, s.top == nullptr);
   impl.surfaces.clear();
   XSync(impl.D(), False);
   close(impl.wakeFd);
@@ -530,7 +669,10 @@ X11WindowDisplay::~X11WindowDisplay() {
 void X11WindowDisplay::WindowChanged(WindowHandle window) {
   Impl& impl = *m_impl;
   if (!IsWindow(window) || window == GetDesktopWindow()) return;
-  if ((GetWindowStyle(window) & WS_CHILD) != 0 && GetParent(window) != nullptr) return;
+  if (IsChildWindow(window)) {
+    impl.RefreshChildren(window);
+    return;
+  }
   WindowLook look;
   look.rect = GetWindowRect(window);
   look.shown = IsWindowVisible(window) && !IsIconic(window) && look.rect.Width() > 0 && look.rect.Height() > 0;
@@ -551,6 +693,7 @@ void X11WindowDisplay::WindowChanged(WindowHandle window) {
     wantsPaint = impl.Apply(window, impl.surfaces[window], look);
   }
   impl.Flush();
+  impl.RefreshChildren(window);
   if (wantsPaint) RequestPaint(window);
 }
 
@@ -558,15 +701,19 @@ void X11WindowDisplay::WindowDestroyed(WindowHandle window) {
   Impl& impl = *m_impl;
   {
     MutexLock lock(impl.mutex);
+    impl.childPaints.erase(window);
     const auto found = impl.surfaces.find(window);
     if (found == impl.surfaces.end()) return;
-    Impl::Surface& s = found->second;
-    impl.FreeFrame(s);
-    if (s.gc != nullptr) XFreeGC(impl.D(), s.gc);
-    impl.byXWindow.erase(s.xwindow);
-    x11::ForgetOwnWindow(s.xwindow);
-    if (impl.xFocus == s.xwindow) impl.xFocus = 0;
-    XDestroyWindow(impl.D(), s.xwindow);
+    // Children left behind go with this window's X window.
+    for (auto it = impl.surfaces.begin(); it != impl.surfaces.end();) {
+      if (it->second.top != window) {
+        ++it;
+        continue;
+      }
+      impl.Release(it->second, false);
+      it = impl.surfaces.erase(it);
+    }
+    impl.Release(found->second, true);
     impl.surfaces.erase(found);
   }
   impl.Flush();
@@ -574,6 +721,10 @@ void X11WindowDisplay::WindowDestroyed(WindowHandle window) {
 
 void X11WindowDisplay::RequestPaint(WindowHandle window) {
   Impl& impl = *m_impl;
+  if (IsChildWindow(window)) {
+    impl.RequestChildPaint(window);
+    return;
+  }
   {
     MutexLock lock(impl.mutex);
     const auto found = impl.surfaces.find(window);
@@ -618,6 +769,20 @@ void X11WindowDisplay::Present(WindowHandle window, const WindowFrame& frame, co
   impl.Flush();
 }
 
+void X11WindowDisplay::WatchShown(WindowHandle child, std::function<void(bool shown)> shown) {
+  Impl& impl = *m_impl;
+  if (!IsWindow(child) || !IsChildWindow(child)) return;
+  impl.AddChild(child);
+  {
+    MutexLock lock(impl.mutex);
+    const auto found = impl.surfaces.find(child);
+    if (found == impl.surfaces.end()) return;
+    found->second.watcher = std::move(shown);
+    found->second.toldShown = false;
+  }
+  WindowChanged(TopLevelOf(child));
+}
+
 unsigned long X11WindowDisplay::XWindowOf(WindowHandle window) const {
   MutexLock lock(m_impl->mutex);
   const auto found = m_impl->surfaces.find(window);
@@ -657,9 +822,10 @@ void X11WindowDisplay::Impl::PostKey(WindowHandle window, XKeyEvent& key) {
   if (alt || vk == VK_MENU) message = press ? WM_SYSKEYDOWN : WM_SYSKEYUP;
   Lparam info = 1 | static_cast<Lparam>((key.keycode - 8) & 0xFF) << 16;
   if (!press) info |= Lparam{3} << 30;
-  // Keys go to the focus window when it lies in this window's tree.
+  // Keys go to the focus window when it lies in this window's top-level's
+  // tree: a child under the pointer does not take them from it.
   const WindowHandle focus = GetInProcessWindowServer().GetFocus();
-  const WindowHandle target = focus != nullptr && IsInTree(window, focus) ? focus : window;
+  const WindowHandle target = focus != nullptr && IsInTree(TopLevelOf(window), focus) ? focus : window;
   if (vk != 0) PostMessageW(target, message, vk, info);
   if (!press) return;
   char32_t character = 0;
@@ -696,6 +862,7 @@ void X11WindowDisplay::Impl::Handle(XEvent& event) {
           Put(s, Rect{e.x, e.y, e.x + e.width, e.y + e.height});
           painted = true;
         }
+        painted = painted || s.top != nullptr;  // a child's frames come when they come
       }
       XSync(D(), False);
       if (painted) return;

@@ -19,6 +19,11 @@
 //   - Frames: the damaged rectangle of each presented frame is put on the
 //     window (MIT-SHM on a local server, XPutImage otherwise); the last frame
 //     is kept, so an expose is redrawn without asking the program.
+//   - A child window that presents frames of its own (a browser's page,
+//     watched with WatchShown) gets an X window inside its top-level's, at
+//     its place there through any windows between; it shows while it and
+//     every ancestor show, and its watcher hears when that changes. Other
+//     children get their paints (their layout runs then), not a window.
 //   - Input: pointer motion, buttons (a second left press within the
 //     double-click time: WM_LBUTTONDBLCLK), the wheel, keys with the text they
 //     type (WM_CHAR per UTF-16 unit), focus in and out, and the window
@@ -51,6 +56,7 @@ class X11WindowDisplay final : public IWindowDisplay {
   void WindowDestroyed(WindowHandle window) override;
   void RequestPaint(WindowHandle window) override;
   void Present(WindowHandle window, const WindowFrame& frame, const Rect& damage) override;
+  void WatchShown(WindowHandle child, std::function<void(bool shown)> shown) override;
 
   // The X window that shows window; 0 when none does (tests).
   unsigned long XWindowOf(WindowHandle window) const;

@@ -428,6 +428,21 @@ void CPaintManagerUI::PaintToSurface() {
 
 // ---- focus and events ----------------------------------------------------------
 
+// A child window holding the keyboard (a hosted browser) gives it back when
+// this window's own area is pressed, as the desktop's windows take it; a
+// press never takes it from another window.
+void CPaintManagerUI::TakeFocusFromChild() {
+  const HWND focus = os::GetFocus();
+  if (focus == nullptr || focus == m_hWndPaint || (os::GetWindowStyle(focus) & os::WS_CHILD) == 0) return;
+  for (HWND at = os::GetParent(focus); at != nullptr; at = os::GetParent(at)) {
+    if (at == m_hWndPaint) {
+      os::SetFocus(m_hWndPaint);
+      return;
+    }
+    if ((os::GetWindowStyle(at) & os::WS_CHILD) == 0) return;
+  }
+}
+
 void CPaintManagerUI::SetFocus(CControlUI* pControl) {
   if (pControl == m_pFocus) return;
   CControlUI* old = m_pFocus;
@@ -492,6 +507,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       return false;
     case os::WM_LBUTTONDOWN:
     case os::WM_LBUTTONDBLCLK: {
+      TakeFocusFromChild();
       m_ptLastMousePos = PointFromLparam(lParam);
       CControlUI* control = FindControl(m_ptLastMousePos);
       if (control == nullptr || !control->IsEnabled()) return false;

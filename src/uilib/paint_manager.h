@@ -223,6 +223,7 @@ class CPaintManagerUI {
   const wchar_t* GetStyle(const wchar_t* pName) const;
 
  private:
+  void TakeFocusFromChild();
   struct TimerInfo {
     CControlUI* control;
     UINT localId;

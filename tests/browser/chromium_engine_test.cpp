@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/cef.h"
+#include "chromium_test_client.h"
 #include "os/window_system.h"
 #include "support/desktop_fixture.h"
 #include "support/fake_chat_site.h"
@@ -18,96 +19,10 @@
 
 namespace {
 
+using chromiumtest::BindingApp;
+using chromiumtest::TestClient;
 using testsupport::PageCall;
 using namespace std::chrono_literals;
-
-// Binds external.CallRequest in every context, like the program's render
-// side, and records the calls that reach its handler.
-class BindingApp final : public CefApp, public CefRenderProcessHandler, public CefV8Handler {
- public:
-  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
-  void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> context) override {
-    if (!frame->IsMain()) {
-      std::lock_guard<std::mutex> lock(mutex);
-      childFrames.push_back(frame);
-    }
-    CefRefPtr<CefV8Value> external = CefV8Value::CreateObject(nullptr, nullptr);
-    external->SetValue("CallRequest", CefV8Value::CreateFunction("CallRequest", this), V8_PROPERTY_ATTRIBUTE_NONE);
-    context->GetGlobal()->SetValue("external", external, V8_PROPERTY_ATTRIBUTE_NONE);
-  }
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>&, CefString&) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    std::string call = name.ToString();
-    for (const auto& argument : arguments) call += " " + argument->GetStringValue().ToString();
-    calls.push_back(call);
-    return false;
-  }
-  std::vector<std::string> Calls() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return calls;
-  }
-
-  CefRefPtr<CefFrame> LastChildFrame() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return childFrames.empty() ? nullptr : childFrames.back();
-  }
-
-  std::mutex mutex;
-  std::vector<std::string> calls;
-  std::vector<CefRefPtr<CefFrame>> childFrames;
-  IMPLEMENT_REFCOUNTING(BindingApp);
-};
-
-struct Popup {
-  std::string url;
-  cef_window_open_disposition_t disposition;
-};
-
-class TestClient final : public CefClient, public CefLifeSpanHandler, public CefLoadHandler {
- public:
-  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
-  CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
-
-  void OnAfterCreated(CefRefPtr<CefBrowser> created) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!browser) browser = created;
-  }
-  void OnBeforeClose(CefRefPtr<CefBrowser> closing) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (browser && browser->IsSame(closing)) browser = nullptr;
-  }
-  bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& url, const CefString&,
-                     cef_window_open_disposition_t disposition, bool, const CefPopupFeatures&, CefWindowInfo&,
-                     CefRefPtr<CefClient>&, CefBrowserSettings&, CefRefPtr<CefDictionaryValue>&, bool*) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    popups.push_back({url.ToString(), disposition});
-    return cancelPopups;
-  }
-  void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int status) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (frame->IsMain()) loads.push_back(frame->GetURL().ToString() + " " + std::to_string(status));
-  }
-  void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, cef_errorcode_t code, const CefString&,
-                   const CefString& url) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (frame->IsMain()) errors.push_back(std::to_string(code) + " " + url.ToString());
-  }
-
-  template <typename T>
-  T Get(T TestClient::*member) {
-    std::lock_guard<std::mutex> lock(mutex);
-    return this->*member;
-  }
-
-  std::mutex mutex;
-  bool cancelPopups = true;
-  CefRefPtr<CefBrowser> browser;
-  std::vector<Popup> popups;
-  std::vector<std::string> loads;
-  std::vector<std::string> errors;
-  IMPLEMENT_REFCOUNTING(TestClient);
-};
 
 class ChromiumEngineTest : public testsupport::DesktopTest {
  protected:

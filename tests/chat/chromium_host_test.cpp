@@ -25,13 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class LoadCountingOwner final : public ICefBrowserHandler {
- public:
-  void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int) override {
-    if (frame->IsMain()) ++loads;
-  }
-  std::atomic<int> loads{0};
-};
+using chattest::LoadCountingOwner;
 
 class ChromiumHostTest : public chattest::EngineTest {
  protected:

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "browser/cef.h"
 #include "chat/browser_app.h"
+#include "chat/browser_host.h"
 #include "os/paths.h"
 #include "os/window_system.h"
 #include "support/desktop_fixture.h"
@@ -16,6 +18,15 @@
 #include "uilib/paint_manager.h"
 
 namespace chattest {
+
+// An owner of hosted browsers that counts their main frames' finished loads.
+class LoadCountingOwner final : public ICefBrowserHandler {
+ public:
+  void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int) override {
+    if (frame->IsMain()) ++loads;
+  }
+  std::atomic<int> loads{0};
+};
 
 class EngineTest : public testsupport::DesktopTest {
  protected:

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <functional>
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -318,6 +320,96 @@ TEST_F(X11WindowDisplayTest, TheUsersClicksWheelAndKeysArriveAsWindowMessages) {
                                                                 {os::WM_CHAR, 0x16},
                                                                 {os::WM_KEYDOWN, os::VK_ESCAPE},
                                                                 {os::WM_CHAR, 0x1B}}));
+}
+
+// A child that presents frames of its own (a browser's page) shows them at
+// its place inside its top-level window, through the window between them,
+// while it and its ancestors show; its watcher hears when that changes. Its
+// clicks are its own, but keys stay with the top-level's focus.
+TEST_F(X11WindowDisplayTest, APresentingChildShowsAtItsPlaceWhileItsAncestorsShow) {
+  const os::WindowHandle top = Create(os::WS_POPUP, kToolWindow, 400, 300, 300, 200);
+  os::ShowWindow(top, os::SW_SHOWNOACTIVATE);
+  ASSERT_TRUE(WaitForMapState(top, IsViewable));
+  PresentSolid(top, 300, 200, 0xFF2040C0u, os::Rect{0, 0, 300, 200});
+  os::WindowCreateParams middle;
+  middle.className = L"between";
+  middle.style = os::WS_CHILD | os::WS_VISIBLE;
+  middle.parent = top;
+  middle.x = 20;
+  middle.y = 10;
+  middle.width = 250;
+  middle.height = 150;
+  middle.proc = os::DefWindowProcW;
+  const os::WindowHandle between = os::CreateWindowW(middle);
+  os::WindowCreateParams params;
+  params.className = L"presenter";
+  params.style = os::WS_CHILD | os::WS_VISIBLE;
+  params.parent = between;
+  params.x = 10;
+  params.y = 5;
+  params.width = 100;
+  params.height = 60;
+  std::vector<Received> childGot;
+  params.proc = [&childGot](os::WindowHandle window, unsigned message, os::Wparam wParam, os::Lparam lParam) {
+    if (message >= os::WM_KEYDOWN && message <= os::WM_MOUSEWHEEL) childGot.push_back({message, wParam, lParam});
+    return os::DefWindowProcW(window, message, wParam, lParam);
+  };
+  const os::WindowHandle child = os::CreateWindowW(params);
+  ASSERT_NE(child, nullptr);
+  std::mutex heardMutex;
+  std::vector<bool> heard;
+  display->WatchShown(child, [&](bool shown) {
+    std::lock_guard<std::mutex> lock(heardMutex);
+    heard.push_back(shown);
+  });
+  const auto heardNow = [&] {
+    std::lock_guard<std::mutex> lock(heardMutex);
+    return heard;
+  };
+  EXPECT_EQ(heardNow(), std::vector<bool>{true});
+  PresentSolid(child, 100, 60, 0xFF0AC81Eu, os::Rect{0, 0, 100, 60});
+  // (400 + 20 + 10, 300 + 10 + 5) to (530, 375).
+  struct Probe {
+    int x, y;
+    unsigned long shown;  // while the child shows
+  };
+  const Probe probes[] = {{430, 315, 0x0AC81E}, {529, 374, 0x0AC81E}, {429, 315, 0x2040C0}, {530, 374, 0x2040C0}};
+  for (const Probe& p : probes) EXPECT_EQ(ScreenPixel(p.x, p.y), p.shown) << p.x << "," << p.y;
+
+  os::ShowWindow(between, os::SW_HIDE);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(450, 330) == 0x2040C0u; })) << "a hidden ancestor hides it";
+  os::ShowWindow(between, os::SW_SHOWNOACTIVATE);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(450, 330) == 0x0AC81Eu; })) << "its kept frame comes back";
+  EXPECT_EQ(heardNow(), (std::vector<bool>{true, false, true}));
+  // The window between moves: the child follows it.
+  os::SetWindowPos(between, nullptr, 60, 10, 250, 150, os::SWP_NOZORDER | os::SWP_NOACTIVATE);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(470, 315) == 0x0AC81Eu && ScreenPixel(469, 315) == 0x2040C0u; }));
+
+  os::SetForegroundWindow(top);
+  ASSERT_TRUE(PumpUntil([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(observer, &focus, &revert);
+    return focus == display->XWindowOf(top);
+  }));
+  received.clear();
+  testsupport::X11UserInput user(testsupport::X11TestDisplay());
+  user.MoveTo(470 + 7, 315 + 9);
+  user.Click(1);
+  user.Key(XK_x, true);
+  user.Key(XK_x, false);
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const Received& r : received) {
+      if (r.message == os::WM_KEYUP) return true;
+    }
+    return false;
+  })) << "keys over the child go to the top-level's focus";
+  ASSERT_TRUE(PumpUntil([&] { return !childGot.empty() && childGot.back().message == os::WM_LBUTTONUP; }));
+  const auto press = std::find_if(childGot.begin(), childGot.end(),
+                                  [](const Received& r) { return r.message == os::WM_LBUTTONDOWN; });
+  ASSERT_NE(press, childGot.end());
+  EXPECT_EQ(press->lParam, (9 << 16) | 7) << "the child's client coordinates";
+  for (const Received& r : childGot) EXPECT_NE(r.message, os::WM_KEYDOWN);
 }
 
 // A disabled window (the owner of a modal dialog) is not closed under the

@@ -217,6 +217,23 @@ const char* X11TestDisplay() {
   return display != nullptr && *display != '\0' ? display : nullptr;
 }
 
+int ScreenPixelsDiffering(const char* displayName, int x, int y, int width, int height, unsigned long rgb) {
+  Display* display = XOpenDisplay(displayName);
+  if (display == nullptr) return width * height;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  int wrong = width * height;
+  if (image != nullptr) {
+    wrong = 0;
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) wrong += (XGetPixel(image, column, row) & 0xFFFFFF) != rgb;
+    }
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return wrong;
+}
+
 struct X11TestClient::Impl {
   std::string displayName;
   Display* display = nullptr;

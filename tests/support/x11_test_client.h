@@ -54,6 +54,11 @@ class PrivateXServer {
   std::string display_;
 };
 
+// How many pixels of the screen's rectangle differ from 0xRRGGBB, read on a
+// connection of its own once the server has drawn what came before; every
+// pixel when the screen cannot be read.
+int ScreenPixelsDiffering(const char* display, int x, int y, int width, int height, unsigned long rgb);
+
 // The user's own keyboard and mouse on the display: events that come from
 // no program of ours (XTest on a connection of its own).
 class X11UserInput {

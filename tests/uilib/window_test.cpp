@@ -298,6 +298,43 @@ TEST_F(WindowTest, TheInProcessTrayAreaHoldsTheShownIcons) {
 }
 
 // Keeps a copy of each frame presented.
+// A press on the window's own area takes the keyboard back from a child
+// window that holds it (a hosted browser), and from nothing else: not from
+// another program's window, not from a popup the window owns.
+TEST_F(WindowTest, APressTakesTheKeyboardBackFromAChildWindowOnly) {
+  TestWnd wnd;
+  ASSERT_NE(wnd.Create(nullptr, L"test", os::WS_POPUP, 0), nullptr);
+  os::ShowWindow(wnd.GetHWND(), os::SW_SHOW);
+  const auto make = [](HWND parent, std::uint32_t style) {
+    os::WindowCreateParams params;
+    params.className = L"holder";
+    params.style = style | os::WS_VISIBLE;
+    params.parent = parent;
+    params.width = 50;
+    params.height = 40;
+    params.proc = os::DefWindowProcW;
+    return os::CreateWindowW(params);
+  };
+  const HWND child = make(wnd.GetHWND(), os::WS_CHILD);
+  const HWND grandchild = make(child, os::WS_CHILD);
+  const HWND owned = make(wnd.GetHWND(), os::WS_POPUP);
+  const HWND other = make(nullptr, os::WS_POPUP);
+  struct Case {
+    const char* name;
+    HWND holder;
+    bool taken;
+  };
+  for (const Case& c : {Case{"child", child, true}, Case{"a child's child", grandchild, true},
+                        Case{"owned popup", owned, false}, Case{"another window", other, false}}) {
+    SCOPED_TRACE(c.name);
+    os::SetFocus(c.holder);
+    ASSERT_EQ(os::GetFocus(), c.holder);
+    os::SendMessageW(wnd.GetHWND(), os::WM_LBUTTONDOWN, 1 /* MK_LBUTTON */, At(300, 150));
+    os::SendMessageW(wnd.GetHWND(), os::WM_LBUTTONUP, 0, At(300, 150));
+    EXPECT_EQ(os::GetFocus(), c.taken ? wnd.GetHWND() : c.holder);
+  }
+}
+
 class RecordingSurface final : public IPresentSurface {
  public:
   void Present(HWND window, const CArgbBitmap& bitmap, const CDuiRect&) override {
