@@ -57,6 +57,7 @@ class X11WindowDisplay final : public IWindowDisplay {
   void RequestPaint(WindowHandle window) override;
   void Present(WindowHandle window, const WindowFrame& frame, const Rect& damage) override;
   void WatchShown(WindowHandle child, std::function<void(bool shown)> shown) override;
+  bool BeginMove(WindowHandle window) override;
 
   // The X window that shows window; 0 when none does (tests).
   unsigned long XWindowOf(WindowHandle window) const;
