@@ -39,12 +39,14 @@ class ShownWnd : public WindowImplBase {
     bHandled = false;
     if (uMsg == os::WM_MOVE) lastMove = os::Point{static_cast<short>(lParam & 0xFFFF), static_cast<short>(lParam >> 16)};
     if (uMsg == os::WM_NCLBUTTONDOWN) ++captionPresses;
+    if (uMsg == os::WM_LBUTTONDOWN) ++presses;
     return 0;
   }
   CPaintManagerUI& Manager() { return m_pm; }
   std::vector<std::wstring> clicks;
   os::Point lastMove;
   int captionPresses = 0;
+  int presses = 0;  // on the client area
 };
 
 class X11UiWindowTest : public uitest::SkinTest {
@@ -228,6 +230,8 @@ TEST_F(X11UiWindowTest, APressOnAButtonInTheCaptionClicksItAndMovesNothing) {
   testsupport::X11UserInput user(displayName);
   user.MoveTo(static_cast<int>(button.x), static_cast<int>(button.y));
   user.Button(1, true);
+  // The press handled while the button is still down, as a caption's would be.
+  ASSERT_TRUE(PumpUntil([&] { return wnd.presses + wnd.captionPresses == 1; }));
   user.MoveTo(static_cast<int>(button.x) + 3, static_cast<int>(button.y) + 2);
   user.Button(1, false);
   EXPECT_TRUE(PumpUntil([&] { return !wnd.clicks.empty(); }));
