@@ -175,9 +175,13 @@ struct X11WindowDisplay::Impl {
     Rect pressRect;
     bool managerMoving = false;  // the window manager was asked to move it
     // Where the user moved it, told its thread once however often it moved
-    // meanwhile.
-    Rect movedTo;
-    bool movePosted = false;
+    // meanwhile (shared with the task that tells it, which may outlive us).
+    struct Moved {
+      Mutex mutex;
+      Rect to GUARDED_BY(mutex);
+      bool posted GUARDED_BY(mutex) = false;
+    };
+    std::shared_ptr<Moved> moved = std::make_shared<Moved>();
     // A presenting child's: the top-level whose X window holds its own (null
     // for a top-level window), its watcher and what the watcher last heard.
     WindowHandle top = nullptr;
@@ -458,8 +462,10 @@ struct X11WindowDisplay::Impl {
     WindowLook& was = s.shows;
     // While the user's move is on its way to the window system, the place it
     // reports is older than the screen's.
-    if (s.movePosted && look.rect.Width() == s.movedTo.Width() && look.rect.Height() == s.movedTo.Height()) {
-      look.rect = s.movedTo;
+    {
+      MutexLock movedLock(s.moved->mutex);
+      const Rect& to = s.moved->to;
+      if (s.moved->posted && look.rect.Width() == to.Width() && look.rect.Height() == to.Height()) look.rect = to;
     }
     const bool fresh = !s.created;
     if (fresh) Create(window, s, look);
@@ -705,22 +711,21 @@ struct X11WindowDisplay::Impl {
   // that come faster than that thread takes them.
   void NoteMoved(WindowHandle window, Surface& s, const Rect& moved) REQUIRES(mutex) {
     s.shows.rect = moved;  // so the change that follows is not sent back
-    s.movedTo = moved;
-    if (s.movePosted) return;
-    s.movePosted = true;
-    const bool posted = PostThreadTask(GetWindowThread(window), [this, window] {
+    MutexLock movedLock(s.moved->mutex);
+    s.moved->to = moved;
+    if (s.moved->posted) return;
+    s.moved->posted = true;
+    const bool posted = PostThreadTask(GetWindowThread(window), [window, place = s.moved] {
       Rect to;
       {
-        MutexLock lock(mutex);
-        const auto found = surfaces.find(window);
-        if (found == surfaces.end()) return;
-        found->second.movePosted = false;
-        to = found->second.movedTo;
+        MutexLock lock(place->mutex);
+        place->posted = false;
+        to = place->to;
       }
       SetWindowPos(window, nullptr, static_cast<int>(to.left), static_cast<int>(to.top), static_cast<int>(to.Width()),
                    static_cast<int>(to.Height()), SWP_NOZORDER | SWP_NOACTIVATE);
     });
-    if (!posted) s.movePosted = false;
+    if (!posted) s.moved->posted = false;
   }
 
   void Run();
