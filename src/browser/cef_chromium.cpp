@@ -273,18 +273,55 @@ bool Page::OwnsFrame(const std::string& frameId) {
 }
 
 void Page::SetViewSize(int width, int height) {
-  Json::Value params(Json::objectValue);
-  params["width"] = std::max(width, 1);
-  params["height"] = std::max(height, 1);
-  params["deviceScaleFactor"] = 1;
-  params["mobile"] = false;
-  DispatchInput("Emulation.setDeviceMetricsOverride", std::move(params));
+  {
+    os::MutexLock lock(mutex_);
+    viewWidth_ = std::max(width, 1);
+    viewHeight_ = std::max(height, 1);
+  }
+  SendView(false);
 }
 
 void Page::SetScreencast(bool on) {
-  Json::Value params(Json::objectValue);
-  if (on) params["format"] = "png";  // lossless: the window shows the page's own pixels
-  DispatchInput(on ? "Page.startScreencast" : "Page.stopScreencast", std::move(params));
+  {
+    os::MutexLock lock(mutex_);
+    if (screencast_ == on) return;
+    screencast_ = on;
+  }
+  if (on) {
+    SendView(false);
+  } else {
+    DispatchInput("Page.stopScreencast", Json::Value(Json::objectValue));
+  }
+}
+
+void Page::SendView(bool restart) {
+  int width = 0;
+  int height = 0;
+  bool screencast = false;
+  {
+    os::MutexLock lock(mutex_);
+    width = viewWidth_;
+    height = viewHeight_;
+    screencast = screencast_;
+  }
+  if (width > 0) {
+    Json::Value params(Json::objectValue);
+    params["width"] = width;
+    params["height"] = height;
+    params["deviceScaleFactor"] = 1;
+    params["mobile"] = false;
+    DispatchInput("Emulation.setDeviceMetricsOverride", std::move(params));
+  }
+  if (screencast) {
+    // A page of another process that was swapped in may have dropped a
+    // running screencast (or the ask for it): it is started afresh. Only
+    // the front page of a headless Chromium draws.
+    if (restart) DispatchInput("Page.stopScreencast", Json::Value(Json::objectValue));
+    DispatchInput("Page.bringToFront", Json::Value(Json::objectValue));
+    Json::Value params(Json::objectValue);
+    params["format"] = "png";  // lossless: the window shows the page's own pixels
+    DispatchInput("Page.startScreencast", std::move(params));
+  }
 }
 
 void Page::AckFrame(int ackId) {
@@ -396,7 +433,9 @@ void Page::Event(const std::string& method, const Json::Value& params, const std
   } else if (method == "Page.frameNavigated") {
     const Json::Value& frame = params["frame"];
     const std::string frameId = frame["id"].asString();
-    events_->FrameNavigated(frameId, isMain(frameId), frame["name"].asString(), frame["url"].asString());
+    const bool main = isMain(frameId);
+    if (main && ready) SendView(true);
+    events_->FrameNavigated(frameId, main, frame["name"].asString(), frame["url"].asString());
   } else if (!ready) {
     // The blank document the page starts with is not one of the program's loads.
   } else if (method == "Page.frameStartedLoading") {
@@ -410,6 +449,7 @@ void Page::Event(const std::string& method, const Json::Value& params, const std
       const auto found = status_.find(frameId);
       if (found != status_.end()) status = found->second;
     }
+    if (isMain(frameId)) SendView(true);
     events_->LoadEnded(frameId, isMain(frameId), status);
   } else if (method == "Network.requestWillBeSent") {
     if (params["type"].asString() != "Document") return;

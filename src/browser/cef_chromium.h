@@ -111,6 +111,9 @@ class Page : public std::enable_shared_from_this<Page> {
   // process) and the frame's default context there (0 when none).
   std::pair<std::string, int> FrameSession(const std::string& frameId);
   void PrepareSession(const std::string& sessionId, bool child);
+  // Asks Chromium for the view last set: the size and whether frames come
+  // (restart: a running screencast is started again).
+  void SendView(bool restart);
 
   ChromiumProcess& process_;
   std::shared_ptr<IPageEvents> events_;
@@ -129,6 +132,12 @@ class Page : public std::enable_shared_from_this<Page> {
   std::map<std::string, std::string> frameSessions_ GUARDED_BY(mutex_);   // frame in another process -> session
   std::map<std::string, int> status_ GUARDED_BY(mutex_);         // frame -> document status
   std::map<std::string, std::pair<std::string, std::string>> documentRequests_ GUARDED_BY(mutex_);  // id -> frame, URL
+  // The view last set; sent again with each new main document and when it
+  // has loaded, since a document committed in another process may have
+  // lost what was asked while it was being swapped in.
+  int viewWidth_ GUARDED_BY(mutex_) = 0;  // 0: never set
+  int viewHeight_ GUARDED_BY(mutex_) = 0;
+  bool screencast_ GUARDED_BY(mutex_) = false;
 };
 
 struct LaunchOptions {
