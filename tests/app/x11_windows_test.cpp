@@ -132,6 +132,12 @@ class X11ProgramWindowsTest : public ::testing::Test {
 
   static bool PumpUntil(const std::function<bool()>& done) { return testsupport::PumpUntil(done, 3s); }
 
+  // Waits until the X window of hwnd holds what its paint manager paints.
+  void ExpectOnTheScreen(HWND hwnd, CPaintManagerUI& pm) {
+    long wrong = -1;
+    EXPECT_TRUE(PumpUntil([&] { return (wrong = Mismatches(hwnd, pm)) == 0; })) << wrong << " pixels differ";
+  }
+
   // Pixels of the X window of hwnd (inside its region) that differ from what
   // its paint manager paints now, as the server holds them; -1 without an X window.
   long Mismatches(HWND hwnd, CPaintManagerUI& pm) {
@@ -263,9 +269,7 @@ TEST_F(X11ProgramWindowsTest, EachKindOfWindowShowsItsPaintedBitmap) {
     ASSERT_NE(window, nullptr);
     const HWND hwnd = window->GetHWND();
     ASSERT_TRUE(os::IsWindowVisible(hwnd));
-    long wrong = -1;
-    EXPECT_TRUE(PumpUntil([&] { return (wrong = Mismatches(hwnd, window->GetPaintManager())) == 0; }))
-        << wrong << " pixels differ";
+    ExpectOnTheScreen(hwnd, window->GetPaintManager());
     os::ShowWindow(hwnd, os::SW_HIDE);
     os::RunUntilIdle();
   }
@@ -375,8 +379,7 @@ TEST_F(X11ProgramWindowsTest, TheSettingsTabsStandAtTheLayoutsRectanglesAndAClic
     const long top = 100 + 40 * static_cast<long>(k);
     EXPECT_EQ(tabs[k]->GetPos(), CDuiRect(0, top, 160, top + 40)) << "tab " << k;
   }
-  long wrong = -1;
-  EXPECT_TRUE(PumpUntil([&] { return (wrong = Mismatches(hwnd, pm)) == 0; })) << wrong << " pixels differ";
+  ExpectOnTheScreen(hwnd, pm);
 
   auto* pages = static_cast<CTabLayoutUI*>(pm.FindControl(L"main_tablayout")->GetInterface(L"TabLayout"));
   ASSERT_NE(pages, nullptr);
@@ -392,7 +395,7 @@ TEST_F(X11ProgramWindowsTest, TheSettingsTabsStandAtTheLayoutsRectanglesAndAClic
     user.Click(1);
     EXPECT_TRUE(PumpUntil([&] { return pages->GetItemAt(pages->GetCurSel()) == page; }));
     EXPECT_TRUE(tab->IsSelected());
-    EXPECT_TRUE(PumpUntil([&] { return (wrong = Mismatches(hwnd, pm)) == 0; })) << wrong << " pixels differ";
+    ExpectOnTheScreen(hwnd, pm);
   }
 }
 
@@ -583,9 +586,7 @@ TEST_F(X11ProgramWindowsUnderACompositorTest, LayeredWindowsShowTheirPremultipli
     ASSERT_NE(window, nullptr);
     const HWND hwnd = window->GetHWND();
     ASSERT_TRUE(os::IsWindowVisible(hwnd));
-    long wrong = -1;
-    EXPECT_TRUE(PumpUntil([&] { return (wrong = Mismatches(hwnd, window->GetPaintManager())) == 0; }))
-        << wrong << " pixels differ";
+    ExpectOnTheScreen(hwnd, window->GetPaintManager());
     XWindowAttributes attributes{};
     ASSERT_NE(XGetWindowAttributes(observer, display->XWindowOf(hwnd), &attributes), 0);
     EXPECT_EQ(attributes.depth, 32);
