@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,19 @@ class Page : public std::enable_shared_from_this<Page> {
   // An empty frame id is the main frame.
   void Navigate(const std::string& frameId, const std::string& url);
   void Evaluate(const std::string& frameId, const std::string& script);
+  // The script's value (JSON-able), or null when it threw, the frame has no
+  // document or the page went; on the reader thread.
+  using Value = std::function<void(const Json::Value& value)>;
+  void EvaluateForValue(const std::string& frameId, const std::string& script, Value done);
+  // What a right click at the point (CSS pixels) of the main document is
+  // on, as the context menu's edit-state flags (CM_EDITFLAG_*); on the
+  // reader thread, 0 when the page could not say.
+  void EditStateAt(int x, int y, std::function<void(int flags)> done);
+  // The frame's selected text (that of its focused text field, where one
+  // has the caret; none of a password field); on the reader thread.
+  void SelectedText(const std::string& frameId, std::function<void(std::string text)> done);
+  // Text typed at the caret of the focused element, as a paste puts it.
+  void InsertText(const std::string& text);
   void Close();
   // Grants or refuses the microphone and the camera to an origin.
   void SetMediaAccess(const std::string& origin, bool audio, bool video);
