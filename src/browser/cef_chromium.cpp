@@ -231,6 +231,89 @@ void Page::Evaluate(const std::string& frameId, const std::string& script) {
   });
 }
 
+void Page::EvaluateForValue(const std::string& frameId, const std::string& script, Value done) {
+  std::weak_ptr<Page> weak = weak_from_this();
+  Run([weak, frameId, script, done = std::move(done)] {
+    std::shared_ptr<Page> self = weak.lock();
+    if (!self) return;
+    Json::Value params(Json::objectValue);
+    params["expression"] = script;
+    params["returnByValue"] = true;
+    const auto [session, context] = self->FrameSession(frameId);
+    if (!frameId.empty()) {
+      if (context == 0) return done(Json::Value());
+      params["contextId"] = context;
+    }
+    self->process_.Send("Runtime.evaluate", params, session,
+                        [done](const Json::Value& result, const std::string& error) {
+                          const bool threw = !error.empty() || result.isMember("exceptionDetails");
+                          done(threw ? Json::Value() : result["result"]["value"]);
+                        });
+  });
+}
+
+namespace {
+
+// What the element under a point is and what is selected; a text field's
+// selection counts where it has the caret (the document's selection does
+// not hold it), a password field's never does, as browsers copy none.
+constexpr const char* kSelectionScript = R"JS(
+  var selectionOf = function () {
+    var active = document.activeElement;
+    if (active && (active.tagName === "INPUT" || active.tagName === "TEXTAREA") &&
+        typeof active.selectionStart === "number") {
+      if (active.type === "password") return "";
+      return active.value.substring(active.selectionStart, active.selectionEnd);
+    }
+    return String(window.getSelection());
+  };
+)JS";
+
+constexpr const char* kEditableScript = R"JS(
+  var editable = function (element) {
+    if (!element) return false;
+    if (element.isContentEditable) return true;
+    if (element.disabled || element.readOnly) return false;
+    if (element.tagName === "TEXTAREA") return true;
+    return element.tagName === "INPUT" &&
+           /^(text|search|url|tel|email|password|number)$/.test(String(element.type).toLowerCase());
+  };
+)JS";
+
+}  // namespace
+
+void Page::EditStateAt(int x, int y, std::function<void(int flags)> done) {
+  // The click may have moved the focus into the field under the point, or
+  // the field under it may take it only later: either counts.
+  const std::string script = std::string("(function () {") + kSelectionScript + kEditableScript +
+                             "  var target = document.elementFromPoint(" + std::to_string(x) + ", " +
+                             std::to_string(y) + ");\n" +
+                             "  var active = document.activeElement;\n"
+                             "  return {editable: editable(target) || (editable(active) && active.contains(target)),\n"
+                             "          selected: selectionOf().length > 0};\n"
+                             "})()";
+  EvaluateForValue({}, script, [done = std::move(done)](const Json::Value& value) {
+    if (!value.isObject()) return done(CM_EDITFLAG_NONE);
+    int flags = CM_EDITFLAG_NONE;
+    if (value["selected"].asBool()) flags |= CM_EDITFLAG_CAN_COPY;
+    if (value["editable"].asBool()) flags |= CM_EDITFLAG_CAN_PASTE;
+    done(flags);
+  });
+}
+
+void Page::SelectedText(const std::string& frameId, std::function<void(std::string text)> done) {
+  const std::string script = std::string("(function () {") + kSelectionScript + "  return selectionOf();\n})()";
+  EvaluateForValue(frameId, script, [done = std::move(done)](const Json::Value& value) {
+    done(value.isString() ? value.asString() : std::string());
+  });
+}
+
+void Page::InsertText(const std::string& text) {
+  Json::Value params(Json::objectValue);
+  params["text"] = text;
+  DispatchInput("Input.insertText", std::move(params));
+}
+
 void Page::Close() {
   std::string target;
   std::vector<std::string> sessions;
@@ -273,18 +356,55 @@ bool Page::OwnsFrame(const std::string& frameId) {
 }
 
 void Page::SetViewSize(int width, int height) {
-  Json::Value params(Json::objectValue);
-  params["width"] = std::max(width, 1);
-  params["height"] = std::max(height, 1);
-  params["deviceScaleFactor"] = 1;
-  params["mobile"] = false;
-  DispatchInput("Emulation.setDeviceMetricsOverride", std::move(params));
+  {
+    os::MutexLock lock(mutex_);
+    viewWidth_ = std::max(width, 1);
+    viewHeight_ = std::max(height, 1);
+  }
+  SendView(false);
 }
 
 void Page::SetScreencast(bool on) {
-  Json::Value params(Json::objectValue);
-  if (on) params["format"] = "png";  // lossless: the window shows the page's own pixels
-  DispatchInput(on ? "Page.startScreencast" : "Page.stopScreencast", std::move(params));
+  {
+    os::MutexLock lock(mutex_);
+    if (screencast_ == on) return;
+    screencast_ = on;
+  }
+  if (on) {
+    SendView(false);
+  } else {
+    DispatchInput("Page.stopScreencast", Json::Value(Json::objectValue));
+  }
+}
+
+void Page::SendView(bool restart) {
+  int width = 0;
+  int height = 0;
+  bool screencast = false;
+  {
+    os::MutexLock lock(mutex_);
+    width = viewWidth_;
+    height = viewHeight_;
+    screencast = screencast_;
+  }
+  if (width > 0) {
+    Json::Value params(Json::objectValue);
+    params["width"] = width;
+    params["height"] = height;
+    params["deviceScaleFactor"] = 1;
+    params["mobile"] = false;
+    DispatchInput("Emulation.setDeviceMetricsOverride", std::move(params));
+  }
+  if (screencast) {
+    // A page of another process that was swapped in may have dropped a
+    // running screencast (or the ask for it): it is started afresh. Only
+    // the front page of a headless Chromium draws.
+    if (restart) DispatchInput("Page.stopScreencast", Json::Value(Json::objectValue));
+    DispatchInput("Page.bringToFront", Json::Value(Json::objectValue));
+    Json::Value params(Json::objectValue);
+    params["format"] = "png";  // lossless: the window shows the page's own pixels
+    DispatchInput("Page.startScreencast", std::move(params));
+  }
 }
 
 void Page::AckFrame(int ackId) {
@@ -396,7 +516,9 @@ void Page::Event(const std::string& method, const Json::Value& params, const std
   } else if (method == "Page.frameNavigated") {
     const Json::Value& frame = params["frame"];
     const std::string frameId = frame["id"].asString();
-    events_->FrameNavigated(frameId, isMain(frameId), frame["name"].asString(), frame["url"].asString());
+    const bool main = isMain(frameId);
+    if (main && ready) SendView(true);
+    events_->FrameNavigated(frameId, main, frame["name"].asString(), frame["url"].asString());
   } else if (!ready) {
     // The blank document the page starts with is not one of the program's loads.
   } else if (method == "Page.frameStartedLoading") {
@@ -410,6 +532,7 @@ void Page::Event(const std::string& method, const Json::Value& params, const std
       const auto found = status_.find(frameId);
       if (found != status_.end()) status = found->second;
     }
+    if (isMain(frameId)) SendView(true);
     events_->LoadEnded(frameId, isMain(frameId), status);
   } else if (method == "Network.requestWillBeSent") {
     if (params["type"].asString() != "Document") return;

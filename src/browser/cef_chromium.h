@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,19 @@ class Page : public std::enable_shared_from_this<Page> {
   // An empty frame id is the main frame.
   void Navigate(const std::string& frameId, const std::string& url);
   void Evaluate(const std::string& frameId, const std::string& script);
+  // The script's value (JSON-able), or null when it threw, the frame has no
+  // document or the page went; on the reader thread.
+  using Value = std::function<void(const Json::Value& value)>;
+  void EvaluateForValue(const std::string& frameId, const std::string& script, Value done);
+  // What a right click at the point (CSS pixels) of the main document is
+  // on, as the context menu's edit-state flags (CM_EDITFLAG_*); on the
+  // reader thread, 0 when the page could not say.
+  void EditStateAt(int x, int y, std::function<void(int flags)> done);
+  // The frame's selected text (that of its focused text field, where one
+  // has the caret; none of a password field); on the reader thread.
+  void SelectedText(const std::string& frameId, std::function<void(std::string text)> done);
+  // Text typed at the caret of the focused element, as a paste puts it.
+  void InsertText(const std::string& text);
   void Close();
   // Grants or refuses the microphone and the camera to an origin.
   void SetMediaAccess(const std::string& origin, bool audio, bool video);
@@ -111,6 +125,9 @@ class Page : public std::enable_shared_from_this<Page> {
   // process) and the frame's default context there (0 when none).
   std::pair<std::string, int> FrameSession(const std::string& frameId);
   void PrepareSession(const std::string& sessionId, bool child);
+  // Asks Chromium for the view last set: the size and whether frames come
+  // (restart: a running screencast is started again).
+  void SendView(bool restart);
 
   ChromiumProcess& process_;
   std::shared_ptr<IPageEvents> events_;
@@ -129,6 +146,12 @@ class Page : public std::enable_shared_from_this<Page> {
   std::map<std::string, std::string> frameSessions_ GUARDED_BY(mutex_);   // frame in another process -> session
   std::map<std::string, int> status_ GUARDED_BY(mutex_);         // frame -> document status
   std::map<std::string, std::pair<std::string, std::string>> documentRequests_ GUARDED_BY(mutex_);  // id -> frame, URL
+  // The view last set; sent again with each new main document and when it
+  // has loaded, since a document committed in another process may have
+  // lost what was asked while it was being swapped in.
+  int viewWidth_ GUARDED_BY(mutex_) = 0;  // 0: never set
+  int viewHeight_ GUARDED_BY(mutex_) = 0;
+  bool screencast_ GUARDED_BY(mutex_) = false;
 };
 
 struct LaunchOptions {

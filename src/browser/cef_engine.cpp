@@ -23,7 +23,10 @@
 
 #include "browser/cef.h"
 #include "browser/cef_chromium.h"
+#include "browser/context_menu_runner.h"
 #include "browser/page_view.h"
+#include "os/clipboard.h"
+#include "os/codepage.h"
 #include "os/thread_annotations.h"
 #include "os/window_display.h"
 #include "os/window_system.h"
@@ -162,14 +165,8 @@ class RecordingFrame final : public CefFrame {
   CefRefPtr<CefBrowser> GetBrowser() const override;
   void LoadURL(const CefString& url) override;
   void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) override;
-  void Copy() override {
-    os::MutexLock lock(E().mutex);
-    ++record_.copies;
-  }
-  void Paste() override {
-    os::MutexLock lock(E().mutex);
-    ++record_.pastes;
-  }
+  void Copy() override;
+  void Paste() override;
   void SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override;
 
   // On the engine's UI thread.
@@ -276,6 +273,9 @@ class RecordingBrowser final : public CefBrowser, public CefBrowserHost {
   // The browser's window went: the client hears of the close once, then the
   // engine lets go of it.
   void OnWindowDestroyed();
+  // A right click released at lParam's point of the window: the page says
+  // what is under it, then the handler's menu opens there.
+  void ContextMenuAt(os::WindowHandle window, os::Lparam lParam);
   BrowserRecord Record() const REQUIRES(E().mutex) {
     BrowserRecord record{id_, window_, parent_, createdUrl_, closed_, {}};
     for (const auto& frame : frames_) record.frames.push_back(frame->Record());
@@ -362,6 +362,35 @@ void RecordingFrame::ExecuteJavaScript(const CefString& code, const CefString&, 
   }
   CefRefPtr<RecordingFrame> self(this);
   PostEngineTask(TID_RENDERER, [self, script = code.ToString()] { self->RunScript(script); });
+}
+
+// Chromium's own clipboard is not the desktop's: the selection goes to the
+// program's clipboard, and a paste types the program's clipboard text.
+void RecordingFrame::Copy() {
+  std::string remoteId;
+  {
+    os::MutexLock lock(E().mutex);
+    ++record_.copies;
+    remoteId = remoteId_;
+  }
+  std::shared_ptr<cef_chromium::Page> page = browser_->Page();
+  if (!page || (!main_ && remoteId.empty())) return;
+  page->SelectedText(remoteId, [](std::string text) {
+    if (text.empty()) return;  // nothing selected: the clipboard keeps what it has
+    PostEngineTask(TID_UI, [text = std::move(text)] { os::SetClipboardText(os::DecodeUtf8(text)); });
+  });
+}
+
+void RecordingFrame::Paste() {
+  {
+    os::MutexLock lock(E().mutex);
+    ++record_.pastes;
+  }
+  std::shared_ptr<cef_chromium::Page> page = browser_->Page();
+  if (!page) return;
+  const std::optional<std::wstring> text = os::GetClipboardText();
+  // The text goes to the focused element, in whichever frame holds it.
+  if (text && !text->empty()) page->InsertText(os::EncodeUtf8(*text));
 }
 
 void RecordingFrame::RunScript(const std::string& script) {
@@ -715,6 +744,7 @@ void CreateOnUi(const CefWindowInfo& info, CefRefPtr<CefClient> client, const st
         const os::Rect client = os::GetClientRect(window);
         view->Sized(static_cast<int>(client.Width()), static_cast<int>(client.Height()));
       } else if (view->HandleMessage(message, wParam, lParam)) {
+        if (message == os::WM_RBUTTONUP) raw->ContextMenuAt(window, lParam);
         return os::Lresult{0};
       }
     }
@@ -778,6 +808,60 @@ void AddDefaultMenuItems(CefMenuModel& model) {
   model.AddItem(100, L"Back");
   model.AddItem(101, L"Forward");
   model.AddItem(102, L"Reload");
+}
+
+// The menu of a right click: the engine's own items, then what the client's
+// handler made of them (an empty model shows no menu).
+CefRefPtr<CefMenuModel> ContextMenuOf(CefRefPtr<CefClient> client, CefRefPtr<CefFrame> frame, int editStateFlags) {
+  CefRefPtr<CefMenuModel> model = new CefMenuModel();
+  AddDefaultMenuItems(*model);
+  if (CefRefPtr<CefContextMenuHandler> menu = client ? client->GetContextMenuHandler() : nullptr) {
+    menu->OnBeforeContextMenu(frame->GetBrowser(), frame, new CefContextMenuParams(editStateFlags), model);
+  }
+  return model;
+}
+
+bool RunContextMenuCommand(CefRefPtr<CefClient> client, CefRefPtr<CefFrame> frame, int editStateFlags,
+                           int commandId) {
+  CefRefPtr<CefContextMenuHandler> menu = client ? client->GetContextMenuHandler() : nullptr;
+  return menu && menu->OnContextMenuCommand(frame->GetBrowser(), frame, new CefContextMenuParams(editStateFlags),
+                                            commandId, 0);
+}
+
+// A right click on a Chromium page (engine UI thread): the handler's menu
+// for what the page says is under the point, shown by the runner in force;
+// the choice runs on the engine UI thread, as the handler expects.
+void OpenContextMenu(CefRefPtr<RecordingBrowser> browser, os::Point at, int editStateFlags) {
+  CefRefPtr<CefFrame> frame = browser->GetMainFrame();
+  CefRefPtr<CefClient> client = browser->Client();
+  const os::WindowHandle window = browser->GetWindowHandle();
+  if (!frame || !client || window == nullptr) return;  // closed meanwhile
+  CefRefPtr<CefMenuModel> model = ContextMenuOf(client, frame, editStateFlags);
+  std::vector<cef_chromium::ContextMenuItem> items;
+  for (std::size_t i = 0; i < model->GetCount(); ++i) {
+    items.push_back({model->GetCommandIdAt(i), model->GetLabelAt(i).ToWString()});
+  }
+  if (items.empty()) return;
+  cef_chromium::GetContextMenuRunner().Run(
+      window, at, std::move(items), [browser, frame, editStateFlags](int commandId) {
+        PostEngineTask(TID_UI, [browser, frame, editStateFlags, commandId] {
+          if (CefRefPtr<CefClient> client = browser->Client()) {
+            RunContextMenuCommand(client, frame, editStateFlags, commandId);
+          }
+        });
+      });
+}
+
+void RecordingBrowser::ContextMenuAt(os::WindowHandle window, os::Lparam lParam) {
+  std::shared_ptr<cef_chromium::Page> page = Page();
+  if (!page) return;
+  const auto x = static_cast<std::int16_t>(lParam & 0xFFFF);
+  const auto y = static_cast<std::int16_t>((lParam >> 16) & 0xFFFF);
+  const os::Point at = os::ClientToScreen(window, os::Point{x, y});
+  CefRefPtr<RecordingBrowser> self(this);
+  page->EditStateAt(x, y, [self, at](int flags) {
+    PostEngineTask(TID_UI, [self, at, flags] { OpenContextMenu(self, at, flags); });
+  });
 }
 
 }  // namespace
@@ -1045,12 +1129,7 @@ bool FirePopup(CefRefPtr<CefFrame> frame, const std::string& targetUrl, cef_wind
 std::vector<MenuItem> FireContextMenu(CefRefPtr<CefFrame> frame, int editStateFlags) {
   std::vector<MenuItem> items;
   RunOnEngineAndWait(TID_UI, [&] {
-    CefRefPtr<CefMenuModel> model = new CefMenuModel();
-    AddDefaultMenuItems(*model);
-    CefRefPtr<CefClient> client = ClientOf(frame);
-    if (CefRefPtr<CefContextMenuHandler> menu = client ? client->GetContextMenuHandler() : nullptr) {
-      menu->OnBeforeContextMenu(frame->GetBrowser(), frame, new CefContextMenuParams(editStateFlags), model);
-    }
+    CefRefPtr<CefMenuModel> model = ContextMenuOf(ClientOf(frame), frame, editStateFlags);
     for (std::size_t i = 0; i < model->GetCount(); ++i) {
       items.push_back(MenuItem{model->GetCommandIdAt(i), model->GetLabelAt(i).ToWString()});
     }
@@ -1060,13 +1139,7 @@ std::vector<MenuItem> FireContextMenu(CefRefPtr<CefFrame> frame, int editStateFl
 
 bool FireContextMenuCommand(CefRefPtr<CefFrame> frame, int editStateFlags, int commandId) {
   bool handled = false;
-  RunOnEngineAndWait(TID_UI, [&] {
-    CefRefPtr<CefClient> client = ClientOf(frame);
-    if (CefRefPtr<CefContextMenuHandler> menu = client ? client->GetContextMenuHandler() : nullptr) {
-      handled = menu->OnContextMenuCommand(frame->GetBrowser(), frame, new CefContextMenuParams(editStateFlags),
-                                           commandId, 0);
-    }
-  });
+  RunOnEngineAndWait(TID_UI, [&] { handled = RunContextMenuCommand(ClientOf(frame), frame, editStateFlags, commandId); });
   return handled;
 }
 

@@ -1,6 +1,6 @@
 // The render side and the client of the engine tests over headless
 // Chromium: bindings like the program's, and a client that records loads,
-// load errors and popups.
+// load errors, popups and context menus.
 #pragma once
 
 #include <mutex>
@@ -54,10 +54,38 @@ struct Popup {
   cef_window_open_disposition_t disposition;
 };
 
-class TestClient final : public CefClient, public CefLifeSpanHandler, public CefLoadHandler {
+// The menu items of the test client: copy and paste, as the program's
+// handler offers them.
+inline constexpr int kCopyItem = 1;
+inline constexpr int kPasteItem = 2;
+
+class TestClient final : public CefClient,
+                         public CefContextMenuHandler,
+                         public CefLifeSpanHandler,
+                         public CefLoadHandler {
  public:
+  CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override { return this; }
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+
+  // Records the edit-state flags and offers copy and paste as they allow.
+  void OnBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams> params,
+                           CefRefPtr<CefMenuModel> model) override {
+    const int flags = params->GetEditStateFlags();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      menuFlags.push_back(flags);
+    }
+    model->Clear();
+    if ((flags & CM_EDITFLAG_CAN_COPY) != 0) model->AddItem(kCopyItem, "copy");
+    if ((flags & CM_EDITFLAG_CAN_PASTE) != 0) model->AddItem(kPasteItem, "paste");
+  }
+  bool OnContextMenuCommand(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefContextMenuParams>,
+                            int commandId, int) override {
+    if (commandId == kCopyItem) frame->Copy();
+    if (commandId == kPasteItem) frame->Paste();
+    return commandId == kCopyItem || commandId == kPasteItem;
+  }
 
   void OnAfterCreated(CefRefPtr<CefBrowser> created) override {
     std::lock_guard<std::mutex> lock(mutex);
@@ -96,6 +124,7 @@ class TestClient final : public CefClient, public CefLifeSpanHandler, public Cef
   std::vector<Popup> popups;
   std::vector<std::string> loads;
   std::vector<std::string> errors;
+  std::vector<int> menuFlags;  // of each right click, in order
   IMPLEMENT_REFCOUNTING(TestClient);
 };
 
