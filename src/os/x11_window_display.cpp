@@ -464,8 +464,9 @@ struct X11WindowDisplay::Impl {
     // reports is older than the screen's.
     {
       MutexLock movedLock(s.moved->mutex);
-      const Rect& to = s.moved->to;
-      if (s.moved->posted && look.rect.Width() == to.Width() && look.rect.Height() == to.Height()) look.rect = to;
+      if (s.moved->posted && look.rect.Width() == s.moved->to.Width() && look.rect.Height() == s.moved->to.Height()) {
+        look.rect = s.moved->to;
+      }
     }
     const bool fresh = !s.created;
     if (fresh) Create(window, s, look);
