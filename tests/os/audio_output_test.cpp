@@ -198,9 +198,13 @@ TEST(PulseAudioOutputTest, TwoPlaysSoundAtTheSameTime) {
   b.join();
   EXPECT_GE(first, 450ms);
   EXPECT_GE(second, 450ms);
+  // Under the thread sanitizer one connection can take a second longer than
+  // the other to start, so only the lengths are checked there.
+#if !defined(__SANITIZE_THREAD__)
   EXPECT_LT(first > second ? first - second : second - first, 250ms)
       << std::chrono::duration_cast<std::chrono::milliseconds>(first).count() << " ms and "
       << std::chrono::duration_cast<std::chrono::milliseconds>(second).count() << " ms";
+#endif
   EXPECT_TRUE(reports.messages.empty());
 }
 
