@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "chat/browser_host.h"
 #include "engine_fixture.h"
 #include "uilib/menu_wnd.h"
 
@@ -114,6 +115,7 @@ TEST_F(ContextMenuTest, AMenuClosedWithoutAChoiceCallsNothing) {
   os::SendMessageW(MenuWindow(), os::WM_KILLFOCUS, 0, 0);
   Settle();
   EXPECT_EQ(MenuWindow(), nullptr);
+  runner_.reset();  // nor when the closed menu is freed
   EXPECT_TRUE(chosen_.empty());
 }
 
@@ -144,6 +146,34 @@ TEST_F(ContextMenuTest, NoMenuForAnOwnerThatIsGone) {
   os::DestroyWindow(parent_);
   RunFromEngineThread(kCopyPaste);
   EXPECT_EQ(MenuWindow(), nullptr);
+}
+
+TEST_F(ContextMenuTest, ThePagesCopyItemReachesTheFramesCopy) {
+  auto* browser = new CBrowserWnd();  // deletes itself with its window
+  browser->Init(parent_, CDuiString(L"https://chat.example.com/norbrook/tcchrome.html"), nullptr);
+  const os::WindowHandle owner = browser->Create(parent_, L"Talvex", os::WS_CHILD | os::WS_VISIBLE, 0);
+  ASSERT_NE(owner, nullptr);
+  Settle();
+  CefRefPtr<CefFrame> frame = browser->GetBrowserControl()->GetBrowser()->GetMainFrame();
+  const int flags = CM_EDITFLAG_CAN_COPY | CM_EDITFLAG_CAN_PASTE;
+  std::vector<ContextMenuItem> items;
+  for (const cef_testing::MenuItem& item : cef_testing::FireContextMenu(frame, flags)) {
+    items.push_back({item.id, item.label});
+  }
+  ASSERT_EQ(items.size(), 2U);
+  std::thread engine([&] {
+    runner_->Run(owner, {40, 50}, items, [&](int command) {
+      chosen_.push_back(command);
+      cef_testing::FireContextMenuCommand(frame, flags, command);
+    });
+  });
+  engine.join();
+  Settle();
+  Click(kMenuCopy);
+  EXPECT_EQ(chosen_, std::vector<int>{kMenuCopy});
+  const cef_testing::FrameRecord record = cef_testing::Browsers().at(0).frames.at(0);
+  EXPECT_EQ(record.copies, 1);
+  EXPECT_EQ(record.pastes, 0);
 }
 
 TEST(ContextMenuCommand, ReadsOnlyTheItemsOwnNames) {
