@@ -23,7 +23,8 @@ class CChatContextMenuRunner final : public cef_chromium::IContextMenuRunner {
   CChatContextMenuRunner& operator=(const CChatContextMenuRunner&) = delete;
 
   // Posts the menu to the thread of owner's parent window (owner's own when
-  // it has none); nothing opens when that window is gone.
+  // it has none); nothing opens when that window is gone. The runner must
+  // outlive the opens it posts (the program's is never destroyed).
   void Run(os::WindowHandle owner, os::Point at, std::vector<cef_chromium::ContextMenuItem> items,
            std::function<void(int commandId)> chosen) override;
 
