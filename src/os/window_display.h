@@ -54,6 +54,13 @@ class IWindowDisplay {
   // Called on any thread with no lock of the display held; the watch ends
   // with the window. A display that shows nothing never calls it.
   virtual void WatchShown(WindowHandle child, std::function<void(bool shown)> shown) = 0;
+  // The user pressed the left button on window's caption (its thread
+  // asks, while handling the press): the desktop moves the window with the
+  // pointer until the button is released, and its new rectangle comes back
+  // as the window's own moves do. False when no move began (the button was
+  // already released, or the window does not show), so the press is the
+  // window's as any other.
+  virtual bool BeginMove(WindowHandle window) = 0;
 };
 
 class InProcessWindowDisplay final : public IWindowDisplay {
@@ -63,6 +70,7 @@ class InProcessWindowDisplay final : public IWindowDisplay {
   void RequestPaint(WindowHandle) override {}
   void Present(WindowHandle, const WindowFrame&, const Rect&) override {}
   void WatchShown(WindowHandle, std::function<void(bool)>) override {}
+  bool BeginMove(WindowHandle) override { return false; }
 };
 
 IWindowDisplay& GetWindowDisplay();

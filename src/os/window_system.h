@@ -67,6 +67,7 @@ inline constexpr unsigned WM_QUIT = 0x0012;
 inline constexpr unsigned WM_SHOWWINDOW = 0x0018;
 inline constexpr unsigned WM_SETCURSOR = 0x0020;  // wParam: the window, lParam: hit code | mouse message << 16
 inline constexpr unsigned HTCLIENT = 1;
+inline constexpr unsigned HTCAPTION = 2;
 inline constexpr unsigned WM_WINDOWPOSCHANGED = 0x0047;
 inline constexpr unsigned WM_NCDESTROY = 0x0082;
 inline constexpr unsigned WM_NCACTIVATE = 0x0086;
@@ -288,6 +289,11 @@ bool IsWindowEnabled(WindowHandle window);
 
 Point GetCursorPos();
 void SetCursorPos(Point screenPoint);
+// A press of the left button on the caption of a shown top-level window,
+// handed to the window display (os/window_display.h), which moves the window
+// with the pointer until the button is released. True when a move began;
+// in process nothing moves (false).
+bool BeginWindowMove(WindowHandle window);
 // The virtual screen (the primary monitor): its size for tests and overlays
 // (InProcessWindowServer::SetScreenSize sets it in process).
 int GetScreenWidth();

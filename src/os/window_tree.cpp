@@ -759,6 +759,15 @@ Point ScreenToClient(WindowHandle handle, Point screenPoint) {
   return {screenPoint.x - rect.left, screenPoint.y - rect.top};
 }
 
+bool BeginWindowMove(WindowHandle handle) {
+  // Only a shown top-level window moves by its caption; a child moves with it.
+  if (!IsWindow(handle) || handle == GetDesktopWindow() || !IsWindowVisible(handle) ||
+      (GetWindowStyle(handle) & WS_CHILD) != 0) {
+    return false;
+  }
+  return GetWindowDisplay().BeginMove(handle);
+}
+
 bool EnableWindow(WindowHandle handle, bool enable) {
   MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);

@@ -37,6 +37,10 @@ namespace {
 constexpr std::uint32_t kWsThickFrame = 0x00040000;
 constexpr long kWheelDelta = 120;
 constexpr int kDoubleClickSlop = 4;  // pixels a second press may stray
+// _NET_WM_MOVERESIZE's directions and its source of a normal application.
+constexpr long kMoveResizeMove = 8;
+constexpr long kMoveResizeCancel = 11;
+constexpr long kSourceApplication = 1;
 
 Lparam PackPoint(long low, long high) {
   return static_cast<Lparam>((static_cast<std::uint32_t>(low) & 0xFFFFu) |
@@ -162,6 +166,22 @@ struct X11WindowDisplay::Impl {
     // The request that last moved or sized it: configure events from before
     // it are echoes of older moves, not the window manager's.
     unsigned long lastMoveSerial = 0;
+    // The left button held since a press on it, where it went down on the
+    // screen and where the window was then: what a move by the caption starts
+    // from.
+    bool leftHeld = false;
+    int pressRootX = 0;
+    int pressRootY = 0;
+    Rect pressRect;
+    bool managerMoving = false;  // the window manager was asked to move it
+    // Where the user moved it, told its thread once however often it moved
+    // meanwhile (shared with the task that tells it, which may outlive us).
+    struct Moved {
+      Mutex mutex;
+      Rect to GUARDED_BY(mutex);
+      bool posted GUARDED_BY(mutex) = false;
+    };
+    std::shared_ptr<Moved> moved = std::make_shared<Moved>();
     // A presenting child's: the top-level whose X window holds its own (null
     // for a top-level window), its watcher and what the watcher last heard.
     WindowHandle top = nullptr;
@@ -177,7 +197,7 @@ struct X11WindowDisplay::Impl {
   bool argb = false;  // an ARGB visual under a compositor
   bool shm = false;
   ::Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8 = 0, opacity = 0, netWmState = 0, stateAbove = 0,
-       activeWindow = 0, motifHints = 0, stateSkipTaskbar = 0;
+       activeWindow = 0, motifHints = 0, stateSkipTaskbar = 0, netSupported = 0, moveResize = 0;
   int wakeFd = -1;
   std::atomic<bool> stopping{false};
   std::thread events;
@@ -187,6 +207,18 @@ struct X11WindowDisplay::Impl {
   std::map<Window, WindowHandle> byXWindow GUARDED_BY(mutex);
   Window xFocus GUARDED_BY(mutex) = 0;  // our X window that holds the keyboard focus
   std::set<WindowHandle> childPaints GUARDED_BY(mutex);  // children with a paint on its way
+  // A window we move ourselves, following the pointer while the button is
+  // held (no window manager moves it); the event thread grabs the pointer
+  // for it.
+  struct OwnMove {
+    WindowHandle window = nullptr;
+    Window xwindow = 0;
+    int startX = 0;
+    int startY = 0;
+    Rect startRect;
+    bool grabbed = false;
+  };
+  OwnMove move GUARDED_BY(mutex);
 
   Display* D() const { return display.get(); }
 
@@ -425,8 +457,17 @@ struct X11WindowDisplay::Impl {
 
   // Applies the look; true when the window wants painting (it was just
   // shown or sized).
-  bool Apply(WindowHandle window, Surface& s, const WindowLook& look) REQUIRES(mutex) {
+  bool Apply(WindowHandle window, Surface& s, const WindowLook& asked) REQUIRES(mutex) {
+    WindowLook look = asked;
     WindowLook& was = s.shows;
+    // While the user's move is on its way to the window system, the place it
+    // reports is older than the screen's.
+    {
+      MutexLock movedLock(s.moved->mutex);
+      if (s.moved->posted && look.rect.Width() == s.moved->to.Width() && look.rect.Height() == s.moved->to.Height()) {
+        look.rect = s.moved->to;
+      }
+    }
     const bool fresh = !s.created;
     if (fresh) Create(window, s, look);
     bool wantsPaint = false;
@@ -452,6 +493,7 @@ struct X11WindowDisplay::Impl {
       }
       s.mapped = false;
       if (xFocus == s.xwindow) xFocus = 0;
+      if (move.window == window) EndOwnMove();
     }
     if (fresh || look.topmost != was.topmost) SetAbove(s, look.topmost);
     if (look.shown && !s.mapped) {
@@ -587,11 +629,104 @@ struct X11WindowDisplay::Impl {
     if (!s.created) return;
     if (s.gc != nullptr) XFreeGC(D(), s.gc);
     s.gc = nullptr;
+    if (move.xwindow == s.xwindow) EndOwnMove();
     byXWindow.erase(s.xwindow);
     x11::ForgetOwnWindow(s.xwindow);
     if (xFocus == s.xwindow) xFocus = 0;
     if (destroyWindow) XDestroyWindow(D(), s.xwindow);
     s.created = false;
+  }
+
+  // Whether the window manager moves windows on request: _NET_WM_MOVERESIZE
+  // among the root's _NET_SUPPORTED (read each time: a manager may start or
+  // end while the program runs).
+  bool ManagerMoves() {
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(D(), root, netSupported, 0, 4096, False, XA_ATOM, &type, &format, &count,
+                                          &after, &data);
+    bool found = false;
+    if (status == Success && data != nullptr && type == XA_ATOM && format == 32) {
+      const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+      found = std::find(atoms, atoms + count, moveResize) != atoms + count;
+    }
+    if (data != nullptr) XFree(data);
+    return found;
+  }
+
+  void SendMoveResize(const Surface& s, long direction) {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = s.xwindow;
+    message.xclient.message_type = moveResize;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = s.pressRootX;
+    message.xclient.data.l[1] = s.pressRootY;
+    message.xclient.data.l[2] = direction;
+    message.xclient.data.l[3] = Button1;
+    message.xclient.data.l[4] = kSourceApplication;
+    XSendEvent(D(), root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  }
+
+  // Our own move follows the pointer at (x, y) on the screen.
+  void FollowPointer(int x, int y) REQUIRES(mutex) {
+    const auto found = surfaces.find(move.window);
+    if (found == surfaces.end()) return;
+    Surface& s = found->second;
+    const long dx = x - move.startX, dy = y - move.startY;
+    const Rect to{move.startRect.left + dx, move.startRect.top + dy, move.startRect.right + dx,
+                  move.startRect.bottom + dy};
+    if (to == s.shows.rect) return;
+    s.lastMoveSerial = NextRequest(D());
+    XMoveWindow(D(), s.xwindow, static_cast<int>(to.left), static_cast<int>(to.top));
+    NoteMoved(move.window, s, to);
+  }
+
+  void EndOwnMove() REQUIRES(mutex) {
+    if (move.window == nullptr) return;
+    if (move.grabbed) XUngrabPointer(D(), CurrentTime);
+    move = OwnMove{};
+  }
+
+  // On the event thread: a move asked for takes the pointer, and catches up
+  // with where it went since the press.
+  void StartOwnMove() {
+    MutexLock lock(mutex);
+    if (move.window == nullptr || move.grabbed) return;
+    move.grabbed = true;
+    XGrabPointer(D(), move.xwindow, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, 0, 0,
+                 CurrentTime);
+    Window rootReturn = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned state = 0;
+    if (!XQueryPointer(D(), root, &rootReturn, &child, &x, &y, &wx, &wy, &state)) return;
+    FollowPointer(x, y);
+    if ((state & Button1Mask) == 0) EndOwnMove();  // released before the grab
+    XFlush(D());
+  }
+
+  // The user moved the window (the manager or we for it) to moved: the
+  // window system hears of it on the window's thread, once for the moves
+  // that come faster than that thread takes them.
+  void NoteMoved(WindowHandle window, Surface& s, const Rect& moved) REQUIRES(mutex) {
+    s.shows.rect = moved;  // so the change that follows is not sent back
+    MutexLock movedLock(s.moved->mutex);
+    s.moved->to = moved;
+    if (s.moved->posted) return;
+    s.moved->posted = true;
+    const bool posted = PostThreadTask(GetWindowThread(window), [window, place = s.moved] {
+      Rect to;
+      {
+        MutexLock lock(place->mutex);
+        place->posted = false;
+        to = place->to;
+      }
+      SetWindowPos(window, nullptr, static_cast<int>(to.left), static_cast<int>(to.top), static_cast<int>(to.Width()),
+                   static_cast<int>(to.Height()), SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+    if (!posted) s.moved->posted = false;
   }
 
   void Run();
@@ -623,6 +758,8 @@ std::unique_ptr<X11WindowDisplay> X11WindowDisplay::Connect(const char* displayN
   impl->stateSkipTaskbar = atom("_NET_WM_STATE_SKIP_TASKBAR");
   impl->activeWindow = atom("_NET_ACTIVE_WINDOW");
   impl->motifHints = atom("_MOTIF_WM_HINTS");
+  impl->netSupported = atom("_NET_SUPPORTED");
+  impl->moveResize = atom("_NET_WM_MOVERESIZE");
   // Under a compositor a window's own alpha shows: an ARGB visual.
   const std::string compositor = "_NET_WM_CM_S" + std::to_string(screen);
   if (XGetSelectionOwner(display, atom(compositor.c_str())) != 0) {
@@ -783,6 +920,33 @@ void X11WindowDisplay::WatchShown(WindowHandle child, std::function<void(bool sh
   WindowChanged(TopLevelOf(child));
 }
 
+bool X11WindowDisplay::BeginMove(WindowHandle window) {
+  Impl& impl = *m_impl;
+  if (x11::IsLost(impl.D())) return false;
+  const bool managerMoves = impl.ManagerMoves();
+  {
+    MutexLock lock(impl.mutex);
+    const auto found = impl.surfaces.find(window);
+    // A release already seen ended the press: there is nothing to follow.
+    if (found == impl.surfaces.end() || found->second.top != nullptr || !found->second.mapped ||
+        !found->second.leftHeld || impl.move.window != nullptr) {
+      return false;
+    }
+    Impl::Surface& s = found->second;
+    if (managerMoves && !s.overrideRedirect) {
+      // The manager takes the pointer once we let go of the press's grab;
+      // sent under the lock, so a release that comes first cancels after it.
+      XUngrabPointer(impl.D(), CurrentTime);
+      impl.SendMoveResize(s, kMoveResizeMove);
+      s.managerMoving = true;
+    } else {
+      impl.move = Impl::OwnMove{window, s.xwindow, s.pressRootX, s.pressRootY, s.pressRect, false};
+    }
+  }
+  impl.Flush();  // wakes the event thread, which grabs the pointer for our own move
+  return true;
+}
+
 unsigned long X11WindowDisplay::XWindowOf(WindowHandle window) const {
   MutexLock lock(m_impl->mutex);
   const auto found = m_impl->surfaces.find(window);
@@ -803,6 +967,7 @@ void X11WindowDisplay::Impl::Run() {
     if ((waits[1].revents & POLLIN) != 0) {
       std::uint64_t count = 0;
       [[maybe_unused]] const ssize_t got = read(wakeFd, &count, sizeof count);
+      StartOwnMove();
     }
     if ((waits[0].revents & (POLLHUP | POLLERR)) != 0) {
       XNoOp(d);
@@ -881,6 +1046,14 @@ void X11WindowDisplay::Impl::Handle(XEvent& event) {
       XEvent later;
       while (XCheckTypedWindowEvent(D(), event.xany.window, MotionNotify, &later)) event = later;
       const XMotionEvent& e = event.xmotion;
+      {
+        MutexLock lock(mutex);
+        if (move.window == window) {
+          FollowPointer(e.x_root, e.y_root);
+          XFlush(D());
+          return;  // the window moves: no mouse move of its own
+        }
+      }
       PostMessageW(window, WM_MOUSEMOVE, MouseKeys(e.state), PackPoint(e.x, e.y));
       return;
     }
@@ -894,6 +1067,32 @@ void X11WindowDisplay::Impl::Handle(XEvent& event) {
         const Wparam wParam = MouseKeys(e.state) | (static_cast<Wparam>(delta & 0xFFFF) << 16);
         PostMessageW(window, WM_MOUSEWHEEL, wParam, PackPoint(e.x_root, e.y_root));
         return;
+      }
+      if (e.button == Button1) {
+        MutexLock lock(mutex);
+        const auto found = surfaces.find(window);
+        if (found == surfaces.end()) return;
+        Surface& s = found->second;
+        s.leftHeld = press;
+        if (press) {
+          s.managerMoving = false;  // a manager that took the last move saw its release
+          s.pressRootX = e.x_root;
+          s.pressRootY = e.y_root;
+          s.pressRect = s.shows.rect;
+        } else {
+          if (s.managerMoving) {
+            // The manager has not taken the pointer: the move is off.
+            SendMoveResize(s, kMoveResizeCancel);
+            s.managerMoving = false;
+            XFlush(D());
+          }
+          if (move.window == window) {
+            FollowPointer(e.x_root, e.y_root);
+            EndOwnMove();
+            XFlush(D());
+            return;  // the end of the caption's press, not a release on the window
+          }
+        }
       }
       unsigned message = 0;
       Wparam pressed = 0;
@@ -984,17 +1183,10 @@ void X11WindowDisplay::Impl::Handle(XEvent& event) {
         XTranslateCoordinates(D(), e.window, root, 0, 0, &x, &y, &child);
       }
       moved = Rect{x, y, x + e.width, y + e.height};
-      {
-        MutexLock lock(mutex);
-        const auto found = surfaces.find(window);
-        if (found == surfaces.end() || found->second.shows.rect == moved) return;
-        found->second.shows.rect = moved;  // so the change below is not sent back
-      }
-      PostThreadTask(GetWindowThread(window), [window, moved] {
-        SetWindowPos(window, nullptr, static_cast<int>(moved.left), static_cast<int>(moved.top),
-                     static_cast<int>(moved.Width()), static_cast<int>(moved.Height()),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-      });
+      MutexLock lock(mutex);
+      const auto found = surfaces.find(window);
+      if (found == surfaces.end() || found->second.shows.rect == moved) return;
+      NoteMoved(window, found->second, moved);
       return;
     }
     default:

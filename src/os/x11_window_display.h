@@ -8,6 +8,10 @@
 //     named by WM_CLASS ("Talvex" and the window's class) and title, left
 //     undecorated since the program draws its own caption; the manager's
 //     moves come back as the window's rectangle.
+//   - A press on a window's caption (BeginMove) moves it: the window manager
+//     does when it supports _NET_WM_MOVERESIZE; otherwise (none, or an
+//     override-redirect window) the event thread grabs the pointer and
+//     moves the window by the pointer's travel until the button is released.
 //   - It follows the rectangle, the shown state, the topmost band (raised;
 //     _NET_WM_STATE_ABOVE for managed windows), the opacity
 //     (_NET_WM_WINDOW_OPACITY, which a compositor applies; without one the
@@ -57,6 +61,7 @@ class X11WindowDisplay final : public IWindowDisplay {
   void RequestPaint(WindowHandle window) override;
   void Present(WindowHandle window, const WindowFrame& frame, const Rect& damage) override;
   void WatchShown(WindowHandle child, std::function<void(bool shown)> shown) override;
+  bool BeginMove(WindowHandle window) override;
 
   // The X window that shows window; 0 when none does (tests).
   unsigned long XWindowOf(WindowHandle window) const;

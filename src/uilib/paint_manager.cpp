@@ -75,6 +75,18 @@ bool RemoveItem(std::vector<T*>& list, T* item) {
 
 }  // namespace
 
+bool IsCaptionPress(CDuiPoint pt, const CDuiRect& client, const CDuiRect& caption, CControlUI* control) {
+  const CDuiRect area(client.left + caption.left, client.top + caption.top, client.right - caption.right,
+                      client.top + caption.bottom);
+  if (!Contains(area, pt)) return false;
+  if (control == nullptr || !control->IsEnabled()) return true;
+  // Buttons (options, check boxes), edits, combos and enabled sliders ask for
+  // their cursor or the keyboard; list items select on a press.
+  const bool takesMouse = (control->GetControlFlags() & (UIFLAG_TABSTOP | UIFLAG_SETCURSOR)) != 0 ||
+                          control->GetInterface(L"ListItem") != nullptr;
+  return !takesMouse;
+}
+
 // ---- process-wide settings ---------------------------------------------------
 
 void CPaintManagerUI::SetInstance(void* hInst) {
@@ -238,6 +250,16 @@ void CPaintManagerUI::SetInitSize(int cx, int cy) {
                      os::SWP_NOMOVE | os::SWP_NOZORDER | os::SWP_NOACTIVATE);
   }
   NeedUpdate();
+}
+
+bool CPaintManagerUI::IsCaptionAt(CDuiPoint pt) {
+  if (m_hWndPaint == nullptr || !os::IsWindow(m_hWndPaint)) return false;
+  const os::Rect rc = os::GetClientRect(m_hWndPaint);
+  const CDuiRect caption(ScaleValue(static_cast<int>(m_rcCaption.left)), ScaleValue(static_cast<int>(m_rcCaption.top)),
+                         ScaleValue(static_cast<int>(m_rcCaption.right)),
+                         ScaleValue(static_cast<int>(m_rcCaption.bottom)));
+  if (caption.bottom <= caption.top) return false;  // no caption: no need to find the control
+  return IsCaptionPress(pt, CDuiRect(rc.left, rc.top, rc.right, rc.bottom), caption, FindControl(pt));
 }
 
 void CPaintManagerUI::SetWindowAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {

@@ -47,6 +47,13 @@ struct TImageInfo {
   bool bShared = false;
 };
 
+// The caption's hit test: pt (client coordinates) lies in caption as
+// SetCaptionRect reads it over the client area, and control, the one under pt
+// (null: none), does not take the mouse itself: a press on an enabled
+// button, option, edit, combo, slider or list item is the control's, one on
+// a label, picture, container or disabled control the caption's.
+bool IsCaptionPress(CDuiPoint pt, const CDuiRect& client, const CDuiRect& caption, CControlUI* control);
+
 class CPaintManagerUI {
  public:
   CPaintManagerUI();
@@ -114,8 +121,15 @@ class CPaintManagerUI {
   CDuiSize GetMinInfo() const { return m_szMinWindow; }
   void SetMaxInfo(int cx, int cy) { m_szMaxWindow = CDuiSize(cx, cy); }
   CDuiSize GetMaxInfo() const { return m_szMaxWindow; }
+  // The caption: left and right are insets from the client area's sides,
+  // top and bottom offsets from its top (at 96 DPI, scaled like sizes); a
+  // bottom at or above the top leaves the window without one.
   void SetCaptionRect(const CDuiRect& rc) { m_rcCaption = rc; }
   CDuiRect GetCaptionRect() const { return m_rcCaption; }
+  // Whether a left press at the point (client coordinates) is on the
+  // caption (IsCaptionPress with the window's client area and the control
+  // there), so the window moves with the pointer.
+  bool IsCaptionAt(CDuiPoint pt);
   void SetRoundCorner(int cx, int cy) { m_szRoundCorner = CDuiSize(cx, cy); }
   CDuiSize GetRoundCorner() const { return m_szRoundCorner; }
   void SetSizeBox(const CDuiRect& rc) { m_rcSizeBox = rc; }

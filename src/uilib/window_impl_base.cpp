@@ -24,6 +24,19 @@ LRESULT WindowImplBase::MessageHandler(UINT, WPARAM, LPARAM, bool& bHandled) {
 }
 
 LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  if (uMsg == os::WM_LBUTTONDOWN) {
+    const CDuiPoint pt(static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF));
+    if (m_pm.IsCaptionAt(pt) && os::BeginWindowMove(m_hWnd)) {
+      // The desktop moves the window with the pointer: the press is the
+      // caption's, which the window hears of as a press outside its client
+      // area, not as one on its controls.
+      const os::Point screen = os::ClientToScreen(m_hWnd, os::Point{pt.x, pt.y});
+      uMsg = os::WM_NCLBUTTONDOWN;
+      wParam = os::HTCAPTION;
+      lParam = static_cast<LPARAM>((static_cast<std::uint32_t>(screen.x) & 0xFFFFu) |
+                                   ((static_cast<std::uint32_t>(screen.y) & 0xFFFFu) << 16));
+    }
+  }
   LRESULT lRes = 0;
   bool bHandled = true;
   switch (uMsg) {

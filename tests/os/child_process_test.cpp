@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -48,7 +50,9 @@ TEST(ChildProcessTest, TheChildHasOnlyTheGivenDescriptorsAndTheEnvironmentOverri
   options.descriptors = {{1, out[1]}, {given, out[1]}};
   options.environment = {{"TALVEX_CHILD_VALUE", "a b;$(x)"}};
   ASSERT_TRUE(child.Start("/bin/sh",
-                          {"-c", "printf '%s\\n' \"$TALVEX_CHILD_VALUE\"; ls /proc/$$/fd | sort -n | tr '\\n' ' '"},
+                          // A plain command, not a pipeline: the shell would hold the
+                          // pipe's ends while ls reads its descriptors.
+                          {"-c", "printf '%s\\n' \"$TALVEX_CHILD_VALUE\"; ls /proc/$$/fd"},
                           options));
   ::close(out[1]);
   const std::string got = ReadAll(out[0]);
@@ -58,7 +62,13 @@ TEST(ChildProcessTest, TheChildHasOnlyTheGivenDescriptorsAndTheEnvironmentOverri
   ::close(devNull);
   EXPECT_TRUE(child.WaitFor(std::chrono::seconds(10)));
   EXPECT_TRUE(child.ExitedCleanly());
-  EXPECT_EQ(got, "a b;$(x)\n0 1 2 " + std::to_string(given) + " ");
+  const std::size_t lineEnd = got.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << got;
+  EXPECT_EQ(got.substr(0, lineEnd), "a b;$(x)");
+  std::set<int> descriptors;
+  std::istringstream listed(got.substr(lineEnd + 1));
+  for (int fd; listed >> fd;) descriptors.insert(fd);
+  EXPECT_EQ(descriptors, (std::set<int>{0, 1, 2, given})) << got;
 }
 
 TEST(ChildProcessTest, AProgramThatCannotStartIsReported) {

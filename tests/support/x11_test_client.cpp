@@ -164,6 +164,12 @@ void X11UserInput::Click(unsigned button) {
   XSync(display, False);
 }
 
+void X11UserInput::Button(unsigned button, bool down) {
+  Display* display = static_cast<Display*>(display_);
+  XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
+  XSync(display, False);
+}
+
 void X11UserInput::MoveTo(int x, int y) {
   Display* display = static_cast<Display*>(display_);
   XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
@@ -181,6 +187,96 @@ X11CompositorStandIn::X11CompositorStandIn(const char* display) : display_(OpenD
 }
 
 X11CompositorStandIn::~X11CompositorStandIn() { XCloseDisplay(static_cast<Display*>(display_)); }
+
+struct X11WindowManagerStandIn::Impl {
+  Display* display = nullptr;
+  Window root = 0;
+  Atom supported = 0;
+  Atom moveResize = 0;
+  std::atomic<bool> stopping{false};
+  std::thread thread;
+  mutable std::mutex mutex;  // guards requests
+  mutable std::condition_variable arrived;
+  std::vector<MoveResize> requests;
+
+  void Run() {
+    while (!stopping) {
+      while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        Handle(event);
+      }
+      pollfd wait{ConnectionNumber(display), POLLIN, 0};
+      poll(&wait, 1, 10);
+    }
+  }
+
+  void Handle(const XEvent& event) {
+    switch (event.type) {
+      case MapRequest:
+        XMapWindow(display, event.xmaprequest.window);
+        XFlush(display);
+        return;
+      case ConfigureRequest: {
+        const XConfigureRequestEvent& e = event.xconfigurerequest;
+        XWindowChanges changes{};
+        changes.x = e.x;
+        changes.y = e.y;
+        changes.width = e.width;
+        changes.height = e.height;
+        changes.border_width = e.border_width;
+        changes.sibling = e.above;
+        changes.stack_mode = e.detail;
+        XConfigureWindow(display, e.window, static_cast<unsigned>(e.value_mask), &changes);
+        XFlush(display);
+        return;
+      }
+      case ClientMessage: {
+        if (event.xclient.message_type != moveResize) return;
+        MoveResize request;
+        request.window = event.xclient.window;
+        for (int i = 0; i < 5; ++i) request.data[i] = event.xclient.data.l[i];
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          requests.push_back(request);
+        }
+        arrived.notify_all();
+        return;
+      }
+      default:
+        return;
+    }
+  }
+};
+
+X11WindowManagerStandIn::X11WindowManagerStandIn(const char* display) : m_impl(std::make_unique<Impl>()) {
+  Impl& impl = *m_impl;
+  impl.display = OpenDisplay(display);
+  if (impl.display == nullptr) throw std::runtime_error("no X server for the window manager stand-in");
+  impl.root = DefaultRootWindow(impl.display);
+  impl.supported = XInternAtom(impl.display, "_NET_SUPPORTED", False);
+  impl.moveResize = XInternAtom(impl.display, "_NET_WM_MOVERESIZE", False);
+  XSelectInput(impl.display, impl.root, SubstructureRedirectMask | SubstructureNotifyMask);
+  XChangeProperty(impl.display, impl.root, impl.supported, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&impl.moveResize), 1);
+  XSync(impl.display, False);
+  impl.thread = std::thread([&impl] { impl.Run(); });
+}
+
+X11WindowManagerStandIn::~X11WindowManagerStandIn() {
+  Impl& impl = *m_impl;
+  impl.stopping = true;
+  impl.thread.join();
+  XDeleteProperty(impl.display, impl.root, impl.supported);
+  XCloseDisplay(impl.display);
+}
+
+std::vector<X11WindowManagerStandIn::MoveResize> X11WindowManagerStandIn::WaitForMoveResize(
+    std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(m_impl->mutex);
+  m_impl->arrived.wait_for(lock, timeout, [&] { return m_impl->requests.size() >= count; });
+  return m_impl->requests;
+}
 
 PrivateXServer::PrivateXServer() {
   int fds[2];

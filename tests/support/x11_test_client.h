@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -71,6 +72,8 @@ class X11UserInput {
   // Presses the keys in order and releases them in reverse.
   void Chord(std::initializer_list<unsigned long> keysyms);
   void Click(unsigned button);
+  // Presses or releases a button where the pointer is.
+  void Button(unsigned button, bool down);
   // Moves the pointer to a point of the screen.
   void MoveTo(int x, int y);
 
@@ -90,6 +93,30 @@ class X11CompositorStandIn {
 
  private:
   void* display_;
+};
+
+// A window manager as a caption's move sees one: it lists _NET_WM_MOVERESIZE
+// in the root's _NET_SUPPORTED and redirects the root's substructure (maps
+// and configures what is asked, as asked), and records the _NET_WM_MOVERESIZE
+// requests it receives without moving anything. Its root properties go with
+// the object. Give it an X server of its own (PrivateXServer): it changes how
+// every client's windows are managed.
+class X11WindowManagerStandIn {
+ public:
+  struct MoveResize {
+    unsigned long window = 0;
+    long data[5] = {};  // x_root, y_root, direction, button, source
+  };
+  explicit X11WindowManagerStandIn(const char* display);
+  ~X11WindowManagerStandIn();
+  X11WindowManagerStandIn(const X11WindowManagerStandIn&) = delete;
+  X11WindowManagerStandIn& operator=(const X11WindowManagerStandIn&) = delete;
+  // Waits until at least count requests came; all that came by then.
+  std::vector<MoveResize> WaitForMoveResize(std::size_t count, std::chrono::milliseconds timeout) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
 };
 
 class X11TestClient {

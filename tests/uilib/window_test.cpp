@@ -8,12 +8,18 @@
 #include <vector>
 
 #include "os/clock.h"
+#include "os/window_display.h"
 #include "os/window_server.h"
 #include "os/window_system.h"
 #include "skin_fixture.h"
+#include "uilib/combo_ui.h"
 #include "uilib/container_ui.h"
+#include "uilib/edit_ui.h"
+#include "uilib/label_ui.h"
+#include "uilib/list_ui.h"
 #include "uilib/menu_wnd.h"
 #include "uilib/present_surface.h"
+#include "uilib/slider_ui.h"
 #include "uilib/tray_icon.h"
 #include "uilib/window_impl_base.h"
 #include "support/installed.h"
@@ -58,6 +64,7 @@ class TestWnd : public WindowImplBase {
       bHandled = true;
       return 42;
     }
+    if (uMsg == os::WM_NCLBUTTONDOWN) captionPresses.push_back({uMsg, wParam, lParam, bHandled});
     return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
   }
 
@@ -75,6 +82,7 @@ class TestWnd : public WindowImplBase {
   int finalMessages = 0;
   std::vector<std::wstring> clicks;
   std::vector<CustomMessage> custom;
+  std::vector<CustomMessage> captionPresses;
 
  protected:
   const wchar_t* GetWindowClassName() const override { return L"TalvexTestWnd"; }
@@ -333,6 +341,125 @@ TEST_F(WindowTest, APressTakesTheKeyboardBackFromAChildWindowOnly) {
     os::SendMessageW(wnd.GetHWND(), os::WM_LBUTTONUP, 0, At(300, 150));
     EXPECT_EQ(os::GetFocus(), c.taken ? wnd.GetHWND() : c.holder);
   }
+}
+
+// The caption rule: inside the caption (left and right inset from the
+// client's sides, top and bottom from its top) a press is the caption's
+// unless the control there takes the mouse.
+TEST(CaptionHitTest, APressIsTheCaptionsUnlessTheControlThereTakesTheMouse) {
+  CLabelUI label;
+  CButtonUI button;
+  CButtonUI disabledButton;
+  disabledButton.SetEnabled(false);
+  COptionUI option;
+  CEditUI edit;
+  CComboUI combo;
+  CSliderUI slider;
+  CSliderUI disabledSlider;
+  disabledSlider.SetEnabled(false);
+  CListLabelElementUI listItem;
+  CHorizontalLayoutUI container;
+  const CDuiRect client(0, 0, 400, 300);
+  const CDuiRect caption(0, 0, 0, 30);
+  struct Case {
+    const char* what;
+    CDuiPoint pt;
+    CDuiRect caption;
+    CControlUI* control;
+    bool isCaption;
+  };
+  const Case cases[] = {
+      {"a label", {10, 10}, caption, &label, true},
+      {"a container", {10, 10}, caption, &container, true},
+      {"no control", {10, 10}, caption, nullptr, true},
+      {"a disabled button", {10, 10}, caption, &disabledButton, true},
+      {"a disabled slider", {10, 10}, caption, &disabledSlider, true},
+      {"a button", {10, 10}, caption, &button, false},
+      {"an option", {10, 10}, caption, &option, false},
+      {"an edit", {10, 10}, caption, &edit, false},
+      {"a combo", {10, 10}, caption, &combo, false},
+      {"a slider", {10, 10}, caption, &slider, false},
+      {"a list item", {10, 10}, caption, &listItem, false},
+      {"the caption's last row", {399, 29}, caption, &label, true},
+      {"below the caption", {10, 30}, caption, &label, false},
+      {"no caption (bottom 0)", {10, 0}, CDuiRect(0, 0, 0, 0), &label, false},
+      {"left of a left inset", {19, 10}, CDuiRect(20, 0, 0, 30), &label, false},
+      {"right of a right inset", {380, 10}, CDuiRect(0, 0, 20, 30), &label, false},
+      {"inside both insets", {379, 10}, CDuiRect(20, 0, 20, 30), &label, true},
+      {"above a top offset", {10, 4}, CDuiRect(0, 5, 0, 30), &label, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(IsCaptionPress(c.pt, client, c.caption, c.control), c.isCaption);
+  }
+}
+
+// A window display that records which windows were to move by their caption.
+class MoveRecordingDisplay final : public os::IWindowDisplay {
+ public:
+  void WindowChanged(os::WindowHandle) override {}
+  void WindowDestroyed(os::WindowHandle) override {}
+  void RequestPaint(os::WindowHandle) override {}
+  void Present(os::WindowHandle, const os::WindowFrame&, const os::Rect&) override {}
+  void WatchShown(os::WindowHandle, std::function<void(bool)>) override {}
+  bool BeginMove(os::WindowHandle window) override {
+    moved.push_back(window);
+    return begins;
+  }
+  bool begins = false;
+  std::vector<os::WindowHandle> moved;
+};
+
+// A left press on the caption goes to the desktop's move; when it moves the
+// window the press is the caption's (WM_NCLBUTTONDOWN, HTCAPTION, screen
+// point) and the controls never see it, else (in process) it reaches them
+// as before, here taking the keyboard back from a child window.
+TEST_F(WindowTest, ACaptionPressIsTheDesktopsMoveOnlyWhenOneBegins) {
+  MoveRecordingDisplay display;
+  const testsupport::Installed<os::IWindowDisplay> installed(os::InstallWindowDisplay, &display);
+  TestWnd wnd;
+  ASSERT_NE(wnd.Create(nullptr, L"test", os::WS_POPUP, 0), nullptr);
+  const HWND hwnd = wnd.GetHWND();
+  os::SetWindowPos(hwnd, nullptr, 100, 50, 0, 0, os::SWP_NOSIZE | os::SWP_NOZORDER);
+  os::ShowWindow(hwnd, os::SW_SHOW);
+  os::WindowCreateParams params;
+  params.className = L"holder";
+  params.style = os::WS_CHILD | os::WS_VISIBLE;
+  params.parent = hwnd;
+  params.y = 100;
+  params.width = 50;
+  params.height = 40;
+  params.proc = os::DefWindowProcW;
+  const HWND child = os::CreateWindowW(params);
+  const CDuiRect close = wnd.GetPaintManager().FindControl(L"closebtn")->GetPos();
+  const CDuiPoint onClose((close.left + close.right) / 2, (close.top + close.bottom) / 2);
+  struct Case {
+    const char* what;
+    CDuiPoint pt;
+    bool begins;
+    bool asked;
+    bool movesNow;
+  };
+  for (const Case& c : {Case{"the title, the desktop moves it", {20, 12}, true, true, true},
+                        Case{"the title, in process", {20, 12}, false, true, false},
+                        Case{"the caption's close button", onClose, true, false, false},
+                        Case{"below the caption", {20, 150}, true, false, false}}) {
+    SCOPED_TRACE(c.what);
+    display.begins = c.begins;
+    display.moved.clear();
+    wnd.captionPresses.clear();
+    os::SetFocus(child);
+    os::SendMessageW(hwnd, os::WM_LBUTTONDOWN, 1 /* MK_LBUTTON */, At(c.pt.x, c.pt.y));
+    os::SendMessageW(hwnd, os::WM_LBUTTONUP, 0, At(c.pt.x, c.pt.y));
+    EXPECT_EQ(display.moved, c.asked ? std::vector<HWND>{hwnd} : std::vector<HWND>{});
+    ASSERT_EQ(wnd.captionPresses.size(), c.movesNow ? 1u : 0u);
+    if (c.movesNow) {
+      EXPECT_EQ(wnd.captionPresses[0].wParam, os::HTCAPTION);
+      EXPECT_EQ(wnd.captionPresses[0].lParam, At(100 + c.pt.x, 50 + c.pt.y));
+    }
+    EXPECT_EQ(os::GetFocus(), c.movesNow ? child : hwnd) << "the controls saw the press unless it moved the window";
+  }
+  EXPECT_EQ(wnd.clicks, std::vector<std::wstring>{L"closebtn"});
 }
 
 class RecordingSurface final : public IPresentSurface {

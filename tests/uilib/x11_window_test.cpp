@@ -1,12 +1,14 @@
 // A window of the UI library on a real X server (Xvfb), through the window
 // display and the desktop present surface as the program installs them: the
-// screen shows the window's painted bitmap, and the user's click on a
-// button reaches the button's notification.
+// screen shows the window's painted bitmap, the user's click on a button
+// reaches the button's notification, and a drag by the caption moves the
+// window.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,8 +35,18 @@ class ShownWnd : public WindowImplBase {
   CDuiString GetSkinFile() override { return L"test_window.xml"; }
   const wchar_t* GetWindowClassName() const override { return L"ShownWnd"; }
   void OnClick(TNotifyUI& msg) override { clicks.push_back(msg.pSender->GetName().str()); }
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, bool& bHandled) override {
+    bHandled = false;
+    if (uMsg == os::WM_MOVE) lastMove = os::Point{static_cast<short>(lParam & 0xFFFF), static_cast<short>(lParam >> 16)};
+    if (uMsg == os::WM_NCLBUTTONDOWN) ++captionPresses;
+    if (uMsg == os::WM_LBUTTONDOWN) ++presses;
+    return 0;
+  }
   CPaintManagerUI& Manager() { return m_pm; }
   std::vector<std::wstring> clicks;
+  os::Point lastMove;
+  int captionPresses = 0;
+  int presses = 0;  // on the client area
 };
 
 class X11UiWindowTest : public uitest::SkinTest {
@@ -43,28 +55,70 @@ class X11UiWindowTest : public uitest::SkinTest {
     TALVEX_REQUIRE_X11_DISPLAY();
     SkinTest::SetUp();
     ASSERT_TRUE(OpenSkinZip());
-    display = os::X11WindowDisplay::Connect(testsupport::X11TestDisplay());
-    ASSERT_NE(display, nullptr);
-    installedDisplay =
-        std::make_unique<testsupport::Installed<os::IWindowDisplay>>(os::InstallWindowDisplay, display.get());
     installedSurface = std::make_unique<testsupport::Installed<IPresentSurface>>(InstallPresentSurface, &surface);
-    for (int retry = 0; observer == nullptr && retry < 20; ++retry) {
-      observer = XOpenDisplay(testsupport::X11TestDisplay());
-      if (observer == nullptr) std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_NE(observer, nullptr);
+    Attach(testsupport::X11TestDisplay());
   }
   void TearDown() override {
     os::testing::ResetWindowSystem();
     installedSurface.reset();
+    Detach();
+    SkinTest::TearDown();
+  }
+
+  // Shows the windows on the X server at name, watched by a connection of
+  // the test's own.
+  void Attach(const char* name) {
+    Detach();
+    displayName = name;
+    display = os::X11WindowDisplay::Connect(name);
+    ASSERT_NE(display, nullptr);
+    installedDisplay =
+        std::make_unique<testsupport::Installed<os::IWindowDisplay>>(os::InstallWindowDisplay, display.get());
+    for (int retry = 0; observer == nullptr && retry < 20; ++retry) {
+      observer = XOpenDisplay(name);
+      if (observer == nullptr) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_NE(observer, nullptr);
+  }
+  void Detach() {
     installedDisplay.reset();
     display.reset();
     if (observer != nullptr) XCloseDisplay(observer);
-    SkinTest::TearDown();
+    observer = nullptr;
+  }
+
+  // Where the window's X window lies on the screen.
+  os::Point XWindowPlace(os::WindowHandle window) {
+    Window child = 0;
+    int x = -1, y = -1;
+    XTranslateCoordinates(observer, display->XWindowOf(window), DefaultRootWindow(observer), 0, 0, &x, &y, &child);
+    return {x, y};
+  }
+
+  // A shown window of test_window.xml at (left, top), its paint on the screen.
+  void ShowAt(ShownWnd& wnd, std::uint32_t exStyle, int left, int top) {
+    ASSERT_NE(wnd.Create(nullptr, L"shown", os::WS_POPUP, exStyle), nullptr);
+    os::SetWindowPos(wnd.GetHWND(), nullptr, left, top, 0, 0, os::SWP_NOSIZE | os::SWP_NOZORDER);
+    os::ShowWindow(wnd.GetHWND(), os::SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(PumpUntil([&] {
+      XWindowAttributes attributes{};
+      return XGetWindowAttributes(observer, display->XWindowOf(wnd.GetHWND()), &attributes) != 0 &&
+             attributes.map_state == IsViewable && XWindowPlace(wnd.GetHWND()) == os::Point{left, top};
+    }));
+  }
+
+  // The screen point at the centre of a control of wnd.
+  static os::Point CentreOf(ShownWnd& wnd, const wchar_t* name) {
+    CControlUI* control = wnd.Manager().FindControl(name);
+    if (control == nullptr) return {};
+    const os::Rect rect = os::GetWindowRect(wnd.GetHWND());
+    const CDuiRect pos = control->GetPos();
+    return {rect.left + (pos.left + pos.right) / 2, rect.top + (pos.top + pos.bottom) / 2};
   }
 
   static bool PumpUntil(const std::function<bool()>& done) { return testsupport::PumpUntil(done, 3s); }
 
+  const char* displayName = nullptr;
   std::unique_ptr<os::X11WindowDisplay> display;
   DesktopPresentSurface surface;
   std::unique_ptr<testsupport::Installed<os::IWindowDisplay>> installedDisplay;
@@ -118,6 +172,111 @@ TEST_F(X11UiWindowTest, TheScreenShowsThePaintedWindowAndAClickReachesTheButton)
   user.Click(1);
   EXPECT_TRUE(PumpUntil([&] { return !wnd.clicks.empty(); }));
   EXPECT_EQ(wnd.clicks, std::vector<std::wstring>{L"ok_btn"});
+}
+
+// A press on the caption's title, motion and release: the window follows the
+// pointer's travel on the screen and in the window system, for the windows
+// no manager moves (override-redirect) and for managed ones when no window
+// manager runs; once released, the pointer moves alone again.
+TEST_F(X11UiWindowTest, ADragByTheCaptionMovesTheWindowByThePointersTravel) {
+  struct Case {
+    const char* kind;
+    std::uint32_t exStyle;
+  };
+  for (const Case& c : {Case{"override-redirect tool window", os::WS_EX_TOOLWINDOW}, Case{"managed window", 0u}}) {
+    SCOPED_TRACE(c.kind);
+    ShownWnd wnd;
+    ShowAt(wnd, c.exStyle, 200, 150);
+    const os::WindowHandle hwnd = wnd.GetHWND();
+    const os::Point grip = CentreOf(wnd, L"title_label");
+    ASSERT_GT(grip.y, 150);
+    ASSERT_LT(grip.y, 150 + 30);
+
+    testsupport::X11UserInput user(displayName);
+    user.MoveTo(static_cast<int>(grip.x), static_cast<int>(grip.y));
+    user.Button(1, true);
+    user.MoveTo(static_cast<int>(grip.x) + 137, static_cast<int>(grip.y) + 64);
+    const os::Point moved{337, 214};
+    EXPECT_TRUE(PumpUntil([&] {
+      const os::Rect rect = os::GetWindowRect(hwnd);
+      return os::Point{rect.left, rect.top} == moved && XWindowPlace(hwnd) == moved;
+    })) << "window at " << os::GetWindowRect(hwnd).left << "," << os::GetWindowRect(hwnd).top << ", X window at "
+        << XWindowPlace(hwnd).x << "," << XWindowPlace(hwnd).y;
+    user.MoveTo(static_cast<int>(grip.x) + 40, static_cast<int>(grip.y) + 20);
+    EXPECT_TRUE(PumpUntil([&] { return XWindowPlace(hwnd) == os::Point{240, 170}; }));
+    user.Button(1, false);
+    EXPECT_TRUE(PumpUntil([&] { return wnd.lastMove == os::Point{240, 170}; })) << "WM_MOVE follows";
+    EXPECT_EQ(os::GetWindowRect(hwnd).Width(), 400) << "a move keeps the size";
+    EXPECT_TRUE(wnd.clicks.empty());
+
+    // Released: the pointer moves alone.
+    user.MoveTo(600, 500);
+    testsupport::PumpUntil([] { return false; }, 150ms);
+    EXPECT_EQ(XWindowPlace(hwnd), (os::Point{240, 170}));
+    const os::Rect rect = os::GetWindowRect(hwnd);
+    EXPECT_EQ((os::Point{rect.left, rect.top}), (os::Point{240, 170}));
+    wnd.Close();
+    PumpUntil([&] { return !os::IsWindow(hwnd); });
+  }
+}
+
+// The caption's button keeps its press: the window stays and the button is
+// clicked.
+TEST_F(X11UiWindowTest, APressOnAButtonInTheCaptionClicksItAndMovesNothing) {
+  ShownWnd wnd;
+  ShowAt(wnd, os::WS_EX_TOOLWINDOW, 200, 150);
+  const os::Point button = CentreOf(wnd, L"closebtn");
+  ASSERT_LT(button.y, 150 + 30) << "the close button lies in the caption";
+  testsupport::X11UserInput user(displayName);
+  user.MoveTo(static_cast<int>(button.x), static_cast<int>(button.y));
+  user.Button(1, true);
+  // The press handled while the button is still down, as a caption's would be.
+  ASSERT_TRUE(PumpUntil([&] { return wnd.presses + wnd.captionPresses == 1; }));
+  user.MoveTo(static_cast<int>(button.x) + 3, static_cast<int>(button.y) + 2);
+  user.Button(1, false);
+  EXPECT_TRUE(PumpUntil([&] { return !wnd.clicks.empty(); }));
+  EXPECT_EQ(wnd.clicks, std::vector<std::wstring>{L"closebtn"});
+  EXPECT_EQ(wnd.captionPresses, 0);
+  EXPECT_EQ(XWindowPlace(wnd.GetHWND()), (os::Point{200, 150}));
+  const os::Rect rect = os::GetWindowRect(wnd.GetHWND());
+  EXPECT_EQ((os::Point{rect.left, rect.top}), (os::Point{200, 150}));
+}
+
+// Under a window manager that moves windows on request, the caption's press
+// asks it to (_NET_WM_MOVERESIZE, direction move, from the press's place),
+// and a release it did not take cancels the request.
+TEST_F(X11UiWindowTest, UnderAWindowManagerTheCaptionAsksItToMoveTheWindow) {
+  testsupport::PrivateXServer server;
+  if (server.Display() == nullptr) GTEST_SKIP() << "Xvfb could not be started";
+  std::optional<testsupport::X11WindowManagerStandIn> manager;
+  manager.emplace(server.Display());
+  Attach(server.Display());
+  ShownWnd wnd;
+  ShowAt(wnd, 0, 200, 150);
+  const os::Point grip = CentreOf(wnd, L"title_label");
+  testsupport::X11UserInput user(server.Display());
+  user.MoveTo(static_cast<int>(grip.x), static_cast<int>(grip.y));
+  user.Button(1, true);
+  EXPECT_TRUE(PumpUntil([&] { return wnd.captionPresses == 1; })) << "the window hears of a caption press";
+  const std::vector<testsupport::X11WindowManagerStandIn::MoveResize> asked = manager->WaitForMoveResize(1, 3s);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].window, display->XWindowOf(wnd.GetHWND()));
+  EXPECT_EQ(asked[0].data[0], grip.x);
+  EXPECT_EQ(asked[0].data[1], grip.y);
+  EXPECT_EQ(asked[0].data[2], 8) << "move";
+  EXPECT_EQ(asked[0].data[3], 1) << "the left button";
+  EXPECT_EQ(asked[0].data[4], 1) << "a normal application";
+
+  // The stand-in moves nothing: the release reaches the window and cancels.
+  user.MoveTo(static_cast<int>(grip.x) + 50, static_cast<int>(grip.y) + 50);
+  user.Button(1, false);
+  const std::vector<testsupport::X11WindowManagerStandIn::MoveResize> after = manager->WaitForMoveResize(2, 3s);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[1].data[2], 11) << "cancel";
+  EXPECT_EQ(XWindowPlace(wnd.GetHWND()), (os::Point{200, 150}));
+  EXPECT_TRUE(wnd.clicks.empty());
+  os::testing::ResetWindowSystem();
+  Detach();
 }
 
 }  // namespace
