@@ -6,6 +6,8 @@
 #include "app/tray_menu.h"
 #include "app/update.h"
 #include "app/window_manager.h"
+#include "browser/context_menu_runner.h"
+#include "chat/context_menu.h"
 #include "cloud/event_log.h"
 #include "cloud/key_action_executor.h"
 #include "cloud/model_load_neighbours.h"
@@ -117,6 +119,8 @@ void InstallProgramSeams() {
   static ProgramWindows& windows = *new ProgramWindows();
   // Never destroyed: the tray backend's thread may still ask it at exit.
   static CTrayMenuExport& trayMenu = *new CTrayMenuExport();
+  // Never destroyed: the engine's UI thread may still open a menu at exit.
+  static CChatContextMenuRunner& contextMenus = *new CChatContextMenuRunner();
   InstallSessionServices(&sessionServices);
   InstallDeviceAudioSink(&deviceAudioSink);
   InstallPresenceScanNeighbours(&ThePresenceScanNeighbours());
@@ -134,4 +138,5 @@ void InstallProgramSeams() {
   InstallSettingsHotKeys(&windows);
   InstallSettingsShell(&windows);
   InstallTrayMenuModel(&trayMenu);
+  cef_chromium::InstallContextMenuRunner(&contextMenus);
 }
