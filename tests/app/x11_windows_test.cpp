@@ -259,17 +259,23 @@ class X11ProgramWindowsTest : public ::testing::Test {
   std::unique_ptr<testsupport::Installed<IPresentSurface>> installedSurface;
   Display* observer = nullptr;
   HWND mainWindow = nullptr;
+  // Shows a kind of window and waits for its bitmap on the screen; nullptr
+  // when it does not show.
+  HWND ShowOnTheScreen(const WindowKind& kind) {
+    WindowImplBase* window = kind.show();
+    if (window == nullptr || !os::IsWindowVisible(window->GetHWND())) return nullptr;
+    ExpectOnTheScreen(window->GetHWND(), window->GetPaintManager());
+    return window->GetHWND();
+  }
+
   CWindowManager& manager = *CWindowManager::GetInstance();
 };
 
 TEST_F(X11ProgramWindowsTest, EachKindOfWindowShowsItsPaintedBitmap) {
   for (const WindowKind& c : WindowKinds()) {
     SCOPED_TRACE(c.kind);
-    WindowImplBase* window = c.show();
-    ASSERT_NE(window, nullptr);
-    const HWND hwnd = window->GetHWND();
-    ASSERT_TRUE(os::IsWindowVisible(hwnd));
-    ExpectOnTheScreen(hwnd, window->GetPaintManager());
+    const HWND hwnd = ShowOnTheScreen(c);
+    ASSERT_NE(hwnd, nullptr);
     os::ShowWindow(hwnd, os::SW_HIDE);
     os::RunUntilIdle();
   }
@@ -582,11 +588,8 @@ class X11ProgramWindowsUnderACompositorTest : public X11ProgramWindowsTest {
 TEST_F(X11ProgramWindowsUnderACompositorTest, LayeredWindowsShowTheirPremultipliedPixelsAndOpacity) {
   for (const WindowKind& c : WindowKinds()) {
     SCOPED_TRACE(c.kind);
-    WindowImplBase* window = c.show();
-    ASSERT_NE(window, nullptr);
-    const HWND hwnd = window->GetHWND();
-    ASSERT_TRUE(os::IsWindowVisible(hwnd));
-    ExpectOnTheScreen(hwnd, window->GetPaintManager());
+    const HWND hwnd = ShowOnTheScreen(c);
+    ASSERT_NE(hwnd, nullptr);
     XWindowAttributes attributes{};
     ASSERT_NE(XGetWindowAttributes(observer, display->XWindowOf(hwnd), &attributes), 0);
     EXPECT_EQ(attributes.depth, 32);

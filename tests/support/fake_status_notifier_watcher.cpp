@@ -300,19 +300,29 @@ bool FakeStatusNotifierWatcher::Call(const std::string& item, const char* method
   return ok;
 }
 
-std::optional<std::string> FakeStatusNotifierWatcher::MenuProperty(const std::string& item,
-                                                                  const char* property) const {
-  Connection connection(address_);
+namespace {
+
+// The text a call on the item's menu object answers in a variant.
+template <typename Call>
+std::optional<std::string> MenuText(const std::string& address, const std::string& item, Call call) {
+  Connection connection(address);
   if (connection.bus == nullptr) return std::nullopt;
   const std::string path = MenuPathOf(connection.bus, item);
   sd_bus_message* reply = nullptr;
   std::string text;
-  const bool ok = !path.empty() &&
-                  sd_bus_call_method(connection.bus, item.c_str(), path.c_str(), "org.freedesktop.DBus.Properties",
-                                     "Get", nullptr, &reply, "ss", kMenuInterface, property) >= 0 &&
-                  ReadVariantText(reply, text) >= 0;
+  const bool ok = !path.empty() && call(connection.bus, path.c_str(), &reply) >= 0 && ReadVariantText(reply, text) >= 0;
   sd_bus_message_unref(reply);
   return ok ? std::optional<std::string>(text) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> FakeStatusNotifierWatcher::MenuProperty(const std::string& item,
+                                                                  const char* property) const {
+  return MenuText(address_, item, [&](sd_bus* bus, const char* path, sd_bus_message** reply) {
+    return sd_bus_call_method(bus, item.c_str(), path, "org.freedesktop.DBus.Properties", "Get", nullptr, reply, "ss",
+                              kMenuInterface, property);
+  });
 }
 
 std::optional<MenuLayout> FakeStatusNotifierWatcher::GetMenuLayout(const std::string& item, std::int32_t parent,
@@ -374,17 +384,9 @@ std::optional<std::vector<MenuItem>> FakeStatusNotifierWatcher::GetGroupProperti
 
 std::optional<std::string> FakeStatusNotifierWatcher::GetItemProperty(const std::string& item, std::int32_t id,
                                                                       const char* name) const {
-  Connection connection(address_);
-  if (connection.bus == nullptr) return std::nullopt;
-  const std::string path = MenuPathOf(connection.bus, item);
-  sd_bus_message* reply = nullptr;
-  std::string text;
-  const bool ok = !path.empty() &&
-                  sd_bus_call_method(connection.bus, item.c_str(), path.c_str(), kMenuInterface, "GetProperty",
-                                     nullptr, &reply, "is", id, name) >= 0 &&
-                  ReadVariantText(reply, text) >= 0;
-  sd_bus_message_unref(reply);
-  return ok ? std::optional<std::string>(text) : std::nullopt;
+  return MenuText(address_, item, [&](sd_bus* bus, const char* path, sd_bus_message** reply) {
+    return sd_bus_call_method(bus, item.c_str(), path, kMenuInterface, "GetProperty", nullptr, reply, "is", id, name);
+  });
 }
 
 std::string FakeStatusNotifierWatcher::MenuEvent(const std::string& item, std::int32_t id, const char* event) const {
