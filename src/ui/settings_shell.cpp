@@ -4,21 +4,8 @@
 
 namespace {
 
-class NoShell final : public ISettingsShell {
- public:
-  void SendChatText(const std::wstring&, bool) override {}
-  void NavigateChatTab(bool) override {}
-  void ResetPresentationModes() override {}
-  void RestartPenCountdown() override {}
-  void StopPenCountdown() override {}
-  void SetSearchPlayState(const std::string&) override {}
-  CDuiString GetDialogText() override { return CDuiString(); }
-  void StartUpdateCheck(bool) override {}
-  void RestartProgram() override {}
-};
-
 ISettingsShell& TheNoShell() {
-  static NoShell shell;
+  static NoSettingsShell shell;
   return shell;
 }
 

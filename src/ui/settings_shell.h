@@ -26,5 +26,20 @@ class ISettingsShell {
   virtual void RestartProgram() = 0;
 };
 
+// The default until the program installs its own: does nothing, and no
+// dialog has left a text.
+class NoSettingsShell : public ISettingsShell {
+ public:
+  void SendChatText(const std::wstring&, bool) override {}
+  void NavigateChatTab(bool) override {}
+  void ResetPresentationModes() override {}
+  void RestartPenCountdown() override {}
+  void StopPenCountdown() override {}
+  void SetSearchPlayState(const std::string&) override {}
+  CDuiString GetDialogText() override { return CDuiString(); }
+  void StartUpdateCheck(bool) override {}
+  void RestartProgram() override {}
+};
+
 ISettingsShell& GetSettingsShell();
 ISettingsShell* InstallSettingsShell(ISettingsShell* shell);

@@ -38,18 +38,11 @@ class ChromiumEngineTest : public testsupport::DesktopTest {
     // of other sites then live in other processes.
     chromium_->extraSwitches.push_back("--site-per-process");
     ASSERT_TRUE(site_.Start());
-    os::EnsureThreadQueue();
-    CefUseChromium(chromium_);
-    CefSetRenderProcessApp(app_);
-    char program[] = "talvex";
-    char* argv[] = {program, nullptr};
-    ASSERT_TRUE(CefInitialize(CefMainArgs(1, argv), CefSettings(), nullptr, nullptr));
+    ASSERT_TRUE(testsupport::StartChromiumEngine(*chromium_, app_));
   }
   void TearDown() override {
     if (chromium_) {
-      CefShutdown();
-      CefUseChromium(std::nullopt);
-      CefSetRenderProcessApp(nullptr);
+      testsupport::StopChromiumEngine();
     }
     DesktopTest::TearDown();
   }

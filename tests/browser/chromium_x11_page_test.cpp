@@ -60,19 +60,12 @@ class ChromiumX11PageTest : public testsupport::DesktopTest {
     display_ = os::X11WindowDisplay::Connect(testsupport::X11TestDisplay());
     ASSERT_NE(display_, nullptr);
     installed_ = std::make_unique<testsupport::Installed<os::IWindowDisplay>>(os::InstallWindowDisplay, display_.get());
-    os::EnsureThreadQueue();
-    CefUseChromium(chromium_);
-    CefSetRenderProcessApp(app_);
-    char program[] = "talvex";
-    char* argv[] = {program, nullptr};
-    ASSERT_TRUE(CefInitialize(CefMainArgs(1, argv), CefSettings(), nullptr, nullptr));
+    ASSERT_TRUE(testsupport::StartChromiumEngine(*chromium_, app_));
     started_ = true;
   }
   void TearDown() override {
     if (started_) {
-      CefShutdown();
-      CefUseChromium(std::nullopt);
-      CefSetRenderProcessApp(nullptr);
+      testsupport::StopChromiumEngine();
     }
     os::testing::ResetWindowSystem();
     installed_.reset();

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "browser/cef.h"
+#include "os/window_system.h"
 #include "support/test_ca.h"
 
 namespace testsupport {
@@ -22,6 +23,24 @@ inline std::optional<CefChromiumOptions> TestChromium(const TestCa& ca, const st
   if (::geteuid() == 0) options.extraSwitches.push_back("--no-sandbox");
   options.environment.emplace_back("HOME", home.string());
   return options;
+}
+
+// Starts the engine on Chromium with app as the render process's object, as
+// the program's start-up does; false when it does not start.
+inline bool StartChromiumEngine(const CefChromiumOptions& options, CefRefPtr<CefApp> app) {
+  os::EnsureThreadQueue();
+  CefUseChromium(options);
+  CefSetRenderProcessApp(app);
+  char program[] = "talvex";
+  char* argv[] = {program, nullptr};
+  return CefInitialize(CefMainArgs(1, argv), CefSettings(), nullptr, nullptr);
+}
+
+// Ends what StartChromiumEngine started.
+inline void StopChromiumEngine() {
+  CefShutdown();
+  CefUseChromium(std::nullopt);
+  CefSetRenderProcessApp(nullptr);
 }
 
 }  // namespace testsupport

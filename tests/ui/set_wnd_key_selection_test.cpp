@@ -134,18 +134,10 @@ void PrintTo(const RecordingSettings::Posted& p, std::ostream* os) {
 
 // The window manager's dialog text as the program wires it: what the command
 // editor leaves is what the settings pages read.
-class DialogTextShell final : public ISettingsShell, public ICommandDialogText {
+class DialogTextShell final : public NoSettingsShell, public ICommandDialogText {
  public:
   void SetDialogText(const std::wstring& text) override { text_ = text; }
   CDuiString GetDialogText() override { return CDuiString(text_); }
-  void SendChatText(const std::wstring&, bool) override {}
-  void NavigateChatTab(bool) override {}
-  void ResetPresentationModes() override {}
-  void RestartPenCountdown() override {}
-  void StopPenCountdown() override {}
-  void SetSearchPlayState(const std::string&) override {}
-  void StartUpdateCheck(bool) override {}
-  void RestartProgram() override {}
 
  private:
   std::wstring text_;
