@@ -148,6 +148,8 @@ TEST_F(LinkTest, AWrittenLinkReadsBackWithItsTexts) {
       {"C:\\Tools\\a.exe", "", "", "", "", 0, 0},
       {"C:\\Tools\\a.exe", "A tool", "C:\\Tools", "--x \"y z\"", "C:\\Tools\\a.exe", 3, 0x0641},
       {"C:\\Missing Folder\\Sub\\b c.exe", "\xD6\xD0\xCE\xC4", "", "\xB2\xE2", "", 0, 0x0270},  // code page 936 bytes
+      // A folder whose last character's second byte is the backslash's.
+      {"C:\\\xFB\\\\b.exe", "", "", "", "", 0, 0},
   };
   for (const Case& c : cases) {
     lnk::LinkData written;

@@ -7,6 +7,7 @@
 
 #include "commands/lnk/lnk.h"
 #include "commands/lnk/lnk_format.h"
+#include "os/codepage.h"
 
 namespace lnk {
 namespace {
@@ -70,9 +71,25 @@ bool EntryLongName(const unsigned char* data, std::uint32_t item, std::uint32_t 
   return true;
 }
 
+// Whether text ends with a separator of its own, not with the second byte
+// of a double-byte character that has the backslash's value.
+bool EndsWithSeparator(const std::string& text) {
+  bool separator = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (os::IsCp936LeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+      ++i;
+      separator = false;
+    } else {
+      separator = text[i] == '\\';
+    }
+  }
+  return separator;
+}
+
 // The items of the LinkTargetIDList between start and end.
 bool ReadIdList(const unsigned char* data, std::uint32_t start, std::uint32_t end, std::string& targetPath) {
   std::uint32_t item = start;
+  bool separated = false;  // whether targetPath ends with a separator
   while (item + 2 <= end) {
     const std::uint16_t itemSize = U16(data, end, item);
     if (itemSize == 0) return true;
@@ -84,15 +101,17 @@ bool ReadIdList(const unsigned char* data, std::uint32_t start, std::uint32_t en
       const void* zero = std::memchr(text, 0, itemEnd - (item + 3));
       const std::size_t length = zero != nullptr ? static_cast<const unsigned char*>(zero) - text : itemEnd - (item + 3);
       targetPath.assign(reinterpret_cast<const char*>(text), length);
+      separated = EndsWithSeparator(targetPath);
     } else if (type == kFolderEntry || type == kFileEntry) {
       std::string name;
       if (!EntryLongName(data, item, itemEnd, name)) return false;
       if (targetPath.empty()) {
         targetPath = ".\\";
-      } else if (targetPath.back() != '\\') {
+      } else if (!separated) {
         targetPath += '\\';
       }
       targetPath += name;
+      separated = EndsWithSeparator(name);
     }
     item = itemEnd;
   }
