@@ -12,6 +12,12 @@ jobs=$(nproc)
 # fails again.
 retry=(--repeat until-pass:2)
 fuzz_seconds=${TALVEX_FUZZ_SECONDS:-10}
+# CI sets this: each build tree goes once its stage has passed, so the run
+# never holds all five at once on a shared disk.
+remove_builds=${TALVEX_REMOVE_BUILDS:-0}
+done_with() {
+  if [ "$remove_builds" = 1 ]; then rm -rf "$1"; fi
+}
 
 # The X11 backends' tests run against an Xvfb of their own, on a display
 # number the server picks free; without Xvfb they skip.
@@ -45,11 +51,13 @@ python3 scripts/check_layers.py
 echo "== build and test"
 bash scripts/build.sh build
 ctest --test-dir build --output-on-failure --parallel "$jobs" "${retry[@]}"
+done_with build
 
 echo "== sanitizer build and test"
 bash scripts/build.sh build-asan -DTALVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ctest --test-dir build-asan --output-on-failure --parallel "$jobs" "${retry[@]}"
+done_with build-asan
 
 echo "== thread sanitizer: the window system and the voice flow"
 tsan_tests=(talvex_window_tests talvex_device_audio_tests talvex_speech_service_tests talvex_voice_tips_tests
@@ -64,10 +72,12 @@ cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}"
 tsan_labels=$(IFS='|'; echo "${tsan_tests[*]}")
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp \
   ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" "${retry[@]}" -L "^(${tsan_labels})\$"
+done_with build-tsan
 
 echo "== lock annotations: the libraries under clang's thread-safety analysis"
 CC=clang CXX=clang++ cmake -S . -B build-thread-safety -G Ninja -DTALVEX_THREAD_SAFETY=ON -DTALVEX_TESTS=OFF >/dev/null
 cmake --build build-thread-safety --parallel "$jobs"
+done_with build-thread-safety
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DTALVEX_FUZZ=ON -DTALVEX_TESTS=OFF
@@ -80,4 +90,5 @@ for fuzzer in build-fuzz/fuzz/fuzz_*; do
   "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
   rm -rf "$corpus"
 done
+done_with build-fuzz
 echo "== all tests passed"

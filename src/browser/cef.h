@@ -199,7 +199,7 @@ class CefV8Accessor : public CefBaseRefCounted {};
 class CefV8Interceptor : public CefBaseRefCounted {};
 using CefV8ValueList = std::vector<CefRefPtr<CefV8Value>>;
 
-class CefV8Handler : public CefBaseRefCounted {
+class CefV8Handler : public virtual CefBaseRefCounted {
  public:
   // True when the function call was handled; retval and exception are then
   // the call's result.

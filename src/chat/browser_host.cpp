@@ -147,7 +147,7 @@ bool CBrowserHandler::OnRequestMediaAccessPermission(CefRefPtr<CefBrowser>, CefR
   const std::string origin = requestingOrigin.ToString();
   const std::string domain = CAppConfig::Instance()->GetWebService(CAppConfig::WebService::kChatDomain);
   const bool chatPage = origin.rfind("https://", 0) == 0 && chat::IsHostOnDomain(chat::UrlHost(origin), domain);
-  callback->Continue(chatPage ? requestedPermissions : CEF_MEDIA_PERMISSION_NONE);
+  callback->Continue(chatPage ? requestedPermissions : static_cast<std::uint32_t>(CEF_MEDIA_PERMISSION_NONE));
   return true;
 }
 

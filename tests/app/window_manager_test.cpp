@@ -82,8 +82,7 @@ class MainWindowRecorder {
 // One set of program folders for the whole run: the settings object reads
 // its paths once, when first used.
 testsupport::ScopedProgramFolders& ProgramFolders() {
-  static testsupport::ScopedProgramFolders folders;
-  return folders;
+  return testsupport::ProcessProgramFolders();
 }
 
 class WindowManagerTest : public ::testing::Test {

@@ -92,8 +92,7 @@ bool InAny(const std::vector<os::Rect>& rects, long x, long y) {
 // One set of program folders for the whole run: the settings object reads
 // its paths once, when first used.
 testsupport::ScopedProgramFolders& ProgramFolders() {
-  static testsupport::ScopedProgramFolders folders;
-  return folders;
+  return testsupport::ProcessProgramFolders();
 }
 
 class X11ProgramWindowsTest : public ::testing::Test {

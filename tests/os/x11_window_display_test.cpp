@@ -135,7 +135,7 @@ TEST_F(X11WindowDisplayTest, AShownWindowShowsItsFrameAtItsRectangleAndOnlyTheDa
     for (int x = 0; x < 64; ++x) frame[y * 64 + x] = 0xFF000000u | (x * 4) << 16 | (y * 5) << 8 | 0x40;
   }
   display->Present(window, os::WindowFrame{64, 48, frame.data()}, os::Rect{0, 0, 64, 48});
-  for (const auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 47}, {63, 47}, {31, 20}}) {
+  for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {0, 47}, {63, 47}, {31, 20}}) {
     EXPECT_EQ(ScreenPixel(100 + x, 120 + y), frame[y * 64 + x] & 0xFFFFFF) << x << "," << y;
   }
 

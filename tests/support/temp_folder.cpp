@@ -3,15 +3,37 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "os/paths.h"
 
 namespace testsupport {
+namespace {
+
+// A detached thread of the program (a usage report, say) may still be writing
+// into the folder as a test ends; a few more tries keep the folder from being
+// left behind on every run.
+void RemoveTree(const std::filesystem::path& path) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (!error && !std::filesystem::exists(path, error)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+struct RemovedAtExit {
+  std::filesystem::path path;
+  ~RemovedAtExit() { RemoveTree(path); }
+};
+
+}  // namespace
 
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "talvex-test-XXXXXX").string();
@@ -19,10 +41,7 @@ TempFolder::TempFolder() {
   path_ = pattern;
 }
 
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
+TempFolder::~TempFolder() { RemoveTree(path_); }
 
 ScopedProgramFolders::ScopedProgramFolders()
     : program_(root_ / "program"),
@@ -44,6 +63,12 @@ ScopedProgramFolders::~ScopedProgramFolders() {
   os::SetUserConfigFolderForTesting({});
   os::SetUserDataFolderForTesting({});
   os::SetMachineDataFolderForTesting({});
+}
+
+ScopedProgramFolders& ProcessProgramFolders() {
+  static ScopedProgramFolders* const folders = new ScopedProgramFolders;
+  static const RemovedAtExit removal{folders->root()};
+  return *folders;
 }
 
 int RunInChildProcess(const std::function<void()>& body) {

@@ -32,6 +32,8 @@ class ScopedProgramFolders {
   ScopedProgramFolders();
   ~ScopedProgramFolders();
 
+  // The folder holding the four.
+  const std::filesystem::path& root() const { return root_.path(); }
   const std::filesystem::path& program() const { return program_; }
   const std::filesystem::path& userConfig() const { return userConfig_; }
   const std::filesystem::path& userData() const { return userData_; }
@@ -44,6 +46,12 @@ class ScopedProgramFolders {
   std::filesystem::path userData_;
   std::filesystem::path machineData_;
 };
+
+// One set of private folders for the whole test process, for binaries whose
+// settings objects read their folders once. The folder settings keep pointing
+// at them until the very end, since a detached thread of the program may still
+// ask for them while the process exits; the files are removed at exit.
+ScopedProgramFolders& ProcessProgramFolders();
 
 // Runs body in a forked child process and returns its exit status: 0 when
 // body returned, 1 when it threw, or the signal number + 128. Fork before

@@ -34,8 +34,6 @@
 #include "uilib/image_codec.h"
 #include "uilib/paint_manager.h"
 
-testsupport::ScopedProgramFolders& TranslateTestFolders();
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -76,7 +74,7 @@ class ScrCaptureTest : public testsupport::DesktopTest {
  protected:
   void SetUp() override {
     DesktopTest::SetUp();
-    TranslateTestFolders();
+    testsupport::ProcessProgramFolders();
     os::GetInProcessWindowServer().SetScreenSize(kScreenWidth, kScreenHeight);
     CPaintManagerUI::SetResourcePath(os::PathToWide(TALVEX_TEST_SKIN_DIR).c_str());
     CAppConfig::Instance()->m_captureActive = false;
@@ -400,7 +398,7 @@ TEST_F(ScrCaptureTest, RandomSessionsKeepTheMarkOnTheScreen) {
 
 class ScrCaptureFiles : public ScrCaptureTest {
  protected:
-  std::filesystem::path program() const { return TranslateTestFolders().program(); }
+  std::filesystem::path program() const { return testsupport::ProcessProgramFolders().program(); }
   static std::vector<std::filesystem::path> Pngs(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -516,7 +514,7 @@ class ScrCaptureRecognition : public ScrCaptureTest {
     ScrCaptureTest::TearDown();
   }
   testsupport::TestCa ca_;
-  testsupport::TrustedTestCa trust_{ca_, TranslateTestFolders().program() / "capture-ca.pem"};
+  testsupport::TrustedTestCa trust_{ca_, testsupport::ProcessProgramFolders().program() / "capture-ca.pem"};
   testsupport::FakeMakerApi api_{testsupport::FakeMakerApi::Transport::kTls, &ca_};
 };
 

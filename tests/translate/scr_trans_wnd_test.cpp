@@ -38,12 +38,12 @@ namespace {
 // The settings store reads custom.ini once: this program's folders and its
 // engine setting come before anything asks for it.
 testsupport::ScopedProgramFolders& Folders() {
-  static testsupport::ScopedProgramFolders* folders = [] {
-    auto* created = new testsupport::ScopedProgramFolders;
-    testsupport::WriteFileBytes(created->program() / "custom.ini", "[translate_engine]\ntranslate_engine=baidu\n");
-    return created;
+  static testsupport::ScopedProgramFolders& folders = [] () -> testsupport::ScopedProgramFolders& {
+    testsupport::ScopedProgramFolders& shared = testsupport::ProcessProgramFolders();
+    testsupport::WriteFileBytes(shared.program() / "custom.ini", "[translate_engine]\ntranslate_engine=baidu\n");
+    return shared;
   }();
-  return *folders;
+  return folders;
 }
 
 // What the window asks of its engine, with the target in force at the time.

@@ -25,8 +25,6 @@
 #include "uilib/edit_ui.h"
 #include "uilib/paint_manager.h"
 
-testsupport::ScopedProgramFolders& TranslateTestFolders();
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -82,11 +80,11 @@ class SearchWndTest : public testsupport::DesktopTest {
  protected:
   void SetUp() override {
     DesktopTest::SetUp();
-    TranslateTestFolders();
+    testsupport::ProcessProgramFolders();
     os::InstallClock(&clock_);
     os::GetInProcessWindowServer().SetScreenSize(1920, 1080);
     CPaintManagerUI::SetResourcePath(os::PathToWide(TALVEX_TEST_SKIN_DIR).c_str());
-    testsupport::WriteFileBytes(TranslateTestFolders().program() / "languages.ini",
+    testsupport::WriteFileBytes(testsupport::ProcessProgramFolders().program() / "languages.ini",
                                 "[get_translate_lans]\nen=id_lan_en\nfr=id_lan_fr\nyue=id_lan_yue\n");
     CAppConfig::Instance()->SetGetwordTarget("fr");
     window_ = new CSearchWnd();

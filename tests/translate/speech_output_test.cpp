@@ -21,8 +21,6 @@
 #include "translate/translation_requests.h"
 #include "translate/translation_workers.h"
 
-testsupport::ScopedProgramFolders& TranslateTestFolders();
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -31,7 +29,7 @@ using testsupport::MakerApiReply;
 using Clock = std::chrono::steady_clock;
 
 TEST(SpeechOutputUrlTest, TheTargetsShortCodeAndTheEncodedText) {
-  TranslateTestFolders();
+  testsupport::ProcessProgramFolders();
   CAppConfig* config = CAppConfig::Instance();
   const struct {
     const char* target;
@@ -121,7 +119,7 @@ class SpeechOutputTest : public ::testing::Test {
  protected:
   SpeechOutputTest() {
     testsupport::ClearProxyEnvironment();
-    TranslateTestFolders();
+    testsupport::ProcessProgramFolders();
     EXPECT_TRUE(api_.Start());
     CAppConfig* config = CAppConfig::Instance();
     config->SetWebService(CAppConfig::WebService::kSpeechOutputHost, api_.Host());
@@ -135,7 +133,7 @@ class SpeechOutputTest : public ::testing::Test {
   }
 
   testsupport::TestCa ca_;
-  testsupport::TrustedTestCa trust_{ca_, TranslateTestFolders().program() / "tts-ca.pem"};
+  testsupport::TrustedTestCa trust_{ca_, testsupport::ProcessProgramFolders().program() / "tts-ca.pem"};
   FakeMakerApi api_{FakeMakerApi::Transport::kTls, &ca_};
   RecordingOutput output_;
   testsupport::Installed<os::IAudioOutput> outputGuard_{os::InstallAudioOutput, &output_};

@@ -16,9 +16,6 @@
 #include "translate/text_recognition.h"
 #include "translate/translation_workers.h"
 
-// Shared with the engine's tests: the settings store keeps its first folders.
-testsupport::ScopedProgramFolders& TranslateTestFolders();
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -53,7 +50,7 @@ class TextRecognitionTest : public ::testing::Test {
  protected:
   TextRecognitionTest() {
     testsupport::ClearProxyEnvironment();
-    TranslateTestFolders();
+    testsupport::ProcessProgramFolders();
     EXPECT_TRUE(api_.Start());
     CAppConfig* config = CAppConfig::Instance();
     config->m_lives.Set("1");
@@ -67,7 +64,7 @@ class TextRecognitionTest : public ::testing::Test {
   }
 
   testsupport::TestCa ca_;
-  testsupport::TrustedTestCa trust_{ca_, TranslateTestFolders().program() / "ocr-ca.pem"};
+  testsupport::TrustedTestCa trust_{ca_, testsupport::ProcessProgramFolders().program() / "ocr-ca.pem"};
   FakeMakerApi api_{FakeMakerApi::Transport::kTls, &ca_};
 };
 

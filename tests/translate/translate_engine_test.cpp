@@ -20,13 +20,6 @@
 #include "translate/translation_requests.h"
 #include "translate/translation_workers.h"
 
-// The settings store keeps the folders it first saw, so every test of this
-// program shares one set.
-testsupport::ScopedProgramFolders& TranslateTestFolders() {
-  static testsupport::ScopedProgramFolders folders;
-  return folders;
-}
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -70,7 +63,7 @@ class RecordingOwner : public ITranslateEngineCallBack {
   std::vector<std::string> results_;
 };
 
-testsupport::ScopedProgramFolders& Folders() { return TranslateTestFolders(); }
+testsupport::ScopedProgramFolders& Folders() { return testsupport::ProcessProgramFolders(); }
 
 bool WaitForWorkers(std::chrono::milliseconds timeout = 10s) {
   const Clock::time_point end = Clock::now() + timeout;

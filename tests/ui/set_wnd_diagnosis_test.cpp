@@ -204,7 +204,9 @@ TEST_F(SetWndDiagnosisTest, ACheckRunsFourSecondsThenShowsEachLineAndItsTip) {
     bool anyTip = false;
     for (const auto& [name, tip] : tips) {
       EXPECT_EQ(Visible(name), tip != nullptr) << os::EncodeUtf8(name);
-      if (tip != nullptr) EXPECT_EQ(Text(name), tip) << os::EncodeUtf8(name);
+      if (tip != nullptr) {
+        EXPECT_EQ(Text(name), tip) << os::EncodeUtf8(name);
+      }
       anyTip = anyTip || tip != nullptr;
     }
     EXPECT_EQ(Visible(L"one_question_tip"), anyTip);
@@ -250,7 +252,9 @@ TEST_F(SetWndDiagnosisTest, TheMicrophoneLinesFollowTheStateAndTheListedMicropho
     Check();
     EXPECT_EQ(Bk(L"open_mic_state"), c.stateTip == nullptr ? L"set/s_mic.png" : L"set/f_mic.png");
     EXPECT_EQ(Visible(L"two_one_tip_layout"), c.stateTip != nullptr);
-    if (c.stateTip != nullptr) EXPECT_EQ(Text(L"two_one_tip"), c.stateTip);
+    if (c.stateTip != nullptr) {
+      EXPECT_EQ(Text(L"two_one_tip"), c.stateTip);
+    }
     EXPECT_EQ(Visible(L"two_two_tip_layout"), c.choiceTip != nullptr);
     if (c.choiceTip != nullptr) {
       EXPECT_EQ(Text(L"two_two_tip"), c.choiceTip);

@@ -181,7 +181,11 @@ TEST_F(UpdatePageTest, TheKeyResetSetsTheResetFlagAndAsksTheServer) {
   CAppConfig* config = CAppConfig::Instance();
   ASSERT_FALSE(config->m_keyResetRequested);
   // The server takes its time: a key-row rebuild meanwhile sees the flag.
-  api_.Script("/api/resetCustomerKey", testsupport::MakerApiReply{200, R"({"status":0})", "application/json", 300ms});
+  api_.Script("/api/resetCustomerKey", [] {
+    testsupport::MakerApiReply slow = testsupport::MakerApiReply::Json(R"({"status":0})");
+    slow.delay = 300ms;
+    return slow;
+  }());
   Click(L"reset_key_function");
   EXPECT_TRUE(config->m_keyResetRequested);
   ASSERT_TRUE(api_.WaitForRequests("/api/resetCustomerKey", 1, 5s));

@@ -51,10 +51,9 @@ std::vector<char> Ramp(int samples) {
 }
 
 // The settings object reads its folder once, so every test of the binary
-// shares one set of private folders (never removed before the process ends).
+// shares one set of private folders.
 CAppConfig* Config() {
-  static testsupport::ScopedProgramFolders* const folders = new testsupport::ScopedProgramFolders();
-  (void)folders;
+  testsupport::ProcessProgramFolders();
   return CAppConfig::Instance();
 }
 
