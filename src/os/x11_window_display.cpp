@@ -1186,6 +1186,9 @@ void X11WindowDisplay::Impl::Handle(XEvent& event) {
       MutexLock lock(mutex);
       const auto found = surfaces.find(window);
       if (found == surfaces.end() || found->second.shows.rect == moved) return;
+      // The program may have moved the window while the lock was free: the
+      // corner read above is then the new move's, the size this event's.
+      if (e.serial < found->second.lastMoveSerial) return;
       NoteMoved(window, found->second, moved);
       return;
     }
