@@ -15,7 +15,7 @@ packages=(
   duktape-dev
   chromium-headless-shell libnss3-tools
   libpng-dev libjpeg-dev
-  libx11-dev libxtst-dev libxext-dev libxi-dev libxkbcommon-dev xvfb
+  libx11-dev libxtst-dev libxext-dev libxi-dev libxfixes-dev libxkbcommon-dev xvfb
   libcairo2-dev libpango1.0-dev fonts-noto-cjk fonts-noto-core
 )
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "os/seam.h"
+#include "os/window_server.h"
 #include "os/window_system.h"
 
 namespace os {
@@ -61,6 +62,11 @@ class IWindowDisplay {
   // already released, or the window does not show), so the press is the
   // window's as any other.
   virtual bool BeginMove(WindowHandle window) = 0;
+  // The program's pointer changed (SetCursor, ShowCursor): shape (one of
+  // the IDC_ shapes, 0 for none) shows over its windows, or nothing while
+  // visible is false. Called on any thread, often with the same values (each
+  // pointer move chooses the shape again).
+  virtual void ShowPointer(CursorHandle shape, bool visible) = 0;
 };
 
 class InProcessWindowDisplay final : public IWindowDisplay {
@@ -71,6 +77,7 @@ class InProcessWindowDisplay final : public IWindowDisplay {
   void Present(WindowHandle, const WindowFrame&, const Rect&) override {}
   void WatchShown(WindowHandle, std::function<void(bool)>) override {}
   bool BeginMove(WindowHandle) override { return false; }
+  void ShowPointer(CursorHandle, bool) override {}
 };
 
 IWindowDisplay& GetWindowDisplay();

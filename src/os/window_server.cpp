@@ -1,6 +1,7 @@
 #include "os/window_server.h"
 
 #include "os/input.h"
+#include "os/window_display.h"
 
 namespace os {
 namespace {
@@ -32,9 +33,17 @@ int GetScreenHeight() { return GetWindowServer().GetScreenHeight(); }
 unsigned GetDoubleClickTime() { return GetWindowServer().GetDoubleClickTime(); }
 Point GetCursorPos() { return GetWindowServer().GetCursorPos(); }
 void SetCursorPos(Point screenPoint) { GetWindowServer().SetCursorPos(screenPoint); }
-int ShowCursor(bool show) { return GetWindowServer().ShowCursor(show); }
+int ShowCursor(bool show) {
+  const int count = GetWindowServer().ShowCursor(show);
+  GetWindowDisplay().ShowPointer(GetWindowServer().GetCursor(), count >= 0);
+  return count;
+}
 int GetCursorDisplayCount() { return GetWindowServer().GetCursorDisplayCount(); }
-CursorHandle SetCursor(CursorHandle cursor) { return GetWindowServer().SetCursor(cursor); }
+CursorHandle SetCursor(CursorHandle cursor) {
+  const CursorHandle previous = GetWindowServer().SetCursor(cursor);
+  GetWindowDisplay().ShowPointer(cursor, GetWindowServer().GetCursorDisplayCount() >= 0);
+  return previous;
+}
 CursorHandle GetCursor() { return GetWindowServer().GetCursor(); }
 bool GetGUIThreadInfo(std::thread::id thread, GUIThreadInfo& info) {
   return GetWindowServer().GetGUIThreadInfo(thread, info);

@@ -3,6 +3,7 @@
 // and screen.
 #include <algorithm>
 
+#include "os/input.h"
 #include "os/window_display.h"
 #include "os/window_server.h"
 #include "os/window_system_internal.h"
@@ -827,9 +828,18 @@ ScreenPixels InProcessWindowServer::CaptureScreen(const Rect& area) {
   return pixels;
 }
 
-Lresult DefWindowProcW(WindowHandle window, unsigned message, Wparam wParam, Lparam) {
+Lresult DefWindowProcW(WindowHandle window, unsigned message, Wparam wParam, Lparam lParam) {
   if (message == WM_CLOSE) {
     DestroyWindow(window);
+  } else if (message == WM_SETCURSOR) {
+    // A child's parent chooses first; else the pointer over a client area is
+    // the arrow, so a shape a control chose ends where the control does.
+    if ((lParam & 0xFFFF) != HTCLIENT) return 0;
+    if (const WindowHandle parent = (GetWindowStyle(window) & WS_CHILD) != 0 ? GetParent(window) : nullptr;
+        parent != nullptr && SendMessageW(parent, WM_SETCURSOR, wParam, lParam) != 0) {
+      return 1;
+    }
+    SetCursor(IDC_ARROW);
   } else if (message == WM_SYSCOMMAND) {
     switch (wParam & 0xFFF0) {  // the low four bits are the system's own
       case SC_MINIMIZE:

@@ -28,6 +28,7 @@
 #include "os/x11_keys.h"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/shape.h>
 
@@ -42,9 +43,31 @@ constexpr long kMoveResizeMove = 8;
 constexpr long kMoveResizeCancel = 11;
 constexpr long kSourceApplication = 1;
 
+// The cursor font's glyph that draws one of the window system's shapes.
+unsigned FontGlyphOf(CursorHandle shape) {
+  switch (shape) {
+    case IDC_IBEAM: return XC_xterm;
+    case IDC_WAIT: return XC_watch;
+    case IDC_SIZENWSE: return XC_bottom_right_corner;
+    case IDC_SIZENESW: return XC_bottom_left_corner;
+    case IDC_SIZEWE: return XC_sb_h_double_arrow;
+    case IDC_SIZENS: return XC_sb_v_double_arrow;
+    case IDC_SIZEALL: return XC_fleur;
+    case IDC_HAND: return XC_hand2;
+    default: return XC_left_ptr;
+  }
+}
+
 Lparam PackPoint(long low, long high) {
   return static_cast<Lparam>((static_cast<std::uint32_t>(low) & 0xFFFFu) |
                              ((static_cast<std::uint32_t>(high) & 0xFFFFu) << 16));
+}
+
+// As the system does, the window under the pointer first chooses the
+// pointer's shape for a move or a press.
+void PostSetCursor(WindowHandle window, unsigned mouseMessage) {
+  PostMessageW(window, WM_SETCURSOR, reinterpret_cast<Wparam>(window),
+               static_cast<Lparam>(HTCLIENT | (static_cast<Wparam>(mouseMessage) << 16)));
 }
 
 // The window system's virtual key of an unshifted keysym; 0 when none.
@@ -219,6 +242,29 @@ struct X11WindowDisplay::Impl {
     bool grabbed = false;
   };
   OwnMove move GUARDED_BY(mutex);
+  // The pointer the program chose, on every top-level X window of ours (the
+  // pointer is over one at a time, which chooses again as it moves); the X
+  // cursors are made once per shape.
+  Cursor pointer GUARDED_BY(mutex) = 0;
+  std::map<CursorHandle, Cursor> fontCursors GUARDED_BY(mutex);
+  Cursor blankCursor GUARDED_BY(mutex) = 0;
+
+  Cursor PointerCursor(CursorHandle shape, bool visible) REQUIRES(mutex) {
+    if (!visible || shape == 0) {
+      if (blankCursor == 0) {
+        // An empty 1 x 1 mask: nothing of it shows.
+        const char bits[1] = {0};
+        const Pixmap empty = XCreateBitmapFromData(D(), root, bits, 1, 1);
+        XColor black{};
+        blankCursor = XCreatePixmapCursor(D(), empty, empty, &black, &black, 0, 0);
+        XFreePixmap(D(), empty);
+      }
+      return blankCursor;
+    }
+    Cursor& cursor = fontCursors[shape];
+    if (cursor == 0) cursor = XCreateFontCursor(D(), FontGlyphOf(shape));
+    return cursor;
+  }
 
   Display* D() const { return display.get(); }
 
@@ -257,6 +303,7 @@ struct X11WindowDisplay::Impl {
     s.shows.rect = r;
     byXWindow[s.xwindow] = window;
     x11::NoteOwnWindow(s.xwindow, window);
+    if (pointer != 0) XDefineCursor(D(), s.xwindow, pointer);
 
     std::string name = EncodeUtf8(GetClassNameW(window));
     std::string className = "Talvex";
@@ -920,6 +967,21 @@ void X11WindowDisplay::WatchShown(WindowHandle child, std::function<void(bool sh
   WindowChanged(TopLevelOf(child));
 }
 
+void X11WindowDisplay::ShowPointer(CursorHandle shape, bool visible) {
+  Impl& impl = *m_impl;
+  {
+    MutexLock lock(impl.mutex);
+    if (x11::IsLost(impl.D())) return;
+    const Cursor cursor = impl.PointerCursor(shape, visible);
+    if (cursor == impl.pointer) return;
+    impl.pointer = cursor;
+    for (const auto& [window, s] : impl.surfaces) {
+      if (s.created && s.top == nullptr) XDefineCursor(impl.D(), s.xwindow, cursor);
+    }
+  }
+  XFlush(impl.D());
+}
+
 bool X11WindowDisplay::BeginMove(WindowHandle window) {
   Impl& impl = *m_impl;
   if (x11::IsLost(impl.D())) return false;
@@ -1054,6 +1116,7 @@ void X11WindowDisplay::Impl::Handle(XEvent& event) {
           return;  // the window moves: no mouse move of its own
         }
       }
+      PostSetCursor(window, WM_MOUSEMOVE);
       PostMessageW(window, WM_MOUSEMOVE, MouseKeys(e.state), PackPoint(e.x, e.y));
       return;
     }
@@ -1130,6 +1193,7 @@ void X11WindowDisplay::Impl::Handle(XEvent& event) {
       // The state is from before the event: the button's own bit follows it.
       Wparam keys = MouseKeys(e.state);
       keys = press ? keys | pressed : keys & ~pressed;
+      if (press) PostSetCursor(window, message);
       PostMessageW(window, message, keys, PackPoint(e.x, e.y));
       return;
     }

@@ -33,7 +33,10 @@
 //     type (WM_CHAR per UTF-16 unit), focus in and out, and the window
 //     manager's close request (WM_CLOSE) are posted to the window (keys to
 //     its focus window). An override-redirect window the program activates
-//     takes the keyboard focus, since no window manager gives it one.
+//     takes the keyboard focus, since no window manager gives it one. A
+//     move or press first asks the window for the pointer's shape
+//     (WM_SETCURSOR), and the shape the program sets (or hides) shows over
+//     its windows.
 //
 // Threads: one connection of its own, used by the calling threads for the
 // windows and frames and by an event thread of its own that reads the
@@ -62,6 +65,7 @@ class X11WindowDisplay final : public IWindowDisplay {
   void Present(WindowHandle window, const WindowFrame& frame, const Rect& damage) override;
   void WatchShown(WindowHandle child, std::function<void(bool shown)> shown) override;
   bool BeginMove(WindowHandle window) override;
+  void ShowPointer(CursorHandle shape, bool visible) override;
 
   // The X window that shows window; 0 when none does (tests).
   unsigned long XWindowOf(WindowHandle window) const;

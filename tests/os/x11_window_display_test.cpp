@@ -21,6 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
@@ -67,7 +68,8 @@ class X11WindowDisplayTest : public ::testing::Test {
     params.height = height;
     params.proc = [this](os::WindowHandle window, unsigned message, os::Wparam wParam, os::Lparam lParam) {
       if (message == os::WM_PAINT) ++paints;
-      if (message >= os::WM_KEYDOWN && message <= os::WM_MOUSEWHEEL && message != os::WM_TIMER) {
+      if ((message >= os::WM_KEYDOWN && message <= os::WM_MOUSEWHEEL && message != os::WM_TIMER) ||
+          message == os::WM_SETCURSOR) {
         received.push_back({message, wParam, lParam});
       }
       if (message == os::WM_CLOSE) closes++;
@@ -435,6 +437,68 @@ TEST_F(X11WindowDisplayTest, TheWindowManagersCloseRequestBecomesWmCloseOnAnEnab
   os::EnableWindow(window, true);
   requestClose();
   EXPECT_TRUE(PumpUntil([&] { return closes == 1; }));
+}
+
+// The pointer's image where it is now, as the server draws it: its size and
+// whether any pixel of it shows.
+struct PointerImage {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned long> pixels;
+  bool Shows() const {
+    return std::any_of(pixels.begin(), pixels.end(), [](unsigned long p) { return (p >> 24) != 0; });
+  }
+  bool operator==(const PointerImage&) const = default;
+};
+
+PointerImage PointerImageOf(Display* observer) {
+  PointerImage taken;
+  XFixesCursorImage* image = XFixesGetCursorImage(observer);
+  if (image == nullptr) return taken;
+  taken.width = image->width;
+  taken.height = image->height;
+  taken.pixels.assign(image->pixels, image->pixels + static_cast<std::size_t>(image->width) * image->height);
+  XFree(image);
+  return taken;
+}
+
+// A move over a window asks it for the pointer's shape before the move
+// itself; the shape the program sets shows over its windows, none while it
+// hides the pointer, and the arrow again where no control chooses.
+TEST_F(X11WindowDisplayTest, TheWindowChoosesThePointersShapeAndTheProgramsShapeShowsOverIt) {
+  int eventBase = 0, errorBase = 0;
+  if (!XFixesQueryExtension(observer, &eventBase, &errorBase)) GTEST_SKIP() << "no XFIXES on the test server";
+  const os::WindowHandle window = Create(os::WS_POPUP, kToolWindow, 500, 400, 100, 80);
+  os::ShowWindow(window, os::SW_SHOW);
+  ASSERT_TRUE(WaitForMapState(window, IsViewable));
+  testsupport::X11UserInput user(testsupport::X11TestDisplay());
+  user.MoveTo(500 + 10, 400 + 10);
+  ASSERT_TRUE(PumpUntil([&] {
+    return std::any_of(received.begin(), received.end(), [](const Received& r) { return r.message == os::WM_MOUSEMOVE; });
+  }));
+  ASSERT_GE(received.size(), 2u);
+  EXPECT_EQ(received[0].message, os::WM_SETCURSOR);
+  EXPECT_EQ(received[0].lParam, static_cast<os::Lparam>(os::HTCLIENT | (os::WM_MOUSEMOVE << 16)));
+  EXPECT_EQ(received[1].message, os::WM_MOUSEMOVE);
+  EXPECT_EQ(os::GetCursor(), os::IDC_ARROW) << "no control chose: the window's own arrow";
+
+  const PointerImage arrow = PointerImageOf(observer);
+  ASSERT_TRUE(arrow.Shows());
+  os::SetCursor(os::IDC_SIZEWE);
+  ASSERT_TRUE(PumpUntil([&] { return PointerImageOf(observer) != arrow; }));
+  EXPECT_TRUE(PointerImageOf(observer).Shows());
+
+  os::ShowCursor(false);
+  EXPECT_TRUE(PumpUntil([&] { return !PointerImageOf(observer).Shows(); })) << "hidden over the program's window";
+  os::ShowCursor(true);
+  EXPECT_TRUE(PumpUntil([&] { return PointerImageOf(observer).Shows(); }));
+  os::SetCursor(0);
+  EXPECT_TRUE(PumpUntil([&] { return !PointerImageOf(observer).Shows(); })) << "no shape: nothing shows";
+
+  // The next move over the window brings its arrow back.
+  received.clear();
+  user.MoveTo(500 + 20, 400 + 20);
+  EXPECT_TRUE(PumpUntil([&] { return PointerImageOf(observer) == arrow; }));
 }
 
 TEST_F(X11WindowDisplayTest, AManagedWindowMovedByTheWindowManagerTakesTheNewRectangle) {

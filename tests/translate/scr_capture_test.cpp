@@ -353,6 +353,7 @@ TEST_F(ScrCaptureTest, SelectionControlHitsHandlesAndResizesOrMovesTheMark) {
   }
 }
 
+// Outside the mark the overlay's own arrow comes back.
 TEST_F(ScrCaptureTest, SelectionControlSetsTheCursorOfItsHandle) {
   CScrCaptureWnd* capture = Open();
   Drag({100, 100}, {200, 180});
@@ -360,7 +361,8 @@ TEST_F(ScrCaptureTest, SelectionControlSetsTheCursorOfItsHandle) {
     os::Point at;
     os::CursorHandle cursor;
   } cases[] = {{{100, 100}, os::IDC_SIZENWSE}, {{150, 100}, os::IDC_SIZENS},  {{200, 100}, os::IDC_SIZENESW},
-               {{100, 140}, os::IDC_SIZEWE},   {{150, 140}, os::IDC_SIZEALL}, {{199, 179}, os::IDC_SIZENWSE}};
+               {{100, 140}, os::IDC_SIZEWE},   {{150, 140}, os::IDC_SIZEALL}, {{400, 300}, os::IDC_ARROW},
+               {{199, 179}, os::IDC_SIZENWSE}};
   for (const auto& c : cases) {
     Mouse(os::WM_MOUSEMOVE, c.at.x, c.at.y);
     EXPECT_EQ(os::GetCursor(), c.cursor) << c.at.x << "," << c.at.y;

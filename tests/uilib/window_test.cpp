@@ -406,6 +406,7 @@ class MoveRecordingDisplay final : public os::IWindowDisplay {
     moved.push_back(window);
     return begins;
   }
+  void ShowPointer(os::CursorHandle, bool) override {}
   bool begins = false;
   std::vector<os::WindowHandle> moved;
 };
