@@ -72,6 +72,7 @@ inline constexpr unsigned WM_WINDOWPOSCHANGED = 0x0047;
 inline constexpr unsigned WM_NCDESTROY = 0x0082;
 inline constexpr unsigned WM_NCACTIVATE = 0x0086;
 inline constexpr unsigned WM_NCLBUTTONDOWN = 0x00A1;
+inline constexpr unsigned WM_NCLBUTTONDBLCLK = 0x00A3;
 inline constexpr unsigned WM_KEYDOWN = 0x0100;
 inline constexpr unsigned WM_KEYUP = 0x0101;
 inline constexpr unsigned WM_CHAR = 0x0102;
@@ -113,6 +114,7 @@ inline constexpr Wparam SC_RESTORE = 0xF120;
 inline constexpr std::uint32_t WS_POPUP = 0x80000000;
 inline constexpr std::uint32_t WS_CHILD = 0x40000000;
 inline constexpr std::uint32_t WS_VISIBLE = 0x10000000;
+inline constexpr std::uint32_t WS_MAXIMIZEBOX = 0x00010000;
 inline constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008;
 inline constexpr std::uint32_t WS_EX_TRANSPARENT = 0x00000020;
 inline constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080;
@@ -315,7 +317,10 @@ bool PostMessageW(WindowHandle window, unsigned message, Wparam wParam, Lparam l
 Lresult SendMessageW(WindowHandle window, unsigned message, Wparam wParam, Lparam lParam);
 // Default handling of what a procedure leaves unhandled: WM_CLOSE destroys
 // the window; WM_SYSCOMMAND's SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE and SC_CLOSE
-// show or close it. Everything else: 0.
+// show or close it; WM_SETCURSOR over a client area sets the arrow (a
+// child's parent chooses first); a double click on the caption
+// (WM_NCLBUTTONDBLCLK, HTCAPTION) of a window with a maximize box maximizes
+// or restores it. Everything else: 0.
 Lresult DefWindowProcW(WindowHandle window, unsigned message, Wparam wParam, Lparam lParam);
 // Queues WM_QUIT with the exit code to the calling thread.
 void PostQuitMessage(int exitCode);

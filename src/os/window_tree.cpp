@@ -840,6 +840,10 @@ Lresult DefWindowProcW(WindowHandle window, unsigned message, Wparam wParam, Lpa
       return 1;
     }
     SetCursor(IDC_ARROW);
+  } else if (message == WM_NCLBUTTONDBLCLK) {
+    if (wParam == HTCAPTION && (GetWindowStyle(window) & WS_MAXIMIZEBOX) != 0) {
+      SendMessageW(window, WM_SYSCOMMAND, IsZoomed(window) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+    }
   } else if (message == WM_SYSCOMMAND) {
     switch (wParam & 0xFFF0) {  // the low four bits are the system's own
       case SC_MINIMIZE:

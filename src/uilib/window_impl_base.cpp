@@ -24,14 +24,18 @@ LRESULT WindowImplBase::MessageHandler(UINT, WPARAM, LPARAM, bool& bHandled) {
 }
 
 LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  if (uMsg == os::WM_LBUTTONDOWN) {
+  if (uMsg == os::WM_LBUTTONDOWN || uMsg == os::WM_LBUTTONDBLCLK) {
     const CDuiPoint pt(static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF));
-    if (m_pm.IsCaptionAt(pt) && os::BeginWindowMove(m_hWnd)) {
-      // The desktop moves the window with the pointer: the press is the
-      // caption's, which the window hears of as a press outside its client
-      // area, not as one on its controls.
+    // A press the desktop turns into a move of the window, and a double click
+    // that maximizes or restores a window with a maximize box, are the
+    // caption's: the window hears of them as outside its client area, not as
+    // input to its controls.
+    const bool caption =
+        m_pm.IsCaptionAt(pt) && (uMsg == os::WM_LBUTTONDOWN ? os::BeginWindowMove(m_hWnd)
+                                                            : (os::GetWindowStyle(m_hWnd) & os::WS_MAXIMIZEBOX) != 0);
+    if (caption) {
       const os::Point screen = os::ClientToScreen(m_hWnd, os::Point{pt.x, pt.y});
-      uMsg = os::WM_NCLBUTTONDOWN;
+      uMsg = uMsg == os::WM_LBUTTONDOWN ? os::WM_NCLBUTTONDOWN : os::WM_NCLBUTTONDBLCLK;
       wParam = os::HTCAPTION;
       lParam = static_cast<LPARAM>((static_cast<std::uint32_t>(screen.x) & 0xFFFFu) |
                                    ((static_cast<std::uint32_t>(screen.y) & 0xFFFFu) << 16));

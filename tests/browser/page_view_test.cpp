@@ -40,7 +40,9 @@ TEST(PageViewDecodingTest, Base64DecodesEveryPaddingAndRefusesWhatIsNotBase64) {
     SCOPED_TRACE(c.text);
     const std::optional<std::vector<std::uint8_t>> bytes = DecodeBase64(c.text);
     ASSERT_EQ(bytes.has_value(), c.bytes.has_value());
-    if (bytes) EXPECT_EQ(Text(*bytes), *c.bytes);
+    if (bytes) {
+      EXPECT_EQ(Text(*bytes), *c.bytes);
+    }
   }
 }
 

@@ -64,7 +64,9 @@ class TestWnd : public WindowImplBase {
       bHandled = true;
       return 42;
     }
-    if (uMsg == os::WM_NCLBUTTONDOWN) captionPresses.push_back({uMsg, wParam, lParam, bHandled});
+    if (uMsg == os::WM_NCLBUTTONDOWN || uMsg == os::WM_NCLBUTTONDBLCLK) {
+      captionPresses.push_back({uMsg, wParam, lParam, bHandled});
+    }
     return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
   }
 
@@ -461,6 +463,37 @@ TEST_F(WindowTest, ACaptionPressIsTheDesktopsMoveOnlyWhenOneBegins) {
     EXPECT_EQ(os::GetFocus(), c.movesNow ? child : hwnd) << "the controls saw the press unless it moved the window";
   }
   EXPECT_EQ(wnd.clicks, std::vector<std::wstring>{L"closebtn"});
+}
+
+// A double click on the caption maximizes a window with a maximize box and
+// the next one restores it; a window without the box, or a double click
+// below the caption, stays as it is and its controls have the clicks.
+TEST_F(WindowTest, ACaptionDoubleClickMaximizesAndRestoresOnlyAWindowWithAMaximizeBox) {
+  const struct {
+    const char* what;
+    DWORD style;
+    CDuiPoint pt;
+    bool maximizes;
+  } cases[] = {{"the title, with a maximize box", os::WS_POPUP | os::WS_MAXIMIZEBOX, {20, 12}, true},
+               {"the title, without one", os::WS_POPUP, {20, 12}, false},
+               {"below the caption", os::WS_POPUP | os::WS_MAXIMIZEBOX, {20, 150}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestWnd wnd;
+    ASSERT_NE(wnd.Create(nullptr, L"test", c.style, 0), nullptr);
+    const HWND hwnd = wnd.GetHWND();
+    const os::Rect normal{100, 50, 400, 250};
+    os::SetWindowPos(hwnd, nullptr, 100, 50, 300, 200, os::SWP_NOZORDER);
+    os::ShowWindow(hwnd, os::SW_SHOW);
+    os::SendMessageW(hwnd, os::WM_LBUTTONDBLCLK, 1 /* MK_LBUTTON */, At(c.pt.x, c.pt.y));
+    EXPECT_EQ(os::IsZoomed(hwnd), c.maximizes);
+    // Maximized, the caption lies at the top of the screen.
+    os::SendMessageW(hwnd, os::WM_LBUTTONDBLCLK, 1, At(c.pt.x, c.pt.y));
+    EXPECT_FALSE(os::IsZoomed(hwnd));
+    EXPECT_EQ(os::GetWindowRect(hwnd), normal);
+    EXPECT_EQ(wnd.captionPresses.size(), c.maximizes ? 2u : 0u) << "else the controls had the double clicks";
+    os::DestroyWindow(hwnd);
+  }
 }
 
 class RecordingSurface final : public IPresentSurface {
