@@ -4,6 +4,7 @@
 #include <json/value.h>
 
 #include <memory>
+#include <string>
 
 #include "config/api_hosts.h"
 #include "config/app_config.h"
@@ -57,7 +58,8 @@ SemanticReply ReadSemanticReply(std::string_view body) {
   if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors)) return reply;
   reply.kind = SemanticReply::Kind::kWebSearch;
   if (!root.isObject()) return reply;
-  const Json::Value* rc = root.find("rc", "rc" + 2);
+  const char* const kRc = "rc";
+  const Json::Value* rc = root.find(kRc, kRc + std::char_traits<char>::length(kRc));
   if (rc == nullptr || !rc->isString() || rc->asString() != "0") return reply;
 
   const Json::Value* at = &root;
