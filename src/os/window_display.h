@@ -62,6 +62,10 @@ class IWindowDisplay {
   // already released, or the window does not show), so the press is the
   // window's as any other.
   virtual bool BeginMove(WindowHandle window) = 0;
+  // The same for a press on an edge or corner of the window's sizing frame
+  // (edge: HTLEFT ... HTBOTTOMRIGHT): the desktop sizes the window from it,
+  // never below minWidth x minHeight, until the button is released.
+  virtual bool BeginSize(WindowHandle window, unsigned edge, int minWidth, int minHeight) = 0;
   // The program's pointer changed (SetCursor, ShowCursor): shape (one of
   // the IDC_ shapes, 0 for none) shows over its windows, or nothing while
   // visible is false. Called on any thread, often with the same values (each
@@ -77,6 +81,7 @@ class InProcessWindowDisplay final : public IWindowDisplay {
   void Present(WindowHandle, const WindowFrame&, const Rect&) override {}
   void WatchShown(WindowHandle, std::function<void(bool)>) override {}
   bool BeginMove(WindowHandle) override { return false; }
+  bool BeginSize(WindowHandle, unsigned, int, int) override { return false; }
   void ShowPointer(CursorHandle, bool) override {}
 };
 

@@ -68,6 +68,15 @@ inline constexpr unsigned WM_SHOWWINDOW = 0x0018;
 inline constexpr unsigned WM_SETCURSOR = 0x0020;  // wParam: the window, lParam: hit code | mouse message << 16
 inline constexpr unsigned HTCLIENT = 1;
 inline constexpr unsigned HTCAPTION = 2;
+// The edges and corners of a window's sizing frame.
+inline constexpr unsigned HTLEFT = 10;
+inline constexpr unsigned HTRIGHT = 11;
+inline constexpr unsigned HTTOP = 12;
+inline constexpr unsigned HTTOPLEFT = 13;
+inline constexpr unsigned HTTOPRIGHT = 14;
+inline constexpr unsigned HTBOTTOM = 15;
+inline constexpr unsigned HTBOTTOMLEFT = 16;
+inline constexpr unsigned HTBOTTOMRIGHT = 17;
 inline constexpr unsigned WM_WINDOWPOSCHANGED = 0x0047;
 inline constexpr unsigned WM_NCDESTROY = 0x0082;
 inline constexpr unsigned WM_NCACTIVATE = 0x0086;
@@ -296,6 +305,10 @@ void SetCursorPos(Point screenPoint);
 // with the pointer until the button is released. True when a move began;
 // in process nothing moves (false).
 bool BeginWindowMove(WindowHandle window);
+// The same for a press on an edge or corner of a resizable window's frame
+// (edge: HTLEFT ... HTBOTTOMRIGHT): the display sizes the window from that
+// edge, never below minWidth x minHeight (at least 1 x 1).
+bool BeginWindowSize(WindowHandle window, unsigned edge, int minWidth, int minHeight);
 // The virtual screen (the primary monitor): its size for tests and overlays
 // (InProcessWindowServer::SetScreenSize sets it in process).
 int GetScreenWidth();

@@ -760,13 +760,22 @@ Point ScreenToClient(WindowHandle handle, Point screenPoint) {
   return {screenPoint.x - rect.left, screenPoint.y - rect.top};
 }
 
-bool BeginWindowMove(WindowHandle handle) {
-  // Only a shown top-level window moves by its caption; a child moves with it.
-  if (!IsWindow(handle) || handle == GetDesktopWindow() || !IsWindowVisible(handle) ||
-      (GetWindowStyle(handle) & WS_CHILD) != 0) {
-    return false;
-  }
-  return GetWindowDisplay().BeginMove(handle);
+namespace {
+
+// Only a shown top-level window moves or sizes from its frame; a child goes
+// with it.
+bool MovesOnItsOwn(WindowHandle handle) {
+  return IsWindow(handle) && handle != GetDesktopWindow() && IsWindowVisible(handle) &&
+         (GetWindowStyle(handle) & WS_CHILD) == 0;
+}
+
+}  // namespace
+
+bool BeginWindowMove(WindowHandle handle) { return MovesOnItsOwn(handle) && GetWindowDisplay().BeginMove(handle); }
+
+bool BeginWindowSize(WindowHandle handle, unsigned edge, int minWidth, int minHeight) {
+  if (edge < HTLEFT || edge > HTBOTTOMRIGHT || IsZoomed(handle) || !MovesOnItsOwn(handle)) return false;
+  return GetWindowDisplay().BeginSize(handle, edge, std::max(minWidth, 1), std::max(minHeight, 1));
 }
 
 bool EnableWindow(WindowHandle handle, bool enable) {

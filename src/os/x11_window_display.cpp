@@ -63,6 +63,36 @@ Lparam PackPoint(long low, long high) {
                              ((static_cast<std::uint32_t>(high) & 0xFFFFu) << 16));
 }
 
+// _NET_WM_MOVERESIZE's direction that sizes a window from one of its edges.
+long ManagerDirectionOf(unsigned edge) {
+  switch (edge) {
+    case HTTOPLEFT: return 0;
+    case HTTOP: return 1;
+    case HTTOPRIGHT: return 2;
+    case HTRIGHT: return 3;
+    case HTBOTTOMRIGHT: return 4;
+    case HTBOTTOM: return 5;
+    case HTBOTTOMLEFT: return 6;
+    case HTLEFT: return 7;
+    default: return kMoveResizeMove;
+  }
+}
+
+// Where a window sized from edge by the pointer's travel (dx, dy) lies: the
+// opposite edges stay, and it never gets smaller than the minimum.
+Rect SizedFrom(const Rect& start, unsigned edge, long dx, long dy, long minWidth, long minHeight) {
+  Rect to = start;
+  if (edge == HTLEFT || edge == HTTOPLEFT || edge == HTBOTTOMLEFT) to.left = std::min(start.left + dx, start.right - minWidth);
+  if (edge == HTRIGHT || edge == HTTOPRIGHT || edge == HTBOTTOMRIGHT) {
+    to.right = std::max(start.right + dx, start.left + minWidth);
+  }
+  if (edge == HTTOP || edge == HTTOPLEFT || edge == HTTOPRIGHT) to.top = std::min(start.top + dy, start.bottom - minHeight);
+  if (edge == HTBOTTOM || edge == HTBOTTOMLEFT || edge == HTBOTTOMRIGHT) {
+    to.bottom = std::max(start.bottom + dy, start.top + minHeight);
+  }
+  return to;
+}
+
 // As the system does, the window under the pointer first chooses the
 // pointer's shape for a move or a press.
 void PostSetCursor(WindowHandle window, unsigned mouseMessage) {
@@ -230,9 +260,9 @@ struct X11WindowDisplay::Impl {
   std::map<Window, WindowHandle> byXWindow GUARDED_BY(mutex);
   Window xFocus GUARDED_BY(mutex) = 0;  // our X window that holds the keyboard focus
   std::set<WindowHandle> childPaints GUARDED_BY(mutex);  // children with a paint on its way
-  // A window we move ourselves, following the pointer while the button is
-  // held (no window manager moves it); the event thread grabs the pointer
-  // for it.
+  // A window we move or size ourselves, following the pointer while the
+  // button is held (no window manager does it); the event thread grabs the
+  // pointer for it.
   struct OwnMove {
     WindowHandle window = nullptr;
     Window xwindow = 0;
@@ -240,6 +270,9 @@ struct X11WindowDisplay::Impl {
     int startY = 0;
     Rect startRect;
     bool grabbed = false;
+    unsigned edge = 0;  // the edge it is sized from; 0: moved whole
+    int minWidth = 1;
+    int minHeight = 1;
   };
   OwnMove move GUARDED_BY(mutex);
   // The pointer the program chose, on every top-level X window of ours (the
@@ -723,11 +756,13 @@ struct X11WindowDisplay::Impl {
     if (found == surfaces.end()) return;
     Surface& s = found->second;
     const long dx = x - move.startX, dy = y - move.startY;
-    const Rect to{move.startRect.left + dx, move.startRect.top + dy, move.startRect.right + dx,
-                  move.startRect.bottom + dy};
+    const Rect& start = move.startRect;
+    const Rect to = move.edge == 0 ? Rect{start.left + dx, start.top + dy, start.right + dx, start.bottom + dy}
+                                   : SizedFrom(start, move.edge, dx, dy, move.minWidth, move.minHeight);
     if (to == s.shows.rect) return;
     s.lastMoveSerial = NextRequest(D());
-    XMoveWindow(D(), s.xwindow, static_cast<int>(to.left), static_cast<int>(to.top));
+    XMoveResizeWindow(D(), s.xwindow, static_cast<int>(to.left), static_cast<int>(to.top),
+                      static_cast<unsigned>(to.Width()), static_cast<unsigned>(to.Height()));
     NoteMoved(move.window, s, to);
   }
 
@@ -776,6 +811,9 @@ struct X11WindowDisplay::Impl {
     if (!posted) s.moved->posted = false;
   }
 
+  // A move (edge 0) or a sizing from edge that follows the pointer from the
+  // press on window, by the window manager or by us.
+  bool BeginFollowing(WindowHandle window, unsigned edge, int minWidth, int minHeight);
   void Run();
   void Handle(XEvent& event);
   void PostKey(WindowHandle window, XKeyEvent& key);
@@ -982,30 +1020,43 @@ void X11WindowDisplay::ShowPointer(CursorHandle shape, bool visible) {
   XFlush(impl.D());
 }
 
-bool X11WindowDisplay::BeginMove(WindowHandle window) {
-  Impl& impl = *m_impl;
-  if (x11::IsLost(impl.D())) return false;
-  const bool managerMoves = impl.ManagerMoves();
+bool X11WindowDisplay::BeginMove(WindowHandle window) { return m_impl->BeginFollowing(window, 0, 1, 1); }
+
+bool X11WindowDisplay::BeginSize(WindowHandle window, unsigned edge, int minWidth, int minHeight) {
+  return m_impl->BeginFollowing(window, edge, minWidth, minHeight);
+}
+
+bool X11WindowDisplay::Impl::BeginFollowing(WindowHandle window, unsigned edge, int minWidth, int minHeight) {
+  if (x11::IsLost(D())) return false;
+  const bool managerMoves = ManagerMoves();
   {
-    MutexLock lock(impl.mutex);
-    const auto found = impl.surfaces.find(window);
+    MutexLock lock(mutex);
+    const auto found = surfaces.find(window);
     // A release already seen ended the press: there is nothing to follow.
-    if (found == impl.surfaces.end() || found->second.top != nullptr || !found->second.mapped ||
-        !found->second.leftHeld || impl.move.window != nullptr) {
+    if (found == surfaces.end() || found->second.top != nullptr || !found->second.mapped ||
+        !found->second.leftHeld || move.window != nullptr) {
       return false;
     }
-    Impl::Surface& s = found->second;
+    Surface& s = found->second;
     if (managerMoves && !s.overrideRedirect) {
       // The manager takes the pointer once we let go of the press's grab;
       // sent under the lock, so a release that comes first cancels after it.
-      XUngrabPointer(impl.D(), CurrentTime);
-      impl.SendMoveResize(s, kMoveResizeMove);
+      XUngrabPointer(D(), CurrentTime);
+      if (edge != 0) {
+        XSizeHints hints{};
+        hints.flags = PMinSize;
+        hints.min_width = minWidth;
+        hints.min_height = minHeight;
+        XSetWMNormalHints(D(), s.xwindow, &hints);
+      }
+      SendMoveResize(s, ManagerDirectionOf(edge));
       s.managerMoving = true;
     } else {
-      impl.move = Impl::OwnMove{window, s.xwindow, s.pressRootX, s.pressRootY, s.pressRect, false};
+      move =
+          OwnMove{window, s.xwindow, s.pressRootX, s.pressRootY, s.pressRect, false, edge, minWidth, minHeight};
     }
   }
-  impl.Flush();  // wakes the event thread, which grabs the pointer for our own move
+  Flush();  // wakes the event thread, which grabs the pointer for our own move
   return true;
 }
 

@@ -8,10 +8,12 @@
 //     named by WM_CLASS ("Talvex" and the window's class) and title, left
 //     undecorated since the program draws its own caption; the manager's
 //     moves come back as the window's rectangle.
-//   - A press on a window's caption (BeginMove) moves it: the window manager
-//     does when it supports _NET_WM_MOVERESIZE; otherwise (none, or an
-//     override-redirect window) the event thread grabs the pointer and
-//     moves the window by the pointer's travel until the button is released.
+//   - A press on a window's caption (BeginMove) moves it, and one on an edge
+//     of its sizing frame (BeginSize) sizes it from that edge: the window
+//     manager does when it supports _NET_WM_MOVERESIZE; otherwise (none, or
+//     an override-redirect window) the event thread grabs the pointer and
+//     moves or sizes the window by the pointer's travel until the button is
+//     released.
 //   - It follows the rectangle, the shown state, the topmost band (raised;
 //     _NET_WM_STATE_ABOVE for managed windows), the opacity
 //     (_NET_WM_WINDOW_OPACITY, which a compositor applies; without one the
@@ -65,6 +67,7 @@ class X11WindowDisplay final : public IWindowDisplay {
   void Present(WindowHandle window, const WindowFrame& frame, const Rect& damage) override;
   void WatchShown(WindowHandle child, std::function<void(bool shown)> shown) override;
   bool BeginMove(WindowHandle window) override;
+  bool BeginSize(WindowHandle window, unsigned edge, int minWidth, int minHeight) override;
   void ShowPointer(CursorHandle shape, bool visible) override;
 
   // The X window that shows window; 0 when none does (tests).

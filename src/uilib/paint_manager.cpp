@@ -252,6 +252,25 @@ void CPaintManagerUI::SetInitSize(int cx, int cy) {
   NeedUpdate();
 }
 
+unsigned SizeEdgeAt(CDuiPoint pt, const CDuiRect& client, const CDuiRect& sizeBox) {
+  if (pt.x < client.left || pt.x >= client.right || pt.y < client.top || pt.y >= client.bottom) return 0;
+  const bool left = pt.x < client.left + sizeBox.left;
+  const bool right = !left && pt.x >= client.right - sizeBox.right;
+  const bool top = pt.y < client.top + sizeBox.top;
+  const bool bottom = !top && pt.y >= client.bottom - sizeBox.bottom;
+  if (top) return left ? os::HTTOPLEFT : right ? os::HTTOPRIGHT : os::HTTOP;
+  if (bottom) return left ? os::HTBOTTOMLEFT : right ? os::HTBOTTOMRIGHT : os::HTBOTTOM;
+  return left ? os::HTLEFT : right ? os::HTRIGHT : 0;
+}
+
+unsigned CPaintManagerUI::SizeEdgeAt(CDuiPoint pt) {
+  if (m_hWndPaint == nullptr || !os::IsWindow(m_hWndPaint) || os::IsZoomed(m_hWndPaint)) return 0;
+  const os::Rect rc = os::GetClientRect(m_hWndPaint);
+  const CDuiRect box(ScaleValue(static_cast<int>(m_rcSizeBox.left)), ScaleValue(static_cast<int>(m_rcSizeBox.top)),
+                     ScaleValue(static_cast<int>(m_rcSizeBox.right)), ScaleValue(static_cast<int>(m_rcSizeBox.bottom)));
+  return ::SizeEdgeAt(pt, CDuiRect(rc.left, rc.top, rc.right, rc.bottom), box);
+}
+
 bool CPaintManagerUI::IsCaptionAt(CDuiPoint pt) {
   if (m_hWndPaint == nullptr || !os::IsWindow(m_hWndPaint)) return false;
   const os::Rect rc = os::GetClientRect(m_hWndPaint);

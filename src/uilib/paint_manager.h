@@ -53,6 +53,10 @@ struct TImageInfo {
 // button, option, edit, combo, slider or list item is the control's, one on
 // a label, picture, container or disabled control the caption's.
 bool IsCaptionPress(CDuiPoint pt, const CDuiRect& client, const CDuiRect& caption, CControlUI* control);
+// Which edge or corner of a window's sizing frame a point of its client area
+// lies on: the frame is sizeBox wide on each side (0: none there). A hit code
+// (os::HTLEFT ... os::HTBOTTOMRIGHT), or 0 inside or outside the frame.
+unsigned SizeEdgeAt(CDuiPoint pt, const CDuiRect& client, const CDuiRect& sizeBox);
 
 class CPaintManagerUI {
  public:
@@ -130,6 +134,10 @@ class CPaintManagerUI {
   // caption (IsCaptionPress with the window's client area and the control
   // there), so the window moves with the pointer.
   bool IsCaptionAt(CDuiPoint pt);
+  // The edge of the sizing frame at the point (SizeEdgeAt with the window's
+  // client area and the skin's sizebox, scaled like sizes); 0 while the
+  // window is maximized.
+  unsigned SizeEdgeAt(CDuiPoint pt);
   void SetRoundCorner(int cx, int cy) { m_szRoundCorner = CDuiSize(cx, cy); }
   CDuiSize GetRoundCorner() const { return m_szRoundCorner; }
   void SetSizeBox(const CDuiRect& rc) { m_rcSizeBox = rc; }

@@ -1,5 +1,35 @@
 #include "uilib/window_impl_base.h"
 
+#include "os/input.h"
+
+namespace {
+
+// The pointer over an edge or a corner of the sizing frame.
+os::CursorHandle SizingCursorOf(unsigned edge) {
+  switch (edge) {
+    case os::HTLEFT:
+    case os::HTRIGHT:
+      return os::IDC_SIZEWE;
+    case os::HTTOP:
+    case os::HTBOTTOM:
+      return os::IDC_SIZENS;
+    case os::HTTOPLEFT:
+    case os::HTBOTTOMRIGHT:
+      return os::IDC_SIZENWSE;
+    default:
+      return os::IDC_SIZENESW;
+  }
+}
+
+// A point of the client area as a message's screen point.
+LPARAM ScreenParam(HWND window, CDuiPoint pt) {
+  const os::Point screen = os::ClientToScreen(window, os::Point{pt.x, pt.y});
+  return static_cast<LPARAM>((static_cast<std::uint32_t>(screen.x) & 0xFFFFu) |
+                             ((static_cast<std::uint32_t>(screen.y) & 0xFFFFu) << 16));
+}
+
+}  // namespace
+
 void WindowImplBase::OnFinalMessage(HWND) {
   m_pm.RemovePreMessageFilter(this);
   m_pm.RemoveNotifier(this);
@@ -24,21 +54,34 @@ LRESULT WindowImplBase::MessageHandler(UINT, WPARAM, LPARAM, bool& bHandled) {
 }
 
 LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  if (uMsg == os::WM_SETCURSOR && (lParam & 0xFFFF) == os::HTCLIENT && reinterpret_cast<HWND>(wParam) == m_hWnd) {
+    // The edges of a resizable window's frame show which way it sizes.
+    const os::Point at = os::ScreenToClient(m_hWnd, os::GetCursorPos());
+    if (const unsigned edge = m_pm.SizeEdgeAt(CDuiPoint(at.x, at.y)); edge != 0) {
+      os::SetCursor(SizingCursorOf(edge));
+      return 1;
+    }
+  }
   if (uMsg == os::WM_LBUTTONDOWN || uMsg == os::WM_LBUTTONDBLCLK) {
     const CDuiPoint pt(static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF));
-    // A press the desktop turns into a move of the window, and a double click
-    // that maximizes or restores a window with a maximize box, are the
-    // caption's: the window hears of them as outside its client area, not as
-    // input to its controls.
-    const bool caption =
-        m_pm.IsCaptionAt(pt) && (uMsg == os::WM_LBUTTONDOWN ? os::BeginWindowMove(m_hWnd)
-                                                            : (os::GetWindowStyle(m_hWnd) & os::WS_MAXIMIZEBOX) != 0);
-    if (caption) {
-      const os::Point screen = os::ClientToScreen(m_hWnd, os::Point{pt.x, pt.y});
-      uMsg = uMsg == os::WM_LBUTTONDOWN ? os::WM_NCLBUTTONDOWN : os::WM_NCLBUTTONDBLCLK;
-      wParam = os::HTCAPTION;
-      lParam = static_cast<LPARAM>((static_cast<std::uint32_t>(screen.x) & 0xFFFFu) |
-                                   ((static_cast<std::uint32_t>(screen.y) & 0xFFFFu) << 16));
+    // A press the desktop turns into sizing the window from an edge of its
+    // frame or moving it by its caption, and a double click that maximizes or
+    // restores a window with a maximize box, are the frame's: the window
+    // hears of them as outside its client area, not as input to its controls.
+    const bool press = uMsg == os::WM_LBUTTONDOWN;
+    const unsigned edge = press ? m_pm.SizeEdgeAt(pt) : 0;
+    const CDuiSize minimum = m_pm.GetMinInfo();
+    unsigned hit = 0;
+    if (edge != 0) {
+      if (os::BeginWindowSize(m_hWnd, edge, minimum.cx, minimum.cy)) hit = edge;
+    } else if (m_pm.IsCaptionAt(pt) &&
+               (press ? os::BeginWindowMove(m_hWnd) : (os::GetWindowStyle(m_hWnd) & os::WS_MAXIMIZEBOX) != 0)) {
+      hit = os::HTCAPTION;
+    }
+    if (hit != 0) {
+      uMsg = press ? os::WM_NCLBUTTONDOWN : os::WM_NCLBUTTONDBLCLK;
+      wParam = hit;
+      lParam = ScreenParam(m_hWnd, pt);
     }
   }
   LRESULT lRes = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "os/clock.h"
+#include "os/input.h"
 #include "os/window_display.h"
 #include "os/window_server.h"
 #include "os/window_system.h"
@@ -396,6 +397,26 @@ TEST(CaptionHitTest, APressIsTheCaptionsUnlessTheControlThereTakesTheMouse) {
   }
 }
 
+TEST(SizeEdgeTest, TheFrameIsTheSizeboxWideOnEachSideAndItsCornersAreBothEdges) {
+  const CDuiRect client(0, 0, 400, 300);
+  const CDuiRect box(4, 4, 4, 4);
+  const struct {
+    CDuiPoint pt;
+    CDuiRect box;
+    unsigned edge;
+  } cases[] = {
+      {{0, 0}, box, os::HTTOPLEFT},          {{200, 3}, box, os::HTTOP},        {{399, 0}, box, os::HTTOPRIGHT},
+      {{396, 150}, box, os::HTRIGHT},        {{399, 299}, box, os::HTBOTTOMRIGHT}, {{200, 296}, box, os::HTBOTTOM},
+      {{3, 296}, box, os::HTBOTTOMLEFT},     {{0, 150}, box, os::HTLEFT},       {{4, 4}, box, 0u},
+      {{395, 295}, box, 0u},                 {{400, 150}, box, 0u},             {{-1, 150}, box, 0u},
+      {{0, 150}, CDuiRect(0, 4, 4, 4), 0u},  {{0, 0}, CDuiRect(0, 4, 4, 4), os::HTTOP},
+      {{0, 0}, CDuiRect(), 0u},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SizeEdgeAt(c.pt, client, c.box), c.edge) << c.pt.x << "," << c.pt.y;
+  }
+}
+
 // A window display that records which windows were to move by their caption.
 class MoveRecordingDisplay final : public os::IWindowDisplay {
  public:
@@ -408,7 +429,19 @@ class MoveRecordingDisplay final : public os::IWindowDisplay {
     moved.push_back(window);
     return begins;
   }
+  bool BeginSize(os::WindowHandle window, unsigned edge, int minWidth, int minHeight) override {
+    sized.push_back({window, edge, minWidth, minHeight});
+    return begins;
+  }
   void ShowPointer(os::CursorHandle, bool) override {}
+  struct Sizing {
+    os::WindowHandle window;
+    unsigned edge;
+    int minWidth;
+    int minHeight;
+    bool operator==(const Sizing&) const = default;
+  };
+  std::vector<Sizing> sized;
   bool begins = false;
   std::vector<os::WindowHandle> moved;
 };
@@ -494,6 +527,55 @@ TEST_F(WindowTest, ACaptionDoubleClickMaximizesAndRestoresOnlyAWindowWithAMaximi
     EXPECT_EQ(wnd.captionPresses.size(), c.maximizes ? 2u : 0u) << "else the controls had the double clicks";
     os::DestroyWindow(hwnd);
   }
+}
+
+// A press on the sizing frame goes to the desktop's sizing from that edge,
+// with the layout's minimum; when sizing begins the window hears of the press
+// as one on that edge, else the controls have it. Over the frame the pointer
+// shows the way it sizes, and not while the window is maximized.
+TEST_F(WindowTest, APressOnTheSizingFrameIsTheDesktopsSizingFromThatEdge) {
+  MoveRecordingDisplay display;
+  const testsupport::Installed<os::IWindowDisplay> installed(os::InstallWindowDisplay, &display);
+  TestWnd wnd;
+  ASSERT_NE(wnd.Create(nullptr, L"test", os::WS_POPUP | os::WS_MAXIMIZEBOX, 0), nullptr);
+  const HWND hwnd = wnd.GetHWND();
+  os::SetWindowPos(hwnd, nullptr, 100, 50, 300, 200, os::SWP_NOZORDER);
+  os::ShowWindow(hwnd, os::SW_SHOW);
+  wnd.GetPaintManager().SetSizeBox(CDuiRect(4, 4, 4, 4));
+  wnd.GetPaintManager().SetMinInfo(120, 80);
+  for (const bool begins : {true, false}) {
+    SCOPED_TRACE(begins ? "the desktop sizes it" : "in process");
+    display.begins = begins;
+    display.sized.clear();
+    wnd.captionPresses.clear();
+    os::SendMessageW(hwnd, os::WM_LBUTTONDOWN, 1 /* MK_LBUTTON */, At(298, 198));
+    os::SendMessageW(hwnd, os::WM_LBUTTONUP, 0, At(298, 198));
+    EXPECT_EQ(display.sized, (std::vector<MoveRecordingDisplay::Sizing>{{hwnd, os::HTBOTTOMRIGHT, 120, 80}}));
+    EXPECT_TRUE(display.moved.empty()) << "the frame's press is no caption's, even in the caption's band";
+    ASSERT_EQ(wnd.captionPresses.size(), begins ? 1u : 0u);
+    if (begins) {
+      EXPECT_EQ(wnd.captionPresses[0].wParam, os::HTBOTTOMRIGHT);
+      EXPECT_EQ(wnd.captionPresses[0].lParam, At(100 + 298, 50 + 198));
+    }
+  }
+
+  const auto cursorAt = [&](int x, int y) {
+    os::SetCursor(0);
+    os::SetCursorPos(os::ClientToScreen(hwnd, os::Point{x, y}));
+    os::SendMessageW(hwnd, os::WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
+                     static_cast<LPARAM>(os::HTCLIENT | (os::WM_MOUSEMOVE << 16)));
+    return os::GetCursor();
+  };
+  EXPECT_EQ(cursorAt(1, 100), os::IDC_SIZEWE);
+  EXPECT_EQ(cursorAt(150, 199), os::IDC_SIZENS);
+  EXPECT_EQ(cursorAt(299, 0), os::IDC_SIZENESW);
+  EXPECT_EQ(cursorAt(150, 100), os::IDC_ARROW);
+  os::ShowWindow(hwnd, os::SW_MAXIMIZE);
+  EXPECT_EQ(cursorAt(1, 100), os::IDC_ARROW) << "a maximized window has no frame to size";
+  display.sized.clear();
+  os::SendMessageW(hwnd, os::WM_LBUTTONDOWN, 1, At(1, 100));
+  EXPECT_TRUE(display.sized.empty());
+  os::DestroyWindow(hwnd);
 }
 
 class RecordingSurface final : public IPresentSurface {

@@ -220,6 +220,52 @@ TEST_F(X11UiWindowTest, ADragByTheCaptionMovesTheWindowByThePointersTravel) {
   }
 }
 
+// A press on the sizing frame and a drag size the window from that edge,
+// on the screen and in the window system; the opposite edges stay, and it
+// never gets smaller than the layout's minimum.
+TEST_F(X11UiWindowTest, ADragOnTheSizingFrameSizesTheWindowFromThatEdge) {
+  ShownWnd wnd;
+  ShowAt(wnd, os::WS_EX_TOOLWINDOW, 200, 150);
+  const os::WindowHandle hwnd = wnd.GetHWND();
+  wnd.Manager().SetSizeBox(CDuiRect(4, 4, 4, 4));
+  wnd.Manager().SetMinInfo(200, 100);
+  const os::Rect start = os::GetWindowRect(hwnd);
+  const auto xRect = [&] {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(observer, display->XWindowOf(hwnd), &attributes);
+    const os::Point place = XWindowPlace(hwnd);
+    return os::Rect{place.x, place.y, place.x + attributes.width, place.y + attributes.height};
+  };
+  const auto sizedTo = [&](const os::Rect& wanted) {
+    return PumpUntil([&] { return os::GetWindowRect(hwnd) == wanted && xRect() == wanted; });
+  };
+  testsupport::X11UserInput user(displayName);
+
+  // The bottom right corner: wider and taller, then no smaller than the minimum.
+  const int cornerX = static_cast<int>(start.right) - 2, cornerY = static_cast<int>(start.bottom) - 2;
+  user.MoveTo(cornerX, cornerY);
+  user.Button(1, true);
+  user.MoveTo(cornerX + 60, cornerY + 40);
+  EXPECT_TRUE(sizedTo(os::Rect{start.left, start.top, start.right + 60, start.bottom + 40}));
+  user.MoveTo(cornerX - 1000, cornerY - 1000);
+  EXPECT_TRUE(sizedTo(os::Rect{start.left, start.top, start.left + 200, start.top + 100}));
+  user.MoveTo(cornerX + 10, cornerY + 20);
+  user.Button(1, false);
+  const os::Rect grown{start.left, start.top, start.right + 10, start.bottom + 20};
+  EXPECT_TRUE(sizedTo(grown));
+
+  // The left edge: the right one stays.
+  const int edgeY = static_cast<int>(start.top + start.bottom) / 2;
+  user.MoveTo(static_cast<int>(grown.left) + 1, edgeY);
+  user.Button(1, true);
+  user.MoveTo(static_cast<int>(grown.left) - 29, edgeY + 50);
+  EXPECT_TRUE(sizedTo(os::Rect{grown.left - 30, grown.top, grown.right, grown.bottom}));
+  user.Button(1, false);
+  EXPECT_EQ(wnd.captionPresses, 2) << "the window hears of each press as one on its frame";
+  EXPECT_EQ(wnd.presses, 0);
+  EXPECT_TRUE(wnd.clicks.empty());
+}
+
 // The caption's button keeps its press: the window stays and the button is
 // clicked.
 TEST_F(X11UiWindowTest, APressOnAButtonInTheCaptionClicksItAndMovesNothing) {
@@ -275,6 +321,36 @@ TEST_F(X11UiWindowTest, UnderAWindowManagerTheCaptionAsksItToMoveTheWindow) {
   EXPECT_EQ(after[1].data[2], 11) << "cancel";
   EXPECT_EQ(XWindowPlace(wnd.GetHWND()), (os::Point{200, 150}));
   EXPECT_TRUE(wnd.clicks.empty());
+  os::testing::ResetWindowSystem();
+  Detach();
+}
+
+// Under such a window manager a press on the sizing frame asks it to size the
+// window from that edge, with the layout's minimum among the size hints.
+TEST_F(X11UiWindowTest, UnderAWindowManagerTheSizingFrameAsksItToSizeTheWindow) {
+  testsupport::PrivateXServer server;
+  if (server.Display() == nullptr) GTEST_SKIP() << "Xvfb could not be started";
+  testsupport::X11WindowManagerStandIn manager(server.Display());
+  Attach(server.Display());
+  ShownWnd wnd;
+  ShowAt(wnd, 0, 200, 150);
+  wnd.Manager().SetSizeBox(CDuiRect(4, 4, 4, 4));
+  wnd.Manager().SetMinInfo(200, 100);
+  const os::Rect rect = os::GetWindowRect(wnd.GetHWND());
+  testsupport::X11UserInput user(server.Display());
+  user.MoveTo(static_cast<int>(rect.right) - 2, static_cast<int>(rect.bottom) - 2);
+  user.Button(1, true);
+  EXPECT_TRUE(PumpUntil([&] { return wnd.captionPresses == 1; })) << "the window hears of a press on its frame";
+  const std::vector<testsupport::X11WindowManagerStandIn::MoveResize> asked = manager.WaitForMoveResize(1, 3s);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].data[2], 4) << "size from the bottom right corner";
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(observer, display->XWindowOf(wnd.GetHWND()), &hints, &supplied));
+  EXPECT_TRUE((hints.flags & PMinSize) != 0);
+  EXPECT_EQ(hints.min_width, 200);
+  EXPECT_EQ(hints.min_height, 100);
+  user.Button(1, false);
   os::testing::ResetWindowSystem();
   Detach();
 }
