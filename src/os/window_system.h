@@ -207,6 +207,11 @@ WindowHandle FindWindowExW(WindowHandle parent, WindowHandle childAfter, const w
 std::vector<WindowHandle> EnumerateWindows();  // live windows, oldest first
 
 WindowHandle GetParent(WindowHandle window);
+// A child window: WS_CHILD with a parent, so it lies inside that parent.
+bool IsChildWindow(WindowHandle window);
+// The top-level window a child lies in (the window itself when it is none);
+// null for an unknown window.
+WindowHandle GetTopLevelWindow(WindowHandle window);
 bool SetParent(WindowHandle window, WindowHandle parent);  // owner set and clear
 
 // For a window of another program (a handle the window server reported) the

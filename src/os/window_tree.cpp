@@ -400,6 +400,18 @@ WindowHandle GetParent(WindowHandle handle) {
   return window != nullptr ? FindLocked(window->parent) : nullptr;
 }
 
+bool IsChildWindow(WindowHandle handle) {
+  MutexLock lock(WindowLock());
+  const WindowObject* window = FindLocked(handle);
+  return window != nullptr && IsChildLocked(window);
+}
+
+WindowHandle GetTopLevelWindow(WindowHandle handle) {
+  MutexLock lock(WindowLock());
+  WindowObject* window = FindLocked(handle);
+  return window != nullptr ? RootLocked(window) : nullptr;
+}
+
 bool SetParent(WindowHandle handle, WindowHandle parent) {
   MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
@@ -765,8 +777,7 @@ namespace {
 // Only a shown top-level window moves or sizes from its frame; a child goes
 // with it.
 bool MovesOnItsOwn(WindowHandle handle) {
-  return IsWindow(handle) && handle != GetDesktopWindow() && IsWindowVisible(handle) &&
-         (GetWindowStyle(handle) & WS_CHILD) == 0;
+  return IsWindow(handle) && handle != GetDesktopWindow() && IsWindowVisible(handle) && !IsChildWindow(handle);
 }
 
 }  // namespace
@@ -774,7 +785,7 @@ bool MovesOnItsOwn(WindowHandle handle) {
 bool BeginWindowMove(WindowHandle handle) { return MovesOnItsOwn(handle) && GetWindowDisplay().BeginMove(handle); }
 
 bool BeginWindowSize(WindowHandle handle, unsigned edge, int minWidth, int minHeight) {
-  if (edge < HTLEFT || edge > HTBOTTOMRIGHT || IsZoomed(handle) || !MovesOnItsOwn(handle)) return false;
+  if (edge < HTLEFT || edge > HTBOTTOMRIGHT || !MovesOnItsOwn(handle)) return false;
   return GetWindowDisplay().BeginSize(handle, edge, std::max(minWidth, 1), std::max(minHeight, 1));
 }
 
@@ -844,8 +855,7 @@ Lresult DefWindowProcW(WindowHandle window, unsigned message, Wparam wParam, Lpa
     // A child's parent chooses first; else the pointer over a client area is
     // the arrow, so a shape a control chose ends where the control does.
     if ((lParam & 0xFFFF) != HTCLIENT) return 0;
-    if (const WindowHandle parent = (GetWindowStyle(window) & WS_CHILD) != 0 ? GetParent(window) : nullptr;
-        parent != nullptr && SendMessageW(parent, WM_SETCURSOR, wParam, lParam) != 0) {
+    if (IsChildWindow(window) && SendMessageW(GetParent(window), WM_SETCURSOR, wParam, lParam) != 0) {
       return 1;
     }
     SetCursor(IDC_ARROW);

@@ -170,16 +170,6 @@ bool IsInTree(WindowHandle root, WindowHandle window) {
   return false;
 }
 
-bool IsChildWindow(WindowHandle window) {
-  return (GetWindowStyle(window) & WS_CHILD) != 0 && GetParent(window) != nullptr;
-}
-
-WindowHandle TopLevelOf(WindowHandle window) {
-  WindowHandle at = window;
-  while (IsChildWindow(at)) at = GetParent(at);
-  return at;
-}
-
 // A child's place inside its top-level window, and whether it is on the
 // screen (it and every ancestor shown, the top-level not minimised).
 WindowLook ChildLook(WindowHandle child, WindowHandle top) {
@@ -310,24 +300,21 @@ struct X11WindowDisplay::Impl {
     [[maybe_unused]] const ssize_t written = write(wakeFd, &one, sizeof one);
   }
 
-  void Create(WindowHandle window, Surface& s, const WindowLook& look) REQUIRES(mutex) {
-    const std::uint32_t style = GetWindowStyle(window);
-    const std::uint32_t exStyle = GetWindowExStyle(window);
-    s.overrideRedirect = ((exStyle & WS_EX_TOOLWINDOW) != 0 && (style & kWsThickFrame) == 0) ||
-                         (exStyle & WS_EX_TOPMOST) != 0 || (exStyle & WS_EX_LAYERED) != 0;
+  // The X window of window's surface at r inside parent, with the input
+  // every one of ours takes and the events it adds.
+  void MakeXWindow(WindowHandle window, Surface& s, Window parent, const Rect& r, long moreEvents) REQUIRES(mutex) {
     XSetWindowAttributes attributes{};
     unsigned long mask = CWEventMask | CWOverrideRedirect | CWBackPixmap | CWBorderPixel;
     attributes.override_redirect = s.overrideRedirect ? True : False;
     attributes.background_pixmap = 0;  // None: the frame paints it, nothing flickers
     attributes.border_pixel = 0;
-    attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | FocusChangeMask | StructureNotifyMask;
+    attributes.event_mask =
+        ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | moreEvents;
     if (argb) {
       attributes.colormap = colormap;
       mask |= CWColormap;
     }
-    const Rect& r = look.rect;
-    s.xwindow = XCreateWindow(D(), root, static_cast<int>(r.left), static_cast<int>(r.top),
+    s.xwindow = XCreateWindow(D(), parent, static_cast<int>(r.left), static_cast<int>(r.top),
                               static_cast<unsigned>(std::max(1L, r.Width())),
                               static_cast<unsigned>(std::max(1L, r.Height())), 0, depth, InputOutput, visual, mask,
                               &attributes);
@@ -336,6 +323,14 @@ struct X11WindowDisplay::Impl {
     s.shows.rect = r;
     byXWindow[s.xwindow] = window;
     x11::NoteOwnWindow(s.xwindow, window);
+  }
+
+  void Create(WindowHandle window, Surface& s, const WindowLook& look) REQUIRES(mutex) {
+    const std::uint32_t style = GetWindowStyle(window);
+    const std::uint32_t exStyle = GetWindowExStyle(window);
+    s.overrideRedirect = ((exStyle & WS_EX_TOOLWINDOW) != 0 && (style & kWsThickFrame) == 0) ||
+                         (exStyle & WS_EX_TOPMOST) != 0 || (exStyle & WS_EX_LAYERED) != 0;
+    MakeXWindow(window, s, root, look.rect, FocusChangeMask | StructureNotifyMask);
     if (pointer != 0) XDefineCursor(D(), s.xwindow, pointer);
 
     std::string name = EncodeUtf8(GetClassNameW(window));
@@ -610,25 +605,7 @@ struct X11WindowDisplay::Impl {
     if (!s.created) {
       const auto top = surfaces.find(s.top);
       if (top == surfaces.end() || !top->second.created) return {};
-      XSetWindowAttributes attributes{};
-      unsigned long mask = CWEventMask | CWBackPixmap | CWBorderPixel;
-      attributes.background_pixmap = 0;
-      attributes.border_pixel = 0;
-      attributes.event_mask =
-          ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-      if (argb) {
-        attributes.colormap = colormap;
-        mask |= CWColormap;
-      }
-      s.xwindow = XCreateWindow(D(), top->second.xwindow, static_cast<int>(look.rect.left),
-                                static_cast<int>(look.rect.top), static_cast<unsigned>(std::max(1L, look.rect.Width())),
-                                static_cast<unsigned>(std::max(1L, look.rect.Height())), 0, depth, InputOutput, visual,
-                                mask, &attributes);
-      s.gc = XCreateGC(D(), s.xwindow, 0, nullptr);
-      s.created = true;
-      s.shows.rect = look.rect;
-      byXWindow[s.xwindow] = child;
-      x11::NoteOwnWindow(s.xwindow, child);
+      MakeXWindow(child, s, top->second.xwindow, look.rect, 0);
     }
     if (look.rect != s.shows.rect && look.rect.Width() > 0 && look.rect.Height() > 0) {
       XMoveResizeWindow(D(), s.xwindow, static_cast<int>(look.rect.left), static_cast<int>(look.rect.top),
@@ -674,7 +651,7 @@ struct X11WindowDisplay::Impl {
 
   // A watched child's surface, made on first sight.
   void AddChild(WindowHandle child) {
-    const WindowHandle top = TopLevelOf(child);
+    const WindowHandle top = GetTopLevelWindow(child);
     MutexLock lock(mutex);
     if (IsWindow(child) && surfaces.count(child) == 0) surfaces[child].top = top;
   }
@@ -1002,7 +979,7 @@ void X11WindowDisplay::WatchShown(WindowHandle child, std::function<void(bool sh
     found->second.watcher = std::move(shown);
     found->second.toldShown = false;
   }
-  WindowChanged(TopLevelOf(child));
+  WindowChanged(GetTopLevelWindow(child));
 }
 
 void X11WindowDisplay::ShowPointer(CursorHandle shape, bool visible) {
@@ -1103,7 +1080,7 @@ void X11WindowDisplay::Impl::PostKey(WindowHandle window, XKeyEvent& key) {
   // Keys go to the focus window when it lies in this window's top-level's
   // tree: a child under the pointer does not take them from it.
   const WindowHandle focus = GetInProcessWindowServer().GetFocus();
-  const WindowHandle target = focus != nullptr && IsInTree(TopLevelOf(window), focus) ? focus : window;
+  const WindowHandle target = focus != nullptr && IsInTree(GetTopLevelWindow(window), focus) ? focus : window;
   if (vk != 0) PostMessageW(target, message, vk, info);
   if (!press) return;
   char32_t character = 0;

@@ -253,7 +253,7 @@ void CPaintManagerUI::SetInitSize(int cx, int cy) {
 }
 
 unsigned SizeEdgeAt(CDuiPoint pt, const CDuiRect& client, const CDuiRect& sizeBox) {
-  if (pt.x < client.left || pt.x >= client.right || pt.y < client.top || pt.y >= client.bottom) return 0;
+  if (!Contains(client, pt)) return 0;
   const bool left = pt.x < client.left + sizeBox.left;
   const bool right = !left && pt.x >= client.right - sizeBox.right;
   const bool top = pt.y < client.top + sizeBox.top;
@@ -265,20 +265,24 @@ unsigned SizeEdgeAt(CDuiPoint pt, const CDuiRect& client, const CDuiRect& sizeBo
 
 unsigned CPaintManagerUI::SizeEdgeAt(CDuiPoint pt) {
   if (m_hWndPaint == nullptr || !os::IsWindow(m_hWndPaint) || os::IsZoomed(m_hWndPaint)) return 0;
-  const os::Rect rc = os::GetClientRect(m_hWndPaint);
-  const CDuiRect box(ScaleValue(static_cast<int>(m_rcSizeBox.left)), ScaleValue(static_cast<int>(m_rcSizeBox.top)),
-                     ScaleValue(static_cast<int>(m_rcSizeBox.right)), ScaleValue(static_cast<int>(m_rcSizeBox.bottom)));
-  return ::SizeEdgeAt(pt, CDuiRect(rc.left, rc.top, rc.right, rc.bottom), box);
+  return ::SizeEdgeAt(pt, ClientRect(), ScaleRect(m_rcSizeBox));
 }
 
 bool CPaintManagerUI::IsCaptionAt(CDuiPoint pt) {
   if (m_hWndPaint == nullptr || !os::IsWindow(m_hWndPaint)) return false;
-  const os::Rect rc = os::GetClientRect(m_hWndPaint);
-  const CDuiRect caption(ScaleValue(static_cast<int>(m_rcCaption.left)), ScaleValue(static_cast<int>(m_rcCaption.top)),
-                         ScaleValue(static_cast<int>(m_rcCaption.right)),
-                         ScaleValue(static_cast<int>(m_rcCaption.bottom)));
+  const CDuiRect caption = ScaleRect(m_rcCaption);
   if (caption.bottom <= caption.top) return false;  // no caption: no need to find the control
-  return IsCaptionPress(pt, CDuiRect(rc.left, rc.top, rc.right, rc.bottom), caption, FindControl(pt));
+  return IsCaptionPress(pt, ClientRect(), caption, FindControl(pt));
+}
+
+CDuiRect CPaintManagerUI::ScaleRect(const CDuiRect& rc) const {
+  return CDuiRect(ScaleValue(static_cast<int>(rc.left)), ScaleValue(static_cast<int>(rc.top)),
+                  ScaleValue(static_cast<int>(rc.right)), ScaleValue(static_cast<int>(rc.bottom)));
+}
+
+CDuiRect CPaintManagerUI::ClientRect() const {
+  const os::Rect rc = os::GetClientRect(m_hWndPaint);
+  return CDuiRect(rc.left, rc.top, rc.right, rc.bottom);
 }
 
 void CPaintManagerUI::SetWindowAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
@@ -474,13 +478,13 @@ void CPaintManagerUI::PaintToSurface() {
 // press never takes it from another window.
 void CPaintManagerUI::TakeFocusFromChild() {
   const HWND focus = os::GetFocus();
-  if (focus == nullptr || focus == m_hWndPaint || (os::GetWindowStyle(focus) & os::WS_CHILD) == 0) return;
+  if (focus == nullptr || focus == m_hWndPaint || !os::IsChildWindow(focus)) return;
   for (HWND at = os::GetParent(focus); at != nullptr; at = os::GetParent(at)) {
     if (at == m_hWndPaint) {
       os::SetFocus(m_hWndPaint);
       return;
     }
-    if ((os::GetWindowStyle(at) & os::WS_CHILD) == 0) return;
+    if (!os::IsChildWindow(at)) return;
   }
 }
 

@@ -109,6 +109,8 @@ class CPaintManagerUI {
   void SetNeedDPI(bool bNeed) { m_bNeedDPI = bNeed; }
   bool IsNeedDPI() const { return m_bNeedDPI; }
   int ScaleValue(int value) const { return m_bNeedDPI ? m_dpi.Scale(value) : value; }
+  // Each side of a rectangle given at 96 DPI, scaled like sizes.
+  CDuiRect ScaleRect(const CDuiRect& rc) const;
 
   // Window alpha 0-255 (recorded on the window).
   void SetOpacity(std::uint8_t nOpacity);
@@ -246,6 +248,7 @@ class CPaintManagerUI {
 
  private:
   void TakeFocusFromChild();
+  CDuiRect ClientRect() const;  // the window's client area
   struct TimerInfo {
     CControlUI* control;
     UINT localId;

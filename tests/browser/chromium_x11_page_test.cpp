@@ -19,6 +19,7 @@
 #include "os/window_display.h"
 #include "os/window_system.h"
 #include "os/x11_window_display.h"
+#include "support/child_window.h"
 #include "support/desktop_fixture.h"
 #include "support/installed.h"
 #include "support/pump_until.h"
@@ -90,16 +91,7 @@ class ChromiumX11PageTest : public testsupport::DesktopTest {
     os::ShowWindow(top_, os::SW_SHOWNOACTIVATE);
     const std::vector<std::uint32_t> blue(600 * 400, 0xFF000000u | kTopColour);
     display_->Present(top_, os::WindowFrame{600, 400, blue.data()}, os::Rect{0, 0, 600, 400});
-    os::WindowCreateParams between;
-    between.className = L"TestBetween";
-    between.style = os::WS_CHILD | os::WS_VISIBLE;
-    between.parent = top_;
-    between.proc = Plain;
-    between.x = 30;
-    between.y = 20;
-    between.width = 500;
-    between.height = 300;
-    between_ = os::CreateWindowW(between);
+    between_ = testsupport::CreateChildWindow(top_, os::Rect{30, 20, 530, 320}, Plain, L"TestBetween");
     CefWindowInfo info;
     info.parent_window = between_;
     info.style = 0x56010000;  // a visible child, as the hosting control makes it

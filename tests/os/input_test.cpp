@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os/window_system.h"
+#include "support/child_window.h"
 #include "support/desktop_fixture.h"
 
 namespace {
@@ -332,6 +333,38 @@ TEST_F(InputTest, SysKeysWhileAltIsHeld) {
   EXPECT_EQ(application.Take(os::WM_SYSKEYUP).size(), 2u);
   EXPECT_TRUE(application.Take(os::WM_KEYDOWN).empty());
   EXPECT_TRUE(application.Take(os::WM_CHAR).empty());
+}
+
+// Over a client area the default handling gives the arrow, unless a child's
+// parent chose a shape of its own first.
+TEST_F(InputTest, TheDefaultPointerIsTheArrowUnlessAChildsParentChooses) {
+  bool parentChooses = false;
+  os::WindowCreateParams params;
+  params.className = L"Chooser";
+  params.style = os::WS_VISIBLE;
+  params.x = 0;
+  params.y = 0;
+  params.width = 200;
+  params.height = 100;
+  params.proc = [&parentChooses](os::WindowHandle window, unsigned message, os::Wparam wParam, os::Lparam lParam) {
+    if (message == os::WM_SETCURSOR && parentChooses) {
+      os::SetCursor(os::IDC_HAND);
+      return os::Lresult{1};
+    }
+    return os::DefWindowProcW(window, message, wParam, lParam);
+  };
+  const os::WindowHandle parent = os::CreateWindowW(params);
+  const os::WindowHandle child = testsupport::CreateChildWindow(parent, os::Rect{10, 10, 60, 60});
+  const auto chosenOver = [&](os::WindowHandle window) {
+    os::SetCursor(os::IDC_SIZEALL);
+    os::SendMessageW(window, os::WM_SETCURSOR, reinterpret_cast<os::Wparam>(window),
+                     static_cast<os::Lparam>(os::HTCLIENT | (os::WM_MOUSEMOVE << 16)));
+    return os::GetCursor();
+  };
+  EXPECT_EQ(chosenOver(child), os::IDC_ARROW);
+  parentChooses = true;
+  EXPECT_EQ(chosenOver(child), os::IDC_HAND);
+  os::DestroyWindow(parent);
 }
 
 TEST_F(InputTest, CursorDisplayCountAndShape) {

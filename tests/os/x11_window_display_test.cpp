@@ -15,6 +15,7 @@
 #include "os/window_display.h"
 #include "os/window_system.h"
 #include "os/x11_window_display.h"
+#include "support/child_window.h"
 #include "support/installed.h"
 #include "support/x11_test_client.h"
 // Last: Xlib's macros (None, Bool, ...) would rename the names above.
@@ -333,30 +334,14 @@ TEST_F(X11WindowDisplayTest, APresentingChildShowsAtItsPlaceWhileItsAncestorsSho
   os::ShowWindow(top, os::SW_SHOWNOACTIVATE);
   ASSERT_TRUE(WaitForMapState(top, IsViewable));
   PresentSolid(top, 300, 200, 0xFF2040C0u, os::Rect{0, 0, 300, 200});
-  os::WindowCreateParams middle;
-  middle.className = L"between";
-  middle.style = os::WS_CHILD | os::WS_VISIBLE;
-  middle.parent = top;
-  middle.x = 20;
-  middle.y = 10;
-  middle.width = 250;
-  middle.height = 150;
-  middle.proc = os::DefWindowProcW;
-  const os::WindowHandle between = os::CreateWindowW(middle);
-  os::WindowCreateParams params;
-  params.className = L"presenter";
-  params.style = os::WS_CHILD | os::WS_VISIBLE;
-  params.parent = between;
-  params.x = 10;
-  params.y = 5;
-  params.width = 100;
-  params.height = 60;
+  const os::WindowHandle between = testsupport::CreateChildWindow(top, os::Rect{20, 10, 270, 160});
   std::vector<Received> childGot;
-  params.proc = [&childGot](os::WindowHandle window, unsigned message, os::Wparam wParam, os::Lparam lParam) {
-    if (message >= os::WM_KEYDOWN && message <= os::WM_MOUSEWHEEL) childGot.push_back({message, wParam, lParam});
-    return os::DefWindowProcW(window, message, wParam, lParam);
-  };
-  const os::WindowHandle child = os::CreateWindowW(params);
+  const os::WindowHandle child = testsupport::CreateChildWindow(
+      between, os::Rect{10, 5, 110, 65},
+      [&childGot](os::WindowHandle window, unsigned message, os::Wparam wParam, os::Lparam lParam) {
+        if (message >= os::WM_KEYDOWN && message <= os::WM_MOUSEWHEEL) childGot.push_back({message, wParam, lParam});
+        return os::DefWindowProcW(window, message, wParam, lParam);
+      });
   ASSERT_NE(child, nullptr);
   std::mutex heardMutex;
   std::vector<bool> heard;

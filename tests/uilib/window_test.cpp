@@ -23,6 +23,7 @@
 #include "uilib/slider_ui.h"
 #include "uilib/tray_icon.h"
 #include "uilib/window_impl_base.h"
+#include "support/child_window.h"
 #include "support/installed.h"
 #include "support/manual_clock.h"
 
@@ -458,15 +459,7 @@ TEST_F(WindowTest, ACaptionPressIsTheDesktopsMoveOnlyWhenOneBegins) {
   const HWND hwnd = wnd.GetHWND();
   os::SetWindowPos(hwnd, nullptr, 100, 50, 0, 0, os::SWP_NOSIZE | os::SWP_NOZORDER);
   os::ShowWindow(hwnd, os::SW_SHOW);
-  os::WindowCreateParams params;
-  params.className = L"holder";
-  params.style = os::WS_CHILD | os::WS_VISIBLE;
-  params.parent = hwnd;
-  params.y = 100;
-  params.width = 50;
-  params.height = 40;
-  params.proc = os::DefWindowProcW;
-  const HWND child = os::CreateWindowW(params);
+  const HWND child = testsupport::CreateChildWindow(hwnd, os::Rect{0, 100, 50, 140});
   const CDuiRect close = wnd.GetPaintManager().FindControl(L"closebtn")->GetPos();
   const CDuiPoint onClose((close.left + close.right) / 2, (close.top + close.bottom) / 2);
   struct Case {
