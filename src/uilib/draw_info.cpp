@@ -6,6 +6,14 @@
 
 namespace {
 
+// Layouts were written for a platform whose long has 32 bits: a number out of
+// that range saturates there, so sums of a few lengths in 64 bits never overflow.
+long ReadNumber(const wchar_t* text, wchar_t** end) {
+  constexpr long kMost = 2147483647L;
+  const long value = std::wcstol(text, end, 10);
+  return value > kMost ? kMost : value < -kMost - 1 ? -kMost - 1 : value;
+}
+
 // Comma-separated integers; stops at the first part that is not a number.
 std::vector<long> ParseNumberList(const wchar_t* text) {
   std::vector<long> values;
@@ -14,7 +22,7 @@ std::vector<long> ParseNumberList(const wchar_t* text) {
   while (*p != L'\0') {
     while (*p == L' ') ++p;
     wchar_t* end = nullptr;
-    const long value = std::wcstol(p, &end, 10);
+    const long value = ReadNumber(p, &end);
     if (end == p) break;
     values.push_back(value);
     p = end;
@@ -151,7 +159,7 @@ bool ParseBool(const wchar_t* text) {
 std::optional<long> ParseLong(const wchar_t* text) {
   if (text == nullptr || *text == L'\0') return std::nullopt;
   wchar_t* end = nullptr;
-  const long value = std::wcstol(text, &end, 10);
+  const long value = ReadNumber(text, &end);
   while (end != nullptr && *end == L' ') ++end;
   if (end == text || end == nullptr || *end != L'\0') return std::nullopt;
   return value;

@@ -58,4 +58,10 @@ TEST(ParseRect, MissingPartsAreZero) {
   EXPECT_EQ(ParseSize(L"400,300"), CDuiSize(400, 300));
 }
 
+TEST(ParseRect, NumbersBeyondThirtyTwoBitsSaturate) {
+  EXPECT_EQ(ParseRect(L"99999999999999999999,-99999999999999999999,2147483648,-2147483649"),
+            CDuiRect(2147483647, -2147483648L, 2147483647, -2147483648L));
+  EXPECT_EQ(ParseLong(L"-99999999999999999999"), -2147483648L);
+}
+
 }  // namespace

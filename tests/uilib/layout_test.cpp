@@ -134,4 +134,26 @@ TEST_F(LayoutTest, FindControlByNameFollowsRenamesRemovalsAndTakesTheFirstOfTwin
   EXPECT_NE(list->GetHeader(), nullptr);  // the header is not an item
 }
 
+// Lengths at the edge of what a layout can state (the sanitizer build catches
+// an overflow in the layout pass).
+TEST(ExtremeLayoutTest, LengthsAtTheEdgeOfThirtyTwoBitsLayOutWithoutOverflow) {
+  const wchar_t* const layouts[] = {
+      L"<Window size=\"2147483647,2147483647\"><VerticalLayout inset=\"2,0,364783647\">"
+      L"<Control padding=\"-21474836482147483647,0\"/></VerticalLayout></Window>",
+      L"<Window size=\"400,300\"><HorizontalLayout><Control width=\"30\" "
+      L"padding=\"4,0,99999999999999999999,0\"/><Control width=\"2147483647\"/></HorizontalLayout></Window>",
+      L"<Window size=\"400,300\"><VerticalLayout childpadding=\"2147483647\"><Control height=\"2147483647\"/>"
+      L"<Control padding=\"0,-99999999999999999999,0,99999999999999999999\"/><Control/></VerticalLayout></Window>",
+  };
+  for (const wchar_t* layout : layouts) {
+    CPaintManagerUI manager;
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(layout, nullptr, nullptr, &manager);
+    ASSERT_NE(root, nullptr) << builder.GetLastErrorMessage().str();
+    ASSERT_TRUE(manager.AttachDialog(root));
+    manager.UpdateLayout();
+    EXPECT_EQ(root->GetPos().left, 0);
+  }
+}
+
 }  // namespace
