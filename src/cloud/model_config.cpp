@@ -99,6 +99,11 @@ bool CModelConfig::HasKeys() {
   return !m_product.keyInfos.empty();
 }
 
+bool CModelConfig::HasKeysFor(const std::string& productCode) {
+  os::MutexLock lock(m_mutex);
+  return !m_product.keyInfos.empty() && m_keysProductCode == productCode;
+}
+
 std::vector<LanguageItem> CModelConfig::GetLanguages() {
   os::MutexLock lock(m_mutex);
   return m_languages;

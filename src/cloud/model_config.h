@@ -91,6 +91,9 @@ class CModelConfig {
   ProductInfo GetProduct();
   std::vector<KeyInfo> GetKeyInfos();
   bool HasKeys();
+  // Keys loaded for this product code: a configuration loaded before the
+  // device's own type was read is another product's.
+  bool HasKeysFor(const std::string& productCode);
   std::vector<LanguageItem> GetLanguages();
   std::vector<LanguageItem> GetTransLanguages();
   std::vector<LanguageItem> GetRecognitionLanguages();
@@ -214,6 +217,8 @@ class CModelConfig {
   std::wstring m_imagePath GUARDED_BY(m_mutex);
   std::vector<LanguageItem> m_productLanguages GUARDED_BY(m_mutex);
   ProductInfo m_product GUARDED_BY(m_mutex);
+  // The product code m_product's keys were loaded for.
+  std::string m_keysProductCode GUARDED_BY(m_mutex);
   std::vector<LanguageItem> m_languages GUARDED_BY(m_mutex);
   std::vector<LanguageItem> m_transLanguages GUARDED_BY(m_mutex);
   std::map<std::wstring, std::wstring> m_imagePaths GUARDED_BY(m_mutex);  // entries are never replaced or removed

@@ -147,7 +147,10 @@ bool CModelConfig::LoadDocument(std::string_view text, const std::string& produc
   bool haveTransLanguages = false;
   {
     os::MutexLock lock(m_mutex);
-    if (hasKeys) m_product = std::move(doc.product);
+    if (hasKeys) {
+      m_product = std::move(doc.product);
+      m_keysProductCode = productCode;
+    }
     haveLanguages = !m_languages.empty();
     haveTransLanguages = !m_transLanguages.empty();
   }

@@ -145,6 +145,7 @@ void CModelConfig::LoadDefaultKeys(const std::string& productCode, const std::st
   {
     os::MutexLock lock(m_mutex);
     m_product = std::move(product);
+    m_keysProductCode = productCode;
   }
   const os::WindowHandle settings = FindSettingsWindow();
   if (settings && hasKeys) os::PostMessageW(settings, UM_SET_MODEL_INFO_LOADED, 0, 0);

@@ -43,7 +43,11 @@ bool IsIdentified() {
 
 bool HasLanguages() { return !CModelConfig::Instance()->GetLanguages().empty(); }
 
-bool IsConfigurationLoaded() { return CModelConfig::Instance()->HasKeys() && HasLanguages(); }
+// Loaded for the type the device reported: the serial arrives before the
+// type, so a load in between took the default type's file.
+bool IsConfigurationLoaded() {
+  return CModelConfig::Instance()->HasKeysFor(Config().GetMouseType()) && HasLanguages();
+}
 
 // These mice need the input hooks, and their configuration counts as
 // loaded once its languages are there.

@@ -261,9 +261,17 @@ class VoiceRoadTest : public ::testing::TestWithParam<RoadCase> {
     }
     // Family 2 and the Bluetooth mouse are reported ready once before their
     // configuration loads, and again after it; the TeLink receiver only after.
+    // Until the device's type is read the default type's configuration is
+    // loaded, so the wait is for the device's own.
+    const std::wstring type = AnsiToWide(road.mouseType);
     EXPECT_TRUE(WaitUntil(
-        [&] { return CModelConfig::Instance()->HasKeys() && WasSent(device, kForegroundCommand); }, 30s))
-        << "no key configuration, or no device-ready handling";
+        [&] {
+          CModelConfig* model = CModelConfig::Instance();
+          return model->HasKeys() && model->GetProduct().type == type && WasSent(device, kForegroundCommand);
+        },
+        30s))
+        << "no key configuration of the device's type, or no device-ready handling (type \""
+        << WideStringToUtf8(CModelConfig::Instance()->GetProduct().type) << "\")";
     EXPECT_TRUE(os::WaitForThreadToHandlePosts(os::GetWindowThread(FindMainWindow()), kWait));
     device.ClearWrites();
     return device;

@@ -356,6 +356,24 @@ TEST_F(DeviceTimersTest, TeLinkWaitAsksUntilIdentifiedThenIsReadyWithoutHooksOrD
   EXPECT_EQ(chatPage.reloads, 1);
 }
 
+TEST_F(DeviceTimersTest, AConfigurationLoadedBeforeTheTypeWasReadIsLoadedAgainForTheDevicesType) {
+  Connect(FamilyTeLinkBluetooth, nullptr, &mouse_);
+  WriteKeyFile("50", true, true);
+  WriteKeyFile("113", true, true);
+  StartDeviceTimer300(1000);
+
+  // The serial is in, the type not yet: the default type's file loads.
+  config_->SetMouseType("");
+  config_->SetSn(L"BT113");
+  EXPECT_TRUE(NextSecond(mouse_).messages.empty());
+  ASSERT_TRUE(CModelConfig::Instance()->HasKeysFor("50"));
+
+  config_->SetMouseType("113");
+  EXPECT_TRUE(NextSecond(mouse_).messages.empty());  // loads the device's own
+  EXPECT_TRUE(CModelConfig::Instance()->HasKeysFor("113"));
+  EXPECT_EQ(NextSecond(mouse_).messages, std::vector<Message>{kReady});
+}
+
 // ---- timer 130 ------------------------------------------------------------------------
 
 TEST_F(DeviceTimersTest, InfoRefreshAsksEveryThreeMinutesOutsideVoiceSessions) {
