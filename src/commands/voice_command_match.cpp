@@ -79,7 +79,7 @@ bool MatchesPrefixPattern(std::string_view phrase936, std::string_view word936) 
   // Without special characters the pattern is the word itself.
   if (!HasRegexSpecial(word)) return StartsWith(phrase, word);
   const std::string text = PatternOf(word);
-  if (HasRepeatedQuantifier(text)) return false;
+  if (EngineMishandles(text)) return false;
   try {
     const std::regex pattern(text, std::regex::ECMAScript);
     return std::regex_search(phrase, pattern, std::regex_constants::match_continuous);

@@ -202,6 +202,16 @@ TEST(VoiceCommandMatchTest, FoldingAndBoundaries) {
   EXPECT_FALSE(MatchesPrefixPattern("aaa", "a**"));
   EXPECT_TRUE(MatchesPrefixPattern("aab", "a+?b"));
   EXPECT_TRUE(MatchesPrefixPattern("a{2}x", "a\\{2}"));
+  // Quantified groups the backtracking engine would try in exponentially
+  // many ways are no expression either; other quantified groups are.
+  EXPECT_FALSE(MatchesPrefixPattern("aab", "(a*)*b"));
+  EXPECT_FALSE(MatchesPrefixPattern("ab", "(?:a|)+b"));
+  EXPECT_TRUE(MatchesPrefixPattern("abab", "(a|b)+"));
+  EXPECT_TRUE(MatchesPrefixPattern("(a)*", "\\(a\\)*"));
+  // Counts and back-references the engine would read past a long's range.
+  EXPECT_FALSE(MatchesPrefixPattern("(a)a", "(a)\\1111111111111111111111"));
+  EXPECT_FALSE(MatchesPrefixPattern("aa", "a{2,99999999999999999999}"));
+  EXPECT_TRUE(MatchesPrefixPattern("aa", "a{1,999}"));
 }
 
 }  // namespace
