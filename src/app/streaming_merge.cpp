@@ -2,21 +2,13 @@
 
 #include <json/json.h>
 
-#include <exception>
-#include <memory>
-
 #include "config/text_helpers.h"
+#include "os/json_text.h"
 
 std::optional<StreamingResult> ParseStreamingResult(const std::string& json) {
   if (json.empty()) return std::nullopt;
   Json::Value root;
-  try {
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(json.data(), json.data() + json.size(), &root, nullptr)) return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  if (!os::ParseJson(json, root)) return std::nullopt;
   if (!root.isObject()) return std::nullopt;
   StreamingResult result;
   const Json::Value& sn = root["sn"];

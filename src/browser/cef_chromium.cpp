@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "os/json_text.h"
+
 namespace cef_chromium {
 
 namespace {
@@ -461,10 +463,7 @@ void Page::Event(const std::string& method, const Json::Value& params, const std
     events_->ContextCreated(frameId, isMain(frameId));
   } else if (method == "Runtime.bindingCalled") {
     Json::Value payload;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const std::string text = params["payload"].asString();
-    if (!reader->parse(text.data(), text.data() + text.size(), &payload, nullptr) || !payload.isObject()) return;
+    if (!os::ParseJson(params["payload"].asString(), payload) || !payload.isObject()) return;
     if (params["name"].asString() == kCallBinding) {
       std::vector<std::string> path;
       std::vector<std::string> arguments;

@@ -5,7 +5,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <memory>
+
+#include "os/json_text.h"
 
 namespace cef_chromium {
 
@@ -114,10 +115,7 @@ void DevToolsPipe::ReadLoop(int fd) {
 
 void DevToolsPipe::Dispatch(const std::string& text) {
   Json::Value message;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &message, &errors) || !message.isObject()) return;
+  if (!os::ParseJson(text, message) || !message.isObject()) return;
   if (message.isMember("id")) {
     Reply reply;
     {

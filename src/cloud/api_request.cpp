@@ -1,10 +1,10 @@
 #include "cloud/api_request.h"
 
-#include <memory>
 #include <sstream>
 
 #include "cloud/json_rules.h"
 #include "config/text_helpers.h"
+#include "os/json_text.h"
 
 namespace {
 
@@ -39,17 +39,11 @@ std::string CompactJsonBody(const Json::Value& body) {
 
 std::optional<Json::Value> ParseReplyObject(std::string_view text) {
   if (text.empty() || text.size() > kMaxReplyBytes) return std::nullopt;
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = false;
-  builder["stackLimit"] = kMaxReplyDepth;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::CharReaderBuilder settings;
+  settings["collectComments"] = false;
+  settings["stackLimit"] = kMaxReplyDepth;
   Json::Value root;
-  std::string errors;
-  try {
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;  // the reader throws past its depth limit
-  }
+  if (!os::ParseJson(text, root, settings)) return std::nullopt;
   if (!root.isObject()) return std::nullopt;
   return root;
 }

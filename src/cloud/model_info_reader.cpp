@@ -2,11 +2,9 @@
 
 #include <json/json.h>
 
-#include <exception>
-#include <memory>
-
 #include "cloud/json_rules.h"
 #include "config/text_helpers.h"
+#include "os/json_text.h"
 
 namespace {
 
@@ -313,14 +311,7 @@ const Json::CharReaderBuilder& JsonReaderSettings() {
 
 bool ParseJson(std::string_view text, Json::Value& root) {
   if (text.size() > kMaxModelInfoBytes) return false;
-  const std::unique_ptr<Json::CharReader> reader(JsonReaderSettings().newCharReader());
-  try {
-    // No error text: nobody reads it.
-    return reader->parse(text.data(), text.data() + text.size(), &root, nullptr);
-  } catch (const std::exception&) {
-    // The parser throws when the nesting passes its stack limit.
-    return false;
-  }
+  return os::ParseJson(text, root, JsonReaderSettings());
 }
 
 }  // namespace

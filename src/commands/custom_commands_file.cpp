@@ -2,12 +2,11 @@
 
 #include <json/json.h>
 
-#include <memory>
-
 #include "cloud/api_request.h"
 #include "cloud/json_rules.h"
 #include "commands/command_manager.h"
 #include "config/text_helpers.h"
+#include "os/json_text.h"
 
 namespace {
 
@@ -43,17 +42,11 @@ std::optional<std::vector<CustomCommand>> ReadCustomCommandsFile(std::string_vie
     if (errors) *errors = "file too large";
     return std::nullopt;
   }
-  const Json::CharReaderBuilder builder;  // the defaults: comments allowed
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   std::string messages;
-  try {
-    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &messages)) {
-      if (errors) *errors = messages;
-      return std::nullopt;
-    }
-  } catch (const std::exception& error) {  // the reader throws past its depth limit
-    if (errors) *errors = error.what();
+  // The library's default settings: comments allowed.
+  if (!os::ParseJson(bytes, root, Json::CharReaderBuilder(), &messages)) {
+    if (errors) *errors = messages;
     return std::nullopt;
   }
   std::vector<CustomCommand> commands;

@@ -3,12 +3,12 @@
 #include <json/reader.h>
 #include <json/value.h>
 
-#include <memory>
 #include <string>
 
 #include "config/api_hosts.h"
 #include "config/app_config.h"
 #include "config/text_helpers.h"
+#include "os/json_text.h"
 
 namespace {
 
@@ -49,13 +49,11 @@ os::Seam<ITimedHttpGet> g_timedHttpGet{DefaultTimedHttpGet};
 
 SemanticReply ReadSemanticReply(std::string_view body) {
   SemanticReply reply;
-  Json::CharReaderBuilder builder;
-  builder["allowComments"] = true;
-  builder["collectComments"] = false;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::CharReaderBuilder settings;
+  settings["allowComments"] = true;
+  settings["collectComments"] = false;
   Json::Value root;
-  std::string errors;
-  if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors)) return reply;
+  if (!os::ParseJson(body, root, settings)) return reply;
   reply.kind = SemanticReply::Kind::kWebSearch;
   if (!root.isObject()) return reply;
   const char* const kRc = "rc";

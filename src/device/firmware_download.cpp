@@ -17,6 +17,7 @@
 #include "config/app_config.h"
 #include "config/text_helpers.h"
 #include "os/download.h"
+#include "os/json_text.h"
 #include "os/paths.h"
 #include "os/seam.h"
 
@@ -40,11 +41,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 // data.downloadUrl when it is text; empty otherwise.
 std::string DownloadAddress(const std::string& body) {
-  Json::CharReaderBuilder builder;
   Json::Value root;
-  std::string errors;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors)) return {};
+  if (!os::ParseJson(body, root)) return {};
   if (!root.isObject()) return {};
   const Json::Value& data = root["data"];
   if (!data.isObject()) return {};

@@ -4,7 +4,7 @@
 
 #include "config/app_config.h"
 #include "config/base64_md5.h"
-#include "voice/json_payload.h"
+#include "os/json_text.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ std::string BuildSpeechFrame(const SpeechFrameSettings& settings, const std::str
 
 std::optional<SpeechReply> ParseSpeechReply(std::string_view payload) {
   Json::Value root;
-  if (!ParseJsonPayload(payload, root) || !root.isObject()) return std::nullopt;
+  if (!os::ParseJson(payload, root) || !root.isObject()) return std::nullopt;
   const Json::Value& object = root;  // const lookups add no members
   SpeechReply reply;
   const Json::Value& status = object["status"];

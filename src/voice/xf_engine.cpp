@@ -33,7 +33,7 @@
 #include "os/clock.h"
 #include "os/seam.h"
 #include "os/window_system.h"
-#include "voice/json_payload.h"
+#include "os/json_text.h"
 #include "voice/speech_transport.h"
 #include "voice/voice_tips.h"
 #include "voice/xf_signing.h"
@@ -390,7 +390,7 @@ bool XFEngine::SwitchLanguage(bool) { return CAppConfig::Instance()->m_asrConnec
 
 std::optional<XfReply> XfReadReply(const std::string& payload) {
   Json::Value root;
-  if (!ParseJsonPayload(payload, root) || !root.isObject()) return std::nullopt;
+  if (!os::ParseJson(payload, root) || !root.isObject()) return std::nullopt;
   XfReply reply;
   // A missing code reads as 0; one of another type as an error.
   const Json::Value& code = root["code"];

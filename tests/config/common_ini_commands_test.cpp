@@ -202,6 +202,7 @@ TEST(SemanticReplyTest, ThePathReadsAsTextAndItsWrongKindsAskForTheSearch) {
       {R"({"rc":"0","semantic":[{"pars":["v"]}]})", K::kWebSearch, ""},
       {R"({"rc":"0","semantic":[{"pars":[{"value":{}}]}]})", K::kWebSearch, ""},
       {R"(/* c */ {"rc":"0","semantic":[{"pars":[{"value":"记"}]}]})", K::kValue, "记"},
+      {std::string(5000, '['), K::kNotJson, ""},  // past the reader's nesting limit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
