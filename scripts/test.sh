@@ -87,8 +87,20 @@ for fuzzer in build-fuzz/fuzz/fuzz_*; do
   # The hand-made seeds are copied, so the run never adds to the checkout.
   seeds=fuzz/corpus/$(basename "$fuzzer" | sed 's/^fuzz_//')
   if [ -d "$seeds" ]; then cp "$seeds"/* "$corpus"/; fi
-  "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
-  rm -rf "$corpus"
+  # A finding prints the sanitizer's report and the input, so CI's log shows it.
+  log=$(mktemp)
+  if ! "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=0 \
+      -artifact_prefix="$corpus/" "$corpus" >"$log" 2>&1; then
+    echo "== $(basename "$fuzzer") found an input that fails:"
+    grep -v '^INFO:\|^#[0-9]' "$log" | tail -n 60
+    for input in "$corpus"/crash-* "$corpus"/leak-* "$corpus"/timeout-* "$corpus"/oom-*; do
+      [ -f "$input" ] && { echo "-- $(basename "$input"), base64:"; base64 -w 0 "$input"; echo; }
+    done
+    rm -rf "$corpus" "$log"
+    exit 1
+  fi
+  tail -n 2 "$log"
+  rm -rf "$corpus" "$log"
 done
 done_with build-fuzz
 echo "== all tests passed"
