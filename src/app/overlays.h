@@ -236,10 +236,18 @@ class CTransWnd : public WindowImplBase {
  protected:
   const wchar_t* GetWindowClassName() const override { return L"TransWnd"; }
   CDuiString GetSkinFile() override { return L"transwnd.xml"; }
+  void InitWindow() override { FillLanguageCombo(); }
+  // The model's new translation languages refill the combo.
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
   void OnFinalMessage(HWND hWnd) override {
     WindowImplBase::OnFinalMessage(hWnd);
     delete this;
   }
+
+ private:
+  // The combo lists a copy of the model's translation languages, each named
+  // in the UI language and carrying its code as its name.
+  void FillLanguageCombo();
 };
 
 // The desktop subtitle: the last result, cleared a while after it came.

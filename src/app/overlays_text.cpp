@@ -5,7 +5,13 @@
 
 #include "app/overlays.h"
 #include "app/window_manager.h"
+#include "cloud/model_config.h"
+#include "config/app_config.h"
+#include "messages/window_messages.h"
 #include "os/input.h"
+#include "translate/language_names.h"
+#include "uilib/combo_ui.h"
+#include "uilib/list_ui.h"
 
 // ---- search icon ---------------------------------------------------------------
 
@@ -147,6 +153,7 @@ constexpr int kTransMinWidth = 240;
 constexpr int kTransMaxWidth = 600;
 constexpr int kTransCharWidth = 14;  // the layout's font, one CJK character
 constexpr int kTransHeight = 160;
+constexpr int kTransLanguageItemHeight = 34;
 constexpr unsigned kDesktopClearMs = 3000;
 
 void ClearText(CPaintManagerUI& pm, const wchar_t* name) {
@@ -165,6 +172,27 @@ void CTransWnd::ResetAndHide() {
   ClearText(m_pm, L"src_text");
   ClearText(m_pm, L"dst_text");
   ShowWindow(false);
+}
+
+void CTransWnd::FillLanguageCombo() {
+  CControlUI* control = m_pm.FindControl(L"trans_langs_combo");
+  auto* combo = control != nullptr ? static_cast<CComboUI*>(control->GetInterface(L"Combo")) : nullptr;
+  if (combo == nullptr) return;
+  combo->RemoveAll();
+  const std::wstring uiLanguage = CAppConfig::Instance()->GetDisplayLanguage();
+  for (const LanguageItem& item : CModelConfig::Instance()->GetTransLanguages()) {
+    auto* element = new CListLabelElementUI;
+    element->SetName(item.code.c_str());
+    element->SetText(LanguageDisplayName(item, uiLanguage).c_str());
+    element->SetMinHeight(kTransLanguageItemHeight);
+    if (!combo->Add(element)) delete element;
+  }
+}
+
+LRESULT CTransWnd::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, bool& bHandled) {
+  if (uMsg == UM_LANGUAGES_CHANGED) FillLanguageCombo();
+  bHandled = false;
+  return 0;
 }
 
 void CDesktop::StartClearTimer() { os::SetTimer(m_hWnd, kClearTimer, kDesktopClearMs); }

@@ -1,7 +1,6 @@
 #include "translate/scr_trans_wnd.h"
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 #include "cloud/model_config.h"
@@ -12,6 +11,7 @@
 #include "os/ini_file.h"
 #include "os/input.h"
 #include "os/window_system.h"
+#include "translate/language_names.h"
 #include "uilib/combo_ui.h"
 #include "uilib/edit_ui.h"
 #include "uilib/list_ui.h"
@@ -24,20 +24,6 @@ constexpr int kMaxHeight = 500;
 constexpr int kWrapWidth = 212;
 constexpr int kItemMinHeight = 34;
 constexpr std::size_t kSectionBufferChars = 2048;
-
-// The display name of a language entry in the UI language.
-const std::wstring& DisplayName(const LanguageItem& item, const std::wstring& uiLanguage) {
-  static const std::pair<const wchar_t*, std::wstring LanguageItem::*> kNames[] = {
-      {L"ZH_CN", &LanguageItem::name},      {L"ZH_TW", &LanguageItem::nameTw},
-      {L"EN_US", &LanguageItem::nameEn},    {L"JA_JP", &LanguageItem::nameJp},
-      {L"VI_VN", &LanguageItem::nameVi_vn}, {L"ID_ID", &LanguageItem::nameId_id},
-      {L"KO_KR", &LanguageItem::nameKo_kr}, {L"TR_TR", &LanguageItem::nameTr_tr},
-  };
-  for (const auto& [code, field] : kNames) {
-    if (uiLanguage == code) return item.*field;
-  }
-  return item.name;
-}
 
 CListLabelElementUI* NewLanguageElement(const std::wstring& code, const std::wstring& text) {
   auto* element = new CListLabelElementUI;
@@ -110,7 +96,9 @@ void CScrTransWnd::FillLanguageCombo() {
   combo->RemoveAll();
   const std::vector<LanguageItem> languages = CModelConfig::Instance()->GetTransLanguages();
   if (!languages.empty()) {
-    for (const LanguageItem& item : languages) combo->Add(NewLanguageElement(item.code, DisplayName(item, uiLanguage)));
+    for (const LanguageItem& item : languages) {
+      combo->Add(NewLanguageElement(item.code, LanguageDisplayName(item, uiLanguage)));
+    }
   } else if (const std::string engine = config->GetTranslateEngine(); engine == "baidu" || engine == "google") {
     for (const std::string& line : os::IniReadSection(config->GetLanguagesIniPath(), "translate_lans", kSectionBufferChars)) {
       const std::size_t equals = line.find('=');

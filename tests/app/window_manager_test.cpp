@@ -14,6 +14,7 @@
 #include "app/overlays.h"
 #include "app/tray_menu.h"
 #include "app/window_manager.h"
+#include "cloud/model_config.h"
 #include "config/app_config.h"
 #include "device/hid_transport.h"
 #include "messages/window_messages.h"
@@ -30,6 +31,7 @@
 #include "support/pattern_screen.h"
 #include "support/simulated_devices.h"
 #include "support/temp_folder.h"
+#include "uilib/combo_ui.h"
 #include "uilib/label_ui.h"
 #include "uilib/paint_manager.h"
 #include "uilib/resource_manager.h"
@@ -256,6 +258,30 @@ TEST_F(WindowManagerTest, TranslationPopUpShowsTheSourceAndTheSubtitleClearsAfte
   EXPECT_EQ(subtitle->GetText(), L"said");
   Advance(1ms);
   EXPECT_EQ(subtitle->GetText(), L"");
+}
+
+TEST_F(WindowManagerTest, TranslationPopUpListsTheModelsTranslationLanguagesAgainWhenTheyChange) {
+  const HWND hwnd = manager_.GetTransWnd()->GetHWND();
+  auto* combo = static_cast<CComboUI*>(
+      manager_.GetTransWnd()->GetPaintManager().FindControl(L"trans_langs_combo")->GetInterface(L"Combo"));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->GetCount(), 0);  // the model has no list yet
+
+  CAppConfig::Instance()->SetDisplayLanguage("EN_US");
+  const auto load = [&](const std::string& list) {
+    const std::string doc = R"({"status":0,"data":{"name":"m","transLanguages":)" + list + R"(,"keyInfos":[]}})";
+    ASSERT_TRUE(CModelConfig::Instance()->LoadDocument(doc, "50"));
+    os::SendMessageW(hwnd, UM_LANGUAGES_CHANGED, 0, 0);
+  };
+  load(R"([{"code":"DE_DE","name":"德语","nameEn":"German"},{"code":"FR_FR","name":"法语","nameEn":"French"}])");
+  ASSERT_EQ(combo->GetCount(), 2);
+  EXPECT_EQ(combo->GetItemAt(0)->GetName(), L"DE_DE");
+  EXPECT_EQ(combo->GetItemAt(0)->GetText(), L"German");
+  EXPECT_EQ(combo->GetItemAt(1)->GetText(), L"French");
+
+  load(R"([{"code":"JA_JP","name":"日语","nameEn":"Japanese"}])");
+  ASSERT_EQ(combo->GetCount(), 1);
+  EXPECT_EQ(combo->GetItemAt(0)->GetText(), L"Japanese");
 }
 
 // ---- the tip window and the message bar ----------------------------------------
