@@ -3,6 +3,8 @@
 #include <cwchar>
 
 #include "uilib/draw_info.h"
+#include "uilib/label_ui.h"
+#include "uilib/text_engine.h"
 
 namespace {
 
@@ -93,6 +95,18 @@ void CComboUI::SetPos(CDuiRect rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
 }
 
+void CComboUI::DoPaint(HDC hDC, const CDuiRect& rcPaint) { CControlUI::DoPaint(hDC, rcPaint); }
+
+void CComboUI::PaintText(HDC hDC) {
+  const CDuiString text = GetText();
+  if (hDC == nullptr || text.IsEmpty()) return;
+  const CDuiRect area(m_rcItem.left + Scale(m_rcTextPadding.left), m_rcItem.top + Scale(m_rcTextPadding.top),
+                      m_rcItem.right - Scale(m_rcTextPadding.right), m_rcItem.bottom - Scale(m_rcTextPadding.bottom));
+  if (area.GetWidth() <= 0 || area.GetHeight() <= 0) return;
+  uilib::GetTextEngine().Draw(*hDC, area, text.str(), uilib::FontOf(m_pManager, m_iFont), m_dwTextColor,
+                              DT_VCENTER_UI | DT_SINGLELINE_UI);
+}
+
 CControlUI* CComboUI::FindControl(const FindControlProc& proc, unsigned uFlags) {
   // A point on the combo is the combo: its items are not on the window.
   if ((uFlags & UIFIND_HITTEST) != 0) return CControlUI::FindControl(proc, uFlags);
@@ -102,6 +116,18 @@ CControlUI* CComboUI::FindControl(const FindControlProc& proc, unsigned uFlags) 
 void CComboUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
   if (Is(pstrName, L"selectedid")) {
     SelectItem(static_cast<int>(ParseLong(pstrValue).value_or(-1)), false, false);
+    return;
+  }
+  if (Is(pstrName, L"textpadding")) {
+    m_rcTextPadding = ParseRect(pstrValue).value_or(CDuiRect());
+    return;
+  }
+  if (Is(pstrName, L"textcolor")) {
+    if (const auto color = ParseColor(pstrValue)) m_dwTextColor = *color;
+    return;
+  }
+  if (Is(pstrName, L"font")) {
+    m_iFont = static_cast<int>(ParseLong(pstrValue).value_or(-1));
     return;
   }
   CContainerUI::SetAttribute(pstrName, pstrValue);

@@ -1,5 +1,6 @@
 // The drop-down list: its items are its children, shown in a drop-down (not
-// laid out inside the combo). Its text is the current item's text.
+// laid out inside the combo). Its text is the current item's text, which it
+// paints on one line.
 #pragma once
 
 #include "uilib/container_ui.h"
@@ -29,6 +30,10 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
   void CloseDropDown() { m_bDropped = false; }
   void DoEvent(TEventUI& event) override;
   void SetPos(CDuiRect rc, bool bNeedInvalidate = true) override;
+  // The combo shows its current item's text; the items paint only in the
+  // drop-down.
+  void DoPaint(HDC hDC, const CDuiRect& rcPaint) override;
+  void PaintText(HDC hDC) override;
   CControlUI* FindControl(const FindControlProc& proc, unsigned uFlags) override;
   void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
 
@@ -37,4 +42,7 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
 
   int m_iCurSel = -1;
   bool m_bDropped = false;
+  CDuiRect m_rcTextPadding{4, 0, 4, 0};  // "textpadding"
+  DWORD m_dwTextColor = 0xFF000000u;      // "textcolor"
+  int m_iFont = -1;                       // "font": the default font
 };

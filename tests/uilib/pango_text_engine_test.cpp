@@ -1,12 +1,14 @@
 // The font stack's text engine: every script the program shows finds a face,
 // is measured and drawn inside its rectangle, and a label draws through the
-// engine in force.
+// engine in force, and so does a combo's current item.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/installed.h"
+#include "uilib/combo_ui.h"
 #include "uilib/label_ui.h"
+#include "uilib/list_ui.h"
 #include "uilib/pango_text_engine.h"
 
 namespace {
@@ -94,6 +96,30 @@ TEST(PangoTextEngineTest, ALabelDrawsItsTextThroughTheEngineInForce) {
   EXPECT_GT(paint(), 20);
   EXPECT_EQ(CRenderEngine::GetTextSize(L"设置", 16, 0).cx, engine.Measure(L"设置", uilib::TextFont{L"", 16}, 0).cx)
       << "layout measures with the same stack";
+}
+
+TEST(PangoTextEngineTest, AComboDrawsItsCurrentItemsTextInsideItselfAndNoItem) {
+  uilib::PangoTextEngine engine;
+  testsupport::Installed<uilib::ITextEngine> installed(uilib::InstallTextEngine, &engine);
+  CComboUI combo;
+  for (const wchar_t* text : {L"English", L"中文"}) {
+    auto* item = new CListLabelElementUI;
+    item->SetText(text);
+    ASSERT_TRUE(combo.Add(item));
+  }
+  const CDuiRect area(0, 0, 160, 30);
+  combo.SetPos(area, false);
+  const auto paint = [&] {
+    CArgbBitmap bitmap(160, 120);
+    bitmap.Fill(kWhite);
+    combo.DoPaint(&bitmap, CDuiRect(0, 0, 160, 120));
+    return InkedPixels(bitmap, area);
+  };
+  EXPECT_EQ(paint(), std::make_pair(0, 0));  // nothing selected
+  ASSERT_TRUE(combo.SelectItem(1, false, false));
+  const auto [inside, outside] = paint();
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(outside, 0);
 }
 
 }  // namespace
