@@ -249,6 +249,9 @@ struct X11WindowDisplay::Impl {
   std::map<WindowHandle, Surface> surfaces GUARDED_BY(mutex);
   std::map<Window, WindowHandle> byXWindow GUARDED_BY(mutex);
   Window xFocus GUARDED_BY(mutex) = 0;  // our X window that holds the keyboard focus
+  // The window of the last left press: a double click is two presses on one
+  // window with none elsewhere between them.
+  WindowHandle lastPressWindow GUARDED_BY(mutex) = nullptr;
   std::set<WindowHandle> childPaints GUARDED_BY(mutex);  // children with a paint on its way
   // A window we move or size ourselves, following the pointer while the
   // button is held (no window manager does it); the event thread grabs the
@@ -1209,11 +1212,13 @@ void X11WindowDisplay::Impl::Handle(XEvent& event) {
         const auto found = surfaces.find(window);
         if (found == surfaces.end()) return;
         Surface& s = found->second;
-        const bool second = !s.lastWasDouble && s.lastPress != 0 && e.time - s.lastPress <= doubleClick &&
+        const bool second = lastPressWindow == window && !s.lastWasDouble && s.lastPress != 0 &&
+                            e.time - s.lastPress <= doubleClick &&
                             std::abs(e.x - s.lastPressX) <= kDoubleClickSlop &&
                             std::abs(e.y - s.lastPressY) <= kDoubleClickSlop;
         if (second) message = WM_LBUTTONDBLCLK;
         s.lastWasDouble = second;
+        lastPressWindow = window;
         s.lastPress = e.time;
         s.lastPressX = e.x;
         s.lastPressY = e.y;

@@ -1,10 +1,15 @@
 #include "uilib/combo_ui.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <utility>
 
+#include "os/input.h"
 #include "uilib/draw_info.h"
 #include "uilib/label_ui.h"
+#include "uilib/paint_manager.h"
 #include "uilib/text_engine.h"
+#include "uilib/window_impl_base.h"
 
 namespace {
 
@@ -15,6 +20,129 @@ IListItemUI* AsListItem(CControlUI* control) {
 }
 
 }  // namespace
+
+// The open drop-down: a row per item of the combo, below it (above it where
+// the screen ends), as wide as the combo. A press anywhere on the combo's
+// window closes it too (one on the combo itself only closes it): a desktop
+// without a window manager moves no keyboard focus on a click.
+class CComboWnd final : public WindowImplBase {
+ public:
+  explicit CComboWnd(CComboUI* combo) : m_combo(combo), m_ownerPresses(this) {}
+
+  bool Open() {
+    m_owner = m_combo->GetManager();
+    const HWND parent = m_owner->GetPaintWindow();
+    if (Create(parent, L"ComboWnd", os::WS_POPUP, os::WS_EX_TOOLWINDOW | os::WS_EX_TOPMOST, 0, 0, 0, 0) == nullptr) {
+      return false;
+    }
+    m_owner->AddPreMessageFilter(&m_ownerPresses);
+    const CDuiRect rc = m_combo->GetPos();
+    const os::Point corner =
+        os::ClientToScreen(parent, os::Point{static_cast<int>(rc.left), static_cast<int>(rc.bottom)});
+    const int rowHeight = m_owner->ScaleValue(kRowHeight);
+    const int height = rowHeight * std::min(m_combo->GetCount(), kMostRows) + 2;
+    int y = corner.y;
+    if (y + height > os::GetScreenHeight()) y = corner.y - static_cast<int>(rc.GetHeight()) - height;
+    os::SetWindowPos(m_hWnd, os::HWND_TOPMOST, corner.x, std::max(0, y), static_cast<int>(rc.GetWidth()), height, 0);
+    ShowWindow(true, true);
+    return true;
+  }
+  // The combo is going, or closes it: the window closes without it.
+  void Forget() {
+    m_combo = nullptr;
+    LeaveOwner();
+    Close();
+  }
+
+ protected:
+  const wchar_t* GetWindowClassName() const override { return L"ComboWnd"; }
+  CDuiString GetSkinFile() override {
+    return L"<Window><VerticalLayout name=\"combo_rows\" bkcolor=\"#FFFFFFFF\" bordersize=\"1\" "
+           L"bordercolor=\"#FF999999\" inset=\"1,1,1,1\" vscrollbar=\"true\"/></Window>";
+  }
+  void InitWindow() override {
+    auto* rows = static_cast<CContainerUI*>(m_pm.FindControl(L"combo_rows")->GetInterface(L"Container"));
+    for (int i = 0; rows != nullptr && i < m_combo->GetCount(); ++i) {
+      auto* row = new CButtonUI;
+      row->SetText(m_combo->GetItemAt(i)->GetText().GetData());
+      row->SetTag(static_cast<std::uintptr_t>(i));
+      row->SetFixedHeight(kRowHeight);
+      row->SetTextStyle(DT_VCENTER_UI | DT_SINGLELINE_UI);
+      row->SetTextPadding(m_combo->m_rcTextPadding);
+      row->SetFont(m_combo->m_iFont);
+      row->SetTextColor(m_combo->m_dwTextColor);
+      if (!rows->Add(row)) delete row;
+    }
+  }
+  void Notify(TNotifyUI& msg) override {
+    if (msg.sType == DUI_MSGTYPE_CLICK && m_combo != nullptr) {
+      CComboUI* combo = m_combo;
+      const int index = static_cast<int>(msg.pSender->GetTag());
+      combo->CloseDropDown();
+      combo->SelectItem(index, false, true);
+      return;
+    }
+    WindowImplBase::Notify(msg);
+  }
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) override {
+    if (uMsg == os::WM_KILLFOCUS || (uMsg == os::WM_KEYDOWN && wParam == os::VK_ESCAPE)) {
+      if (m_combo != nullptr) m_combo->CloseDropDown();
+    }
+    bHandled = false;
+    return 0;
+  }
+  void OnFinalMessage(HWND hWnd) override {
+    if (m_combo != nullptr && m_combo->m_pWindow == this) m_combo->m_pWindow = nullptr;
+    LeaveOwner();
+    WindowImplBase::OnFinalMessage(hWnd);
+    delete this;
+  }
+
+ private:
+  // Presses on the combo's window while the drop-down is open.
+  class OwnerPresses final : public IMessageFilterUI {
+   public:
+    explicit OwnerPresses(CComboWnd* window) : m_window(window) {}
+    LRESULT MessageHandler(UINT uMsg, WPARAM, LPARAM lParam, bool& bHandled) override {
+      CComboUI* combo = m_window->m_combo;
+      if (combo == nullptr) return 0;
+      if (uMsg != os::WM_LBUTTONDOWN && uMsg != os::WM_RBUTTONDOWN && uMsg != os::WM_NCLBUTTONDOWN) return 0;
+      const CDuiRect rc = combo->GetPos();
+      const long x = static_cast<short>(lParam & 0xFFFF);
+      const long y = static_cast<short>((lParam >> 16) & 0xFFFF);
+      // A press on the combo would open it again.
+      bHandled = uMsg != os::WM_NCLBUTTONDOWN && x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom;
+      combo->CloseDropDown();
+      return 0;
+    }
+
+   private:
+    CComboWnd* m_window;
+  };
+
+  void LeaveOwner() {
+    if (m_owner != nullptr) m_owner->RemovePreMessageFilter(&m_ownerPresses);
+    m_owner = nullptr;
+  }
+
+  static constexpr int kRowHeight = 28;
+  static constexpr int kMostRows = 10;
+  CComboUI* m_combo;                  // null once the combo is gone
+  CPaintManagerUI* m_owner = nullptr;  // the combo's, while this filters its presses
+  OwnerPresses m_ownerPresses;
+};
+
+CComboUI::~CComboUI() {
+  if (m_pWindow != nullptr) m_pWindow->Forget();
+}
+
+void CComboUI::CloseDropDown() {
+  m_bDropped = false;
+  if (m_pWindow == nullptr) return;
+  // The window goes once its message ends: a click on a row is still in it.
+  CComboWnd* window = std::exchange(m_pWindow, nullptr);
+  window->Forget();
+}
 
 void* CComboUI::GetInterface(const wchar_t* pstrName) {
   if (Is(pstrName, L"Combo")) return static_cast<CComboUI*>(this);
@@ -63,7 +191,7 @@ bool CComboUI::SetItemIndex(CControlUI* pControl, int iIndex) {
 }
 
 bool CComboUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
-  m_bDropped = false;
+  CloseDropDown();
   if (!SelectListItem(*this, *this, m_iCurSel, iIndex, bTriggerEvent)) return false;
   if (bTakeFocus) SetFocus();
   return true;
@@ -73,6 +201,16 @@ bool CComboUI::Activate() {
   if (!CContainerUI::Activate()) return false;
   SendNotify(DUI_MSGTYPE_PREDROPDOWN);
   m_bDropped = true;
+  // Only a combo on a window of its own opens a drop-down window.
+  if (m_pWindow == nullptr && GetCount() > 0 && m_pManager != nullptr &&
+      os::IsWindow(m_pManager->GetPaintWindow())) {
+    auto* window = new CComboWnd(this);
+    if (window->Open()) {
+      m_pWindow = window;
+    } else {
+      delete window;
+    }
+  }
   return true;
 }
 

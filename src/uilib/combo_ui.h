@@ -6,8 +6,15 @@
 #include "uilib/container_ui.h"
 #include "uilib/list_ui.h"
 
+class CComboWnd;
+
 class CComboUI : public CContainerUI, public IListOwnerUI {
  public:
+  CComboUI() = default;
+  ~CComboUI() override;
+  CComboUI(const CComboUI&) = delete;
+  CComboUI& operator=(const CComboUI&) = delete;
+
   const wchar_t* GetClass() const override { return L"ComboUI"; }
   void* GetInterface(const wchar_t* pstrName) override;
   unsigned GetControlFlags() const override { return UIFLAG_TABSTOP | UIFLAG_SETCURSOR; }
@@ -23,11 +30,13 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
   // Selection with a choice of notification: false is a silent selection.
   bool SelectItemEx(int iIndex, bool bTriggerEvent) { return SelectItem(iIndex, false, bTriggerEvent); }
 
-  // The user opening the drop-down: sends "predropdown".
+  // The user opening the drop-down: sends "predropdown"; on a window of the
+  // desktop the items then show in a drop-down window below the combo, where
+  // a click selects one (as the user's choice) and closes it, as do Escape
+  // and the window losing the focus.
   bool Activate() override;
   bool IsDropped() const { return m_bDropped; }
-  // Closes the drop-down (recorded state).
-  void CloseDropDown() { m_bDropped = false; }
+  void CloseDropDown();
   void DoEvent(TEventUI& event) override;
   void SetPos(CDuiRect rc, bool bNeedInvalidate = true) override;
   // The combo shows its current item's text; the items paint only in the
@@ -39,10 +48,12 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
 
  private:
   void Reindex();
+  friend class CComboWnd;
 
   int m_iCurSel = -1;
   bool m_bDropped = false;
   CDuiRect m_rcTextPadding{4, 0, 4, 0};  // "textpadding"
   DWORD m_dwTextColor = 0xFF000000u;      // "textcolor"
   int m_iFont = -1;                       // "font": the default font
+  CComboWnd* m_pWindow = nullptr;         // the open drop-down, which deletes itself
 };

@@ -633,4 +633,80 @@ TEST_F(WindowTest, AMenuStaysOnScreenAndReportsTheChosenItem) {
   CMenuWnd::GetGlobalContextMenuObserver().SetMenuCheckInfo(nullptr);
 }
 
+TEST_F(WindowTest, AComboOpensItsItemsBelowItselfAndARowClickedThereIsTheUsersChoice) {
+  TestWnd owner;
+  const HWND hwnd = owner.Create(nullptr, L"owner", os::WS_POPUP, 0, 100, 50, 400, 300);
+  ASSERT_NE(hwnd, nullptr);
+  owner.ShowWindow(true, true);
+  CPaintManagerUI& pm = owner.GetPaintManager();
+  static_cast<CTabLayoutUI*>(pm.FindControl(L"pages")->GetInterface(L"TabLayout"))->SelectItem(1);
+  pm.UpdateLayout();
+  auto* combo = static_cast<CComboUI*>(pm.FindControl(L"lang_combo")->GetInterface(L"Combo"));
+  ASSERT_NE(combo, nullptr);
+  struct Recorder : INotifyUI {
+    void Notify(TNotifyUI& msg) override {
+      if (msg.sType == DUI_MSGTYPE_ITEMSELECT) selections.push_back(static_cast<int>(msg.wParam));
+    }
+    std::vector<int> selections;
+  } recorder;
+  pm.AddNotifier(&recorder);
+  const CDuiRect rc = combo->GetPos();
+  const auto open = [&] {
+    os::PostMessageW(hwnd, os::WM_LBUTTONDOWN, 0, At(rc.left + 5, rc.top + 5));
+    os::PostMessageW(hwnd, os::WM_LBUTTONUP, 0, At(rc.left + 5, rc.top + 5));
+    os::RunUntilIdle();
+    return os::FindWindowW(L"ComboWnd", nullptr);
+  };
+
+  const HWND drop = open();
+  ASSERT_NE(drop, nullptr);
+  EXPECT_TRUE(combo->IsDropped());
+  EXPECT_TRUE(os::IsWindowVisible(drop));
+  const int left = 100 + static_cast<int>(rc.left);
+  const int top = 50 + static_cast<int>(rc.bottom);
+  EXPECT_EQ(os::GetWindowRect(drop), (os::Rect{left, top, left + static_cast<int>(rc.GetWidth()), top + 2 * 28 + 2}));
+  os::PostMessageW(drop, os::WM_LBUTTONDOWN, 0, At(10, 28 + 14));  // the second row
+  os::PostMessageW(drop, os::WM_LBUTTONUP, 0, At(10, 28 + 14));
+  os::RunUntilIdle();
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  EXPECT_EQ(recorder.selections, std::vector<int>{1});
+  EXPECT_FALSE(os::IsWindow(drop));
+  EXPECT_FALSE(combo->IsDropped());
+
+  // Escape and the focus going elsewhere close it and choose nothing.
+  const struct {
+    UINT message;
+    WPARAM wParam;
+  } closers[] = {{os::WM_KEYDOWN, os::VK_ESCAPE}, {os::WM_KILLFOCUS, 0}};
+  for (const auto& closer : closers) {
+    const HWND again = open();
+    ASSERT_NE(again, nullptr);
+    os::SendMessageW(again, closer.message, closer.wParam, 0);
+    os::RunUntilIdle();
+    EXPECT_FALSE(os::IsWindow(again)) << closer.message;
+    EXPECT_FALSE(combo->IsDropped());
+  }
+  // So does a press on the combo's window: on the combo it only closes it.
+  for (const LPARAM press : {At(rc.left + 5, rc.top + 5), At(5, 290)}) {
+    const HWND again = open();
+    ASSERT_NE(again, nullptr);
+    os::PostMessageW(hwnd, os::WM_LBUTTONDOWN, 0, press);
+    os::PostMessageW(hwnd, os::WM_LBUTTONUP, 0, press);
+    os::RunUntilIdle();
+    EXPECT_FALSE(os::IsWindow(again));
+    EXPECT_EQ(os::FindWindowW(L"ComboWnd", nullptr), nullptr);
+    EXPECT_FALSE(combo->IsDropped());
+  }
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  EXPECT_EQ(recorder.selections, std::vector<int>{1});
+
+  // A combo that goes while its drop-down is open takes the drop-down along.
+  const HWND orphan = open();
+  ASSERT_NE(orphan, nullptr);
+  pm.RemoveNotifier(&recorder);
+  owner.Close();
+  os::RunUntilIdle();
+  EXPECT_FALSE(os::IsWindow(orphan));
+}
+
 }  // namespace

@@ -19,6 +19,8 @@
 #include "support/installed.h"
 #include "support/pump_until.h"
 #include "support/x11_test_client.h"
+#include "uilib/combo_ui.h"
+#include "uilib/container_ui.h"
 #include "uilib/present_surface.h"
 #include "uilib/window_image.h"
 #include "uilib/window_impl_base.h"
@@ -353,6 +355,48 @@ TEST_F(X11UiWindowTest, UnderAWindowManagerTheSizingFrameAsksItToSizeTheWindow) 
   user.Button(1, false);
   os::testing::ResetWindowSystem();
   Detach();
+}
+
+// On the desktop a click on a combo shows its items below it, a click on a
+// row chooses that item, and a click on another window closes them.
+TEST_F(X11UiWindowTest, AComboShowsItsItemsOnTheScreenAndAClickOnARowChoosesIt) {
+  ShownWnd wnd;
+  ShowAt(wnd, os::WS_EX_TOOLWINDOW, 200, 150);
+  static_cast<CTabLayoutUI*>(wnd.Manager().FindControl(L"pages")->GetInterface(L"TabLayout"))->SelectItem(1);
+  wnd.Manager().UpdateLayout();
+  auto* combo = static_cast<CComboUI*>(wnd.Manager().FindControl(L"lang_combo")->GetInterface(L"Combo"));
+  ASSERT_NE(combo, nullptr);
+  const os::Point at = CentreOf(wnd, L"lang_combo");
+  testsupport::X11UserInput user(displayName);
+  const auto open = [&] {
+    user.MoveTo(static_cast<int>(at.x), static_cast<int>(at.y));
+    user.Click(1);
+    os::WindowHandle drop = nullptr;
+    PumpUntil([&] {
+      drop = os::FindWindowW(L"ComboWnd", nullptr);
+      XWindowAttributes attributes{};
+      return drop != nullptr && XGetWindowAttributes(observer, display->XWindowOf(drop), &attributes) != 0 &&
+             attributes.map_state == IsViewable;
+    });
+    return drop;
+  };
+
+  const os::WindowHandle drop = open();
+  ASSERT_NE(drop, nullptr) << "no drop-down on the screen";
+  const os::Point corner = XWindowPlace(drop);
+  EXPECT_EQ(corner.x, 200 + combo->GetPos().left);
+  EXPECT_EQ(corner.y, 150 + combo->GetPos().bottom);
+  user.MoveTo(static_cast<int>(corner.x) + 10, static_cast<int>(corner.y) + 28 + 14);  // the second row
+  user.Click(1);
+  EXPECT_TRUE(PumpUntil([&] { return combo->GetCurSel() == 1 && !os::IsWindow(drop); }));
+
+  const os::WindowHandle again = open();
+  ASSERT_NE(again, nullptr);
+  const os::Point elsewhere = CentreOf(wnd, L"ok_btn");  // the keyboard focus goes there
+  user.MoveTo(static_cast<int>(elsewhere.x), static_cast<int>(elsewhere.y));
+  user.Click(1);
+  EXPECT_TRUE(PumpUntil([&] { return !os::IsWindow(again); })) << "a click elsewhere leaves the drop-down open";
+  EXPECT_EQ(combo->GetCurSel(), 1);
 }
 
 }  // namespace
