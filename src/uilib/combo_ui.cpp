@@ -157,6 +157,7 @@ CDuiString CComboUI::GetText() const {
 
 bool CComboUI::AddAt(CControlUI* pControl, int iIndex) {
   if (!CContainerUI::AddAt(pControl, iIndex)) return false;
+  CloseDropDown();  // its rows are the items it opened with
   if (IListItemUI* item = AsListItem(pControl)) item->SetOwner(this);
   if (m_iCurSel >= iIndex) ++m_iCurSel;
   Reindex();
@@ -168,6 +169,7 @@ bool CComboUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
   if (control == nullptr) return false;
   if (IListItemUI* item = AsListItem(control)) item->SetOwner(nullptr);
   if (!CContainerUI::RemoveAt(iIndex, bDoNotDestroy)) return false;
+  CloseDropDown();
   if (iIndex == m_iCurSel) {
     m_iCurSel = -1;
   } else if (iIndex < m_iCurSel) {
@@ -178,6 +180,7 @@ bool CComboUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
 }
 
 void CComboUI::RemoveAll() {
+  CloseDropDown();
   CContainerUI::RemoveAll();
   m_iCurSel = -1;
 }

@@ -32,8 +32,9 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
 
   // The user opening the drop-down: sends "predropdown"; on a window of the
   // desktop the items then show in a drop-down window below the combo, where
-  // a click selects one (as the user's choice) and closes it, as do Escape
-  // and the window losing the focus.
+  // a click selects one (as the user's choice) and closes it, as do Escape,
+  // the window losing the focus, a press on the combo's window and a change
+  // of the items.
   bool Activate() override;
   bool IsDropped() const { return m_bDropped; }
   void CloseDropDown();

@@ -700,6 +700,14 @@ TEST_F(WindowTest, AComboOpensItsItemsBelowItselfAndARowClickedThereIsTheUsersCh
   EXPECT_EQ(combo->GetCurSel(), 1);
   EXPECT_EQ(recorder.selections, std::vector<int>{1});
 
+  // A change of the items closes what shows the old ones.
+  const HWND stale = open();
+  ASSERT_NE(stale, nullptr);
+  combo->RemoveAt(0);
+  os::RunUntilIdle();
+  EXPECT_FALSE(os::IsWindow(stale));
+  EXPECT_FALSE(combo->IsDropped());
+
   // A combo that goes while its drop-down is open takes the drop-down along.
   const HWND orphan = open();
   ASSERT_NE(orphan, nullptr);
