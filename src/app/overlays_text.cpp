@@ -153,7 +153,6 @@ constexpr int kTransMinWidth = 240;
 constexpr int kTransMaxWidth = 600;
 constexpr int kTransCharWidth = 14;  // the layout's font, one CJK character
 constexpr int kTransHeight = 160;
-constexpr int kTransLanguageItemHeight = 34;
 constexpr unsigned kDesktopClearMs = 3000;
 
 void ClearText(CPaintManagerUI& pm, const wchar_t* name) {
@@ -181,10 +180,7 @@ void CTransWnd::FillLanguageCombo() {
   combo->RemoveAll();
   const std::wstring uiLanguage = CAppConfig::Instance()->GetDisplayLanguage();
   for (const LanguageItem& item : CModelConfig::Instance()->GetTransLanguages()) {
-    auto* element = new CListLabelElementUI;
-    element->SetName(item.code.c_str());
-    element->SetText(LanguageDisplayName(item, uiLanguage).c_str());
-    element->SetMinHeight(kTransLanguageItemHeight);
+    CListLabelElementUI* element = NewLanguageElement(item.code, LanguageDisplayName(item, uiLanguage));
     if (!combo->Add(element)) delete element;
   }
 }

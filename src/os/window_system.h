@@ -50,6 +50,9 @@ namespace os {
 
 using Wparam = std::uintptr_t;
 using Lparam = std::intptr_t;
+// Two 16-bit values in one parameter (a point, a size), low first, as the
+// mouse and geometry messages carry them.
+Lparam PackPoint(long low, long high);
 using Lresult = std::intptr_t;
 
 // Message numbers the program relies on (the system's own values).

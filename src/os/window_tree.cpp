@@ -132,11 +132,6 @@ void Notify(WindowObject* window, unsigned message, Wparam wParam, Lparam lParam
   }
 }
 
-Lparam PackPoint(long low, long high) {
-  return static_cast<Lparam>((static_cast<std::uint32_t>(low) & 0xFFFFu) |
-                             ((static_cast<std::uint32_t>(high) & 0xFFFFu) << 16));
-}
-
 struct GeometryChange {
   WindowObject* window = nullptr;
   bool shownChanged = false;
@@ -398,6 +393,11 @@ WindowHandle GetParent(WindowHandle handle) {
   MutexLock lock(WindowLock());
   WindowObject* window = FindLocked(handle);
   return window != nullptr ? FindLocked(window->parent) : nullptr;
+}
+
+Lparam PackPoint(long low, long high) {
+  return static_cast<Lparam>((static_cast<std::uint32_t>(low) & 0xFFFFu) |
+                             ((static_cast<std::uint32_t>(high) & 0xFFFFu) << 16));
 }
 
 bool IsChildWindow(WindowHandle handle) {

@@ -58,11 +58,6 @@ unsigned FontGlyphOf(CursorHandle shape) {
   }
 }
 
-Lparam PackPoint(long low, long high) {
-  return static_cast<Lparam>((static_cast<std::uint32_t>(low) & 0xFFFFu) |
-                             ((static_cast<std::uint32_t>(high) & 0xFFFFu) << 16));
-}
-
 // _NET_WM_MOVERESIZE's direction that sizes a window from one of its edges.
 long ManagerDirectionOf(unsigned edge) {
   switch (edge) {
@@ -82,11 +77,15 @@ long ManagerDirectionOf(unsigned edge) {
 // opposite edges stay, and it never gets smaller than the minimum.
 Rect SizedFrom(const Rect& start, unsigned edge, long dx, long dy, long minWidth, long minHeight) {
   Rect to = start;
-  if (edge == HTLEFT || edge == HTTOPLEFT || edge == HTBOTTOMLEFT) to.left = std::min(start.left + dx, start.right - minWidth);
+  if (edge == HTLEFT || edge == HTTOPLEFT || edge == HTBOTTOMLEFT) {
+    to.left = std::min(start.left + dx, start.right - minWidth);
+  }
   if (edge == HTRIGHT || edge == HTTOPRIGHT || edge == HTBOTTOMRIGHT) {
     to.right = std::max(start.right + dx, start.left + minWidth);
   }
-  if (edge == HTTOP || edge == HTTOPLEFT || edge == HTTOPRIGHT) to.top = std::min(start.top + dy, start.bottom - minHeight);
+  if (edge == HTTOP || edge == HTTOPLEFT || edge == HTTOPRIGHT) {
+    to.top = std::min(start.top + dy, start.bottom - minHeight);
+  }
   if (edge == HTBOTTOM || edge == HTBOTTOMLEFT || edge == HTBOTTOMRIGHT) {
     to.bottom = std::max(start.bottom + dy, start.top + minHeight);
   }
@@ -201,11 +200,6 @@ struct X11WindowDisplay::Impl {
     XShmSegmentInfo segment{};
     bool shared = false;
     bool paintPending = false;
-    // The last left press, for double clicks.
-    Time lastPress = 0;
-    int lastPressX = 0;
-    int lastPressY = 0;
-    bool lastWasDouble = false;
     // The request that last moved or sized it: configure events from before
     // it are echoes of older moves, not the window manager's.
     unsigned long lastMoveSerial = 0;
@@ -249,9 +243,16 @@ struct X11WindowDisplay::Impl {
   std::map<WindowHandle, Surface> surfaces GUARDED_BY(mutex);
   std::map<Window, WindowHandle> byXWindow GUARDED_BY(mutex);
   Window xFocus GUARDED_BY(mutex) = 0;  // our X window that holds the keyboard focus
-  // The window of the last left press: a double click is two presses on one
-  // window with none elsewhere between them.
-  WindowHandle lastPressWindow GUARDED_BY(mutex) = nullptr;
+  // The last left press on any of our windows: a double click is two presses
+  // on one window with none elsewhere between them.
+  struct LastPress {
+    WindowHandle window = nullptr;
+    Time time = 0;
+    int x = 0;
+    int y = 0;
+    bool wasDouble = false;
+  };
+  LastPress lastPress GUARDED_BY(mutex);
   std::set<WindowHandle> childPaints GUARDED_BY(mutex);  // children with a paint on its way
   // A window we move or size ourselves, following the pointer while the
   // button is held (no window manager does it); the event thread grabs the
@@ -1209,19 +1210,12 @@ void X11WindowDisplay::Impl::Handle(XEvent& event) {
       if (press && e.button == Button1) {
         const unsigned doubleClick = GetInProcessWindowServer().GetDoubleClickTime();
         MutexLock lock(mutex);
-        const auto found = surfaces.find(window);
-        if (found == surfaces.end()) return;
-        Surface& s = found->second;
-        const bool second = lastPressWindow == window && !s.lastWasDouble && s.lastPress != 0 &&
-                            e.time - s.lastPress <= doubleClick &&
-                            std::abs(e.x - s.lastPressX) <= kDoubleClickSlop &&
-                            std::abs(e.y - s.lastPressY) <= kDoubleClickSlop;
+        if (surfaces.count(window) == 0) return;
+        const LastPress& last = lastPress;
+        const bool second = last.window == window && !last.wasDouble && e.time - last.time <= doubleClick &&
+                            std::abs(e.x - last.x) <= kDoubleClickSlop && std::abs(e.y - last.y) <= kDoubleClickSlop;
         if (second) message = WM_LBUTTONDBLCLK;
-        s.lastWasDouble = second;
-        lastPressWindow = window;
-        s.lastPress = e.time;
-        s.lastPressX = e.x;
-        s.lastPressY = e.y;
+        lastPress = LastPress{window, e.time, e.x, e.y, second};
       }
       // The state is from before the event: the button's own bit follows it.
       Wparam keys = MouseKeys(e.state);

@@ -13,10 +13,6 @@ namespace {
 // only its handles, resizes that side: there the handles may be cut off.
 constexpr long kEdgeBand = 20;
 
-bool Inside(const CDuiRect& rc, CDuiPoint p) {
-  return p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;
-}
-
 os::CursorHandle CursorOf(int index) {
   switch (index) {
     case 0:
@@ -64,16 +60,16 @@ CDuiRect CCanvasContainerUI::HandleRect(int index) const {
 
 int CCanvasContainerUI::HitTest(CDuiPoint p) const {
   for (int index = kHandleCount - 1; index >= 0; --index) {
-    if (Inside(HandleRect(index), p)) return index;
+    if (Contains(HandleRect(index), p)) return index;
   }
   const long d = 2 * m_rcInset.left;
   const CDuiRect& r = m_rcItem;
   CDuiRect root;
   if (m_pManager != nullptr && m_pManager->GetRoot() != nullptr) root = m_pManager->GetRoot()->GetPos();
-  if (root.bottom - r.bottom < kEdgeBand && Inside(CDuiRect(r.left, r.bottom - d, r.right, r.bottom), p)) return 7;
-  if (root.right - r.right < kEdgeBand && Inside(CDuiRect(r.right - d, r.top, r.right, r.bottom), p)) return 5;
-  if (r.left - root.left < kEdgeBand && Inside(CDuiRect(r.left, r.top, r.left + d, r.bottom), p)) return 3;
-  if (r.top - root.top < kEdgeBand && Inside(CDuiRect(r.left, r.top, r.right, r.top + d), p)) return 1;
+  if (root.bottom - r.bottom < kEdgeBand && Contains(CDuiRect(r.left, r.bottom - d, r.right, r.bottom), p)) return 7;
+  if (root.right - r.right < kEdgeBand && Contains(CDuiRect(r.right - d, r.top, r.right, r.bottom), p)) return 5;
+  if (r.left - root.left < kEdgeBand && Contains(CDuiRect(r.left, r.top, r.left + d, r.bottom), p)) return 3;
+  if (r.top - root.top < kEdgeBand && Contains(CDuiRect(r.left, r.top, r.right, r.top + d), p)) return 1;
   return kInside;
 }
 

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+namespace {
+constexpr int kItemMinHeight = 34;
+}  // namespace
+
 const std::wstring& LanguageDisplayName(const LanguageItem& item, const std::wstring& uiLanguage) {
   static const std::pair<const wchar_t*, std::wstring LanguageItem::*> kNames[] = {
       {L"ZH_CN", &LanguageItem::name},      {L"ZH_TW", &LanguageItem::nameTw},
@@ -13,4 +17,12 @@ const std::wstring& LanguageDisplayName(const LanguageItem& item, const std::wst
     if (uiLanguage == code) return item.*field;
   }
   return item.name;
+}
+
+CListLabelElementUI* NewLanguageElement(const std::wstring& code, const std::wstring& text) {
+  auto* element = new CListLabelElementUI;
+  element->SetName(code.c_str());
+  element->SetText(text.c_str());
+  element->SetMinHeight(kItemMinHeight);
+  return element;
 }

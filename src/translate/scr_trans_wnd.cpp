@@ -22,16 +22,7 @@ constexpr int kWidth = 310;
 constexpr int kBaseHeight = 200;
 constexpr int kMaxHeight = 500;
 constexpr int kWrapWidth = 212;
-constexpr int kItemMinHeight = 34;
 constexpr std::size_t kSectionBufferChars = 2048;
-
-CListLabelElementUI* NewLanguageElement(const std::wstring& code, const std::wstring& text) {
-  auto* element = new CListLabelElementUI;
-  element->SetName(code.c_str());
-  element->SetText(text.c_str());
-  element->SetMinHeight(kItemMinHeight);
-  return element;
-}
 
 void SetControlText(CControlUI* control, const wchar_t* text) {
   if (control != nullptr) control->SetText(text);

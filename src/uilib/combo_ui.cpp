@@ -76,10 +76,8 @@ class CComboWnd final : public WindowImplBase {
   }
   void Notify(TNotifyUI& msg) override {
     if (msg.sType == DUI_MSGTYPE_CLICK && m_combo != nullptr) {
-      CComboUI* combo = m_combo;
-      const int index = static_cast<int>(msg.pSender->GetTag());
-      combo->CloseDropDown();
-      combo->SelectItem(index, false, true);
+      // The selection closes this window, which forgets the combo meanwhile.
+      m_combo->SelectItem(static_cast<int>(msg.pSender->GetTag()), false, true);
       return;
     }
     WindowImplBase::Notify(msg);
@@ -107,11 +105,8 @@ class CComboWnd final : public WindowImplBase {
       CComboUI* combo = m_window->m_combo;
       if (combo == nullptr) return 0;
       if (uMsg != os::WM_LBUTTONDOWN && uMsg != os::WM_RBUTTONDOWN && uMsg != os::WM_NCLBUTTONDOWN) return 0;
-      const CDuiRect rc = combo->GetPos();
-      const long x = static_cast<short>(lParam & 0xFFFF);
-      const long y = static_cast<short>((lParam >> 16) & 0xFFFF);
       // A press on the combo would open it again.
-      bHandled = uMsg != os::WM_NCLBUTTONDOWN && x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom;
+      bHandled = uMsg != os::WM_NCLBUTTONDOWN && Contains(combo->GetPos(), PointFromLparam(lParam));
       combo->CloseDropDown();
       return 0;
     }

@@ -11,10 +11,6 @@ namespace {
 
 bool Is(const wchar_t* a, const wchar_t* b) { return a != nullptr && std::wcscmp(a, b) == 0; }
 
-bool Contains(const CDuiRect& rc, const CDuiPoint& pt) {
-  return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
-}
-
 // "left", "center", "right", "top", "vcenter", "bottom" words of an align
 // attribute.
 unsigned ApplyAlign(unsigned style, const CDuiString& value, bool vertical) {

@@ -50,13 +50,6 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
   return os::ReadRegularFile(file, SkinArchive::kMaxEntrySize);
 }
 
-CDuiPoint PointFromLparam(LPARAM lParam) {
-  return CDuiPoint(static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF));
-}
-
-bool Contains(const CDuiRect& rc, const CDuiPoint& pt) {
-  return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
-}
 
 template <typename T>
 bool AddUnique(std::vector<T*>& list, T* item) {
@@ -250,6 +243,14 @@ void CPaintManagerUI::SetInitSize(int cx, int cy) {
                      os::SWP_NOMOVE | os::SWP_NOZORDER | os::SWP_NOACTIVATE);
   }
   NeedUpdate();
+}
+
+CDuiPoint PointFromLparam(LPARAM lParam) {
+  return CDuiPoint(static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF));
+}
+
+bool Contains(const CDuiRect& rc, const CDuiPoint& pt) {
+  return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
 }
 
 unsigned SizeEdgeAt(CDuiPoint pt, const CDuiRect& client, const CDuiRect& sizeBox) {

@@ -52,6 +52,10 @@ struct TImageInfo {
 // (null: none), does not take the mouse itself: a press on an enabled
 // button, option, edit, combo, slider or list item is the control's, one on
 // a label, picture, container or disabled control the caption's.
+// The point a mouse message carries (signed 16-bit halves).
+CDuiPoint PointFromLparam(LPARAM lParam);
+// The point lies in the rectangle (its right and bottom edges outside).
+bool Contains(const CDuiRect& rc, const CDuiPoint& pt);
 bool IsCaptionPress(CDuiPoint pt, const CDuiRect& client, const CDuiRect& caption, CControlUI* control);
 // Which edge or corner of a window's sizing frame a point of its client area
 // lies on: the frame is sizeBox wide on each side (0: none there). A hit code

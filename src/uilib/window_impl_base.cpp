@@ -24,8 +24,7 @@ os::CursorHandle SizingCursorOf(unsigned edge) {
 // A point of the client area as a message's screen point.
 LPARAM ScreenParam(HWND window, CDuiPoint pt) {
   const os::Point screen = os::ClientToScreen(window, os::Point{pt.x, pt.y});
-  return static_cast<LPARAM>((static_cast<std::uint32_t>(screen.x) & 0xFFFFu) |
-                             ((static_cast<std::uint32_t>(screen.y) & 0xFFFFu) << 16));
+  return os::PackPoint(screen.x, screen.y);
 }
 
 }  // namespace
@@ -63,7 +62,7 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     }
   }
   if (uMsg == os::WM_LBUTTONDOWN || uMsg == os::WM_LBUTTONDBLCLK) {
-    const CDuiPoint pt(static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF));
+    const CDuiPoint pt = PointFromLparam(lParam);
     // A press the desktop turns into sizing the window from an edge of its
     // frame or moving it by its caption, and a double click that maximizes or
     // restores a window with a maximize box, are the frame's: the window

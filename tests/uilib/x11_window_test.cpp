@@ -42,6 +42,7 @@ class ShownWnd : public WindowImplBase {
     if (uMsg == os::WM_MOVE) lastMove = os::Point{static_cast<short>(lParam & 0xFFFF), static_cast<short>(lParam >> 16)};
     if (uMsg == os::WM_NCLBUTTONDOWN) ++captionPresses;
     if (uMsg == os::WM_LBUTTONDOWN) ++presses;
+    if (uMsg == os::WM_LBUTTONDBLCLK) ++doubleClicks;
     return 0;
   }
   CPaintManagerUI& Manager() { return m_pm; }
@@ -49,6 +50,7 @@ class ShownWnd : public WindowImplBase {
   os::Point lastMove;
   int captionPresses = 0;
   int presses = 0;  // on the client area
+  int doubleClicks = 0;
 };
 
 class X11UiWindowTest : public uitest::SkinTest {
@@ -397,6 +399,31 @@ TEST_F(X11UiWindowTest, AComboShowsItsItemsOnTheScreenAndAClickOnARowChoosesIt) 
   user.Click(1);
   EXPECT_TRUE(PumpUntil([&] { return !os::IsWindow(again); })) << "a click elsewhere leaves the drop-down open";
   EXPECT_EQ(combo->GetCurSel(), 1);
+}
+
+// A double click is two quick presses on one window: a press on another
+// window between them makes the second a press of its own.
+TEST_F(X11UiWindowTest, APressOnAnotherWindowBetweenTwoPressesEndsTheDoubleClick) {
+  ShownWnd first;
+  ShownWnd second;
+  ShowAt(first, os::WS_EX_TOOLWINDOW, 100, 100);
+  ShowAt(second, os::WS_EX_TOOLWINDOW, 600, 100);
+  const os::Point a = CentreOf(first, L"ok_btn");
+  const os::Point b = CentreOf(second, L"ok_btn");
+  testsupport::X11UserInput user(displayName);
+  const auto clickAt = [&](os::Point at) {
+    user.MoveTo(static_cast<int>(at.x), static_cast<int>(at.y));
+    user.Click(1);
+  };
+  clickAt(a);
+  clickAt(b);
+  clickAt(a);
+  ASSERT_TRUE(PumpUntil([&] { return first.presses == 2 && second.presses == 1; }))
+      << first.presses << " and " << second.presses << " presses, " << first.doubleClicks << " double clicks";
+  EXPECT_EQ(first.doubleClicks, 0);
+  clickAt(a);  // right after the last one on the same window
+  EXPECT_TRUE(PumpUntil([&] { return first.doubleClicks == 1; }));
+  EXPECT_EQ(first.presses, 2);
 }
 
 }  // namespace
